@@ -1,0 +1,57 @@
+// The seam between the portable shell and one platform's window system and web
+// view engine. host/gtk and host/win32 each implement createPlatform().
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/app_configuration.h"
+#include "config/result.h"
+#include "host/window_request.h"
+
+namespace quill::host {
+
+// A window as the platform creates it: the request with its page address resolved
+// and its full list of page-start scripts (bridge scripts first, the window's own
+// last).
+struct NativeWindowSpec {
+    std::string label;
+    std::string title;
+    LogicalSize innerSize;
+    std::optional<LogicalSize> minInnerSize;
+    std::string url;
+    std::vector<std::string> pageStartScripts;
+    const config::WindowIcon* icon = nullptr;
+};
+
+class PlatformEvents {
+public:
+    virtual void windowDestroyed(const std::string& label) = 0;
+
+protected:
+    ~PlatformEvents() = default;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    virtual Result<void> createWindow(const NativeWindowSpec& spec) = 0;
+    // Runs the event loop on the calling (main) thread; firstReady runs once when
+    // the loop is first ready. Returns when quit() has been called.
+    virtual void run(std::function<void()> firstReady) = 0;
+    virtual void quit() = 0;
+    // Queues work to run on the main thread; callable from any thread.
+    virtual void post(std::function<void()> task) = 0;
+};
+
+using PlatformFactory = std::function<Result<std::unique_ptr<Platform>>(
+    PlatformEvents& events, const config::ConfigurationBundle& configuration)>;
+
+// The platform of this build.
+Result<std::unique_ptr<Platform>> createPlatform(PlatformEvents& events,
+                                                 const config::ConfigurationBundle& configuration);
+
+}  // namespace quill::host

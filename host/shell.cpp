@@ -1,0 +1,67 @@
+#include "host/shell.h"
+
+namespace quill::host {
+
+Result<void> Shell::build(config::ConfigurationBundle configuration,
+                          const PlatformFactory& factory) {
+    configuration_ = std::move(configuration);
+    auto platform = factory(*this, configuration_);
+    if (!platform) return std::unexpected(platform.error());
+    platform_ = std::move(*platform);
+    return {};
+}
+
+Result<void> Shell::run() {
+    if (!platform_) return fail("the shell has not been built");
+    platform_->run([this] { runSetupOnce(); });
+    if (setupError_) return std::unexpected(*setupError_);
+    return {};
+}
+
+void Shell::runSetupOnce() {
+    if (!setup_) return;
+    // Taken out before it runs, so it can never run twice.
+    SetupStep step = std::move(*setup_);
+    setup_.reset();
+    if (auto result = step(*this); !result) {
+        setupError_ = Error{"error encountered during setup hook: " + result.error().message};
+        platform_->quit();
+    }
+}
+
+Result<void> Shell::createWindow(const WindowRequest& request) {
+    if (!isValidLabel(request.label)) {
+        return fail("Window label must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+    }
+    if (windows_.contains(request.label)) {
+        return fail("a window with label `" + request.label + "` already exists");
+    }
+    auto url = config::resolvePagePath(configuration_.app, request.pagePath);
+    if (!url) return std::unexpected(url.error());
+
+    NativeWindowSpec spec;
+    spec.label = request.label;
+    spec.title = request.title;
+    spec.innerSize = request.innerSize;
+    spec.minInnerSize = request.minInnerSize;
+    spec.url = std::move(*url);
+    if (bridgeScripts_) spec.pageStartScripts = bridgeScripts_(request.label);
+    for (const auto& script : request.pageStartScripts) spec.pageStartScripts.push_back(script.source);
+    spec.icon = &configuration_.defaultWindowIcon;
+
+    // Recorded first: the platform may report events for the window while creating it.
+    windows_.insert(request.label);
+    if (auto created = platform_->createWindow(spec); !created) {
+        windows_.erase(request.label);
+        return created;
+    }
+    return {};
+}
+
+void Shell::windowDestroyed(const std::string& label) {
+    windows_.erase(label);
+    // Nothing vetoes the exit request once the last window is gone.
+    if (windows_.empty()) platform_->quit();
+}
+
+}  // namespace quill::host

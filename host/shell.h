@@ -1,0 +1,70 @@
+// The portable desktop shell: owns the configuration, the windows by label and the
+// one-shot setup hook; drives a Platform for everything native.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config/app_configuration.h"
+#include "config/result.h"
+#include "host/platform.h"
+#include "host/window_request.h"
+
+namespace quill::host {
+
+class App {
+public:
+    virtual Result<void> createWindow(const WindowRequest& request) = 0;
+    virtual const config::ConfigurationBundle& configuration() const = 0;
+
+protected:
+    ~App() = default;
+};
+
+using SetupStep = std::function<Result<void>(App&)>;
+
+// Scripts the shell registers in every window before the window's own.
+using PageStartScriptProvider =
+    std::function<std::vector<std::string>(const std::string& windowLabel)>;
+
+class Shell final : public App, private PlatformEvents {
+public:
+    Shell() = default;
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
+
+    void setSetupStep(SetupStep step) { setup_ = std::move(step); }
+    void setPageStartScriptProvider(PageStartScriptProvider provider) {
+        bridgeScripts_ = std::move(provider);
+    }
+
+    // Takes the configuration and creates the platform (event loop and engine).
+    Result<void> build(config::ConfigurationBundle configuration,
+                       const PlatformFactory& factory = createPlatform);
+
+    // Runs the event loop until the last window is gone. An error means the
+    // setup hook failed; its text is "error encountered during setup hook: ...".
+    Result<void> run();
+
+    Result<void> createWindow(const WindowRequest& request) override;
+    const config::ConfigurationBundle& configuration() const override { return configuration_; }
+
+    Platform* platform() { return platform_.get(); }
+
+private:
+    void windowDestroyed(const std::string& label) override;
+    void runSetupOnce();
+
+    config::ConfigurationBundle configuration_;
+    std::unique_ptr<Platform> platform_;
+    std::optional<SetupStep> setup_;
+    PageStartScriptProvider bridgeScripts_;
+    std::set<std::string> windows_;
+    std::optional<Error> setupError_;
+};
+
+}  // namespace quill::host

@@ -1,0 +1,17 @@
+#include "src/lib/main_window.h"
+
+namespace quill::startup {
+
+host::WindowRequest mainWindowRequest(const config::AppConfiguration& app,
+                                      std::string bootstrapScript) {
+    host::WindowRequest request;
+    request.label = kMainWindowLabel;
+    request.pagePath = "index.html";
+    request.title = app.productName;
+    request.innerSize = {1180, 800};
+    request.minInnerSize = host::LogicalSize{940, 600};
+    request.pageStartScripts.push_back({std::move(bootstrapScript), /*topFrameOnly=*/true});
+    return request;
+}
+
+}  // namespace quill::startup

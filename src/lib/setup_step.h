@@ -1,0 +1,10 @@
+// The one-shot start-up hook: tell the page its server, open the main window.
+#pragma once
+
+#include "host/shell.h"
+
+namespace quill::startup {
+
+host::SetupStep makeSetupStep();
+
+}  // namespace quill::startup

@@ -1,0 +1,57 @@
+#include "src/lib/startup.h"
+
+#include <iostream>
+
+#include "bridge/invocation_key.h"
+#include "config/app_configuration.h"
+#include "host/environment.h"
+#include "host/sized_thread.h"
+#include "src/lib/setup_step.h"
+
+namespace quill::startup {
+namespace {
+
+constexpr int kStartupFailure = 1;
+
+int report(std::ostream& errors, const std::string& message) {
+    errors << message << std::endl;
+    return kStartupFailure;
+}
+
+}  // namespace
+
+int runClient(const StartupSeams& seams) {
+    std::ostream& errors = seams.errors ? *seams.errors : std::cerr;
+
+    // First action, before any thread exists: engine processes inherit it.
+    if (auto set = host::setEnvironmentVariable(kBrowserArgumentsVariable, kBrowserArguments);
+        !set) {
+        return report(errors, set.error().message);
+    }
+
+    auto key = bridge::InvocationKey::generate();
+    if (!key) return report(errors, "failed to create the invocation key: " + key.error().message);
+    host::Shell shell;
+    shell.setSetupStep(seams.setupStep ? *seams.setupStep : makeSetupStep());
+
+    std::optional<Result<config::ConfigurationBundle>> built;
+    if (auto thread = host::runOnSizedThread("quill-config", kConfigurationStackBytes,
+                                             [&] { built = config::buildConfiguration(); });
+        !thread) {
+        return report(errors, thread.error().message);
+    }
+    if (!built || !*built) {
+        return report(errors, "failed to build the application configuration: " +
+                                  (built ? built->error().message : std::string("no result")));
+    }
+
+    if (auto ready = shell.build(std::move(**built), seams.platformFactory); !ready) {
+        return report(errors, "error while running the application: " + ready.error().message);
+    }
+    if (auto ran = shell.run(); !ran) {
+        return report(errors, "Failed to setup app: " + ran.error().message);
+    }
+    return 0;
+}
+
+}  // namespace quill::startup

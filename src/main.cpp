@@ -1,0 +1,5 @@
+#include "src/lib/startup.h"
+
+int main() {
+    return quill::startup::runClient();
+}
