@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Sets up what is missing, then builds and runs every test: Linux unit and
+# end-to-end tests, the unit tests again under ASan and UBSan, and the Windows
+# cross build with its tests under Wine.
+# Usage: scripts/test.sh [linux|asan|windows ...]   (default: all three)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh test
+
+stages=("$@")
+if ((${#stages[@]} == 0)); then stages=(linux asan windows); fi
+jobs="${QUILLVANE_JOBS:-$(nproc)}"
+
+# Wine keeps its prefix outside the build trees so that it is created once.
+export QUILL_WINEPREFIX="${QUILL_WINEPREFIX:-$HOME/.cache/quillvane/wineprefix}"
+
+run_stage() {
+    local preset="$1"
+    echo "==> ${preset}: configure and build"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+    echo "==> ${preset}: test"
+    if [[ "$preset" == windows ]]; then
+        # Wine wants a display even for console programs that touch user32.
+        xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset "$preset"
+    else
+        ctest --preset "$preset"
+    fi
+}
+
+for stage in "${stages[@]}"; do
+    case "$stage" in
+        linux) run_stage linux-test ;;
+        asan) run_stage asan ;;
+        windows) run_stage windows ;;
+        *) echo "unknown stage: $stage" >&2; exit 2 ;;
+    esac
+done

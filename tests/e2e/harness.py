@@ -1,0 +1,203 @@
+"""Shared pieces of the end-to-end tests: a fixture server on the page origin the
+test build loads, the client process, and X11 window helpers.
+
+Tests run under their own X server (xvfb-run -a); the client is compiled with the
+frontend origin http://127.0.0.1:47801/ (the linux-test preset)."""
+
+import http.server
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+import urllib.parse
+
+PAGE_PORT = 47801
+PAGE_ORIGIN = f"http://127.0.0.1:{PAGE_PORT}"
+REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+FIXTURES = os.path.join(REPO, "tests", "fixtures")
+
+
+def wait_until(predicate, timeout, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout}s waiting for {what}")
+        time.sleep(interval)
+
+
+class FixtureServer:
+    """Serves one fixture folder at the page origin. Pages report to the test with
+    POST /__report (a JSON body); each report is kept in arrival order. Extra
+    routes can be added with `route(path, handler)`, where the handler takes the
+    request handler object and writes the response itself."""
+
+    def __init__(self, folder, port=PAGE_PORT):
+        self.folder = os.path.join(FIXTURES, folder) if not os.path.isabs(folder) else folder
+        self.reports = []
+        self.routes = {}
+        self.requests = []
+        self._cond = threading.Condition()
+        server = self
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def __init__(self, *args, **kwargs):
+                super().__init__(*args, directory=server.folder, **kwargs)
+
+            def log_message(self, *args):
+                pass
+
+            def end_headers(self):
+                self.send_header("Cache-Control", "no-store")
+                super().end_headers()
+
+            def _dispatch(self):
+                path = urllib.parse.urlsplit(self.path).path
+                with server._cond:
+                    server.requests.append((self.command, path))
+                if path in server.routes:
+                    server.routes[path](self)
+                    return True
+                return False
+
+            def do_GET(self):
+                if not self._dispatch():
+                    super().do_GET()
+
+            def do_POST(self):
+                if self._dispatch():
+                    return
+                path = urllib.parse.urlsplit(self.path).path
+                length = int(self.headers.get("Content-Length") or 0)
+                body = self.rfile.read(length)
+                if path == "/__report":
+                    with server._cond:
+                        server.reports.append(json.loads(body.decode("utf-8")))
+                        server._cond.notify_all()
+                    self.send_response(204)
+                    self.end_headers()
+                else:
+                    self.send_error(404)
+
+        http.server.ThreadingHTTPServer.allow_reuse_address = True
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+
+    def route(self, path, handler):
+        self.routes[path] = handler
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+    def wait_reports(self, count, timeout=30):
+        with self._cond:
+            ok = self._cond.wait_for(lambda: len(self.reports) >= count, timeout)
+            if not ok:
+                raise AssertionError(
+                    f"expected {count} page reports within {timeout}s, got {self.reports}")
+            return list(self.reports)
+
+    def wait_report(self, predicate, timeout=30):
+        with self._cond:
+            found = []
+
+            def check():
+                found[:] = [r for r in self.reports if predicate(r)]
+                return bool(found)
+
+            if not self._cond.wait_for(check, timeout):
+                raise AssertionError(f"no matching page report within {timeout}s: {self.reports}")
+            return found[0]
+
+
+def client_binary():
+    return os.environ.get("QUILLVANE_CLIENT", os.path.join(REPO, "build", "linux-test", "src", "quillvane"))
+
+
+def tool(name):
+    folder = os.environ.get("QUILLVANE_E2E_TOOLS")
+    return os.path.join(folder, name) if folder else name
+
+
+class Client:
+    """The client process, with its own data folder and captured output."""
+
+    def __init__(self, env=None, unset=(), args=()):
+        self.home = tempfile.mkdtemp(prefix="quillvane-e2e-")
+        environment = dict(os.environ)
+        environment["XDG_DATA_HOME"] = os.path.join(self.home, "data")
+        environment["XDG_CACHE_HOME"] = os.path.join(self.home, "cache")
+        for name in unset:
+            environment.pop(name, None)
+        environment.update(env or {})
+        self.stderr_path = os.path.join(self.home, "stderr.txt")
+        self._stderr = open(self.stderr_path, "wb")
+        self.process = subprocess.Popen([client_binary(), *args], env=environment,
+                                        stdout=subprocess.DEVNULL, stderr=self._stderr)
+
+    def stderr(self):
+        self._stderr.flush()
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def wait_exit(self, timeout=20):
+        return self.process.wait(timeout)
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(10)
+
+    def close(self):
+        self.kill()
+        self._stderr.close()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def window(self, title="Quillvane", timeout=30):
+        """The id of the client's visible top-level window with this title."""
+
+        def find():
+            result = subprocess.run(
+                ["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
+                 "--name", "^" + re.escape(title) + "$"],
+                capture_output=True, text=True)
+            ids = result.stdout.split()
+            return ids[0] if ids else None
+
+        return wait_until(find, timeout, what=f"window titled {title!r}")
+
+
+def window_title(window_id):
+    return subprocess.run(["xdotool", "getwindowname", window_id], capture_output=True,
+                          text=True, check=True).stdout.rstrip("\n")
+
+
+def window_geometry(window_id):
+    """(width, height) of the window's client area in pixels."""
+    out = subprocess.run(["xwininfo", "-id", window_id], capture_output=True, text=True,
+                         check=True).stdout
+    width = int(re.search(r"Width: (\d+)", out).group(1))
+    height = int(re.search(r"Height: (\d+)", out).group(1))
+    return width, height
+
+
+def close_window(window_id):
+    """Asks the window to close as a window manager's close button does."""
+    subprocess.run([tool("x11_close"), window_id], check=True)

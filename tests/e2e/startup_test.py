@@ -1,0 +1,71 @@
+"""The client opens its window on the frontend origin, tells the page its server
+before any page script runs, and ends with status 0 when the window closes."""
+
+import os
+import time
+import unittest
+
+from harness import (PAGE_ORIGIN, Client, FixtureServer, close_window, window_geometry,
+                     window_title)
+
+SERVER_VARIABLE = "QUILLVANE_SERVER"
+
+
+class StartupTest(unittest.TestCase):
+    def run_client(self, env=None, unset=()):
+        """Runs the client until the page has reported its first load and its
+        reload; returns the reports, the window id and the client."""
+        with FixtureServer("startup") as server:
+            client = Client(env=env, unset=unset)
+            self.addCleanup(client.close)
+            reports = server.wait_reports(2)
+            window = client.window()
+            return reports, window, client, server
+
+    def test_server_address_reaches_every_document(self):
+        cases = [
+            ("unset", None, PAGE_ORIGIN),
+            ("empty", "", PAGE_ORIGIN),
+            ("single space", " ", " "),
+            ("escapes and non-ASCII", 'wss://outra.sala/ "q" \\ \n\t é \u2028 /', 'wss://outra.sala/ "q" \\ \n\t é \u2028 /'),
+            ("not a URL", "just text", "just text"),
+        ]
+        for name, value, expected in cases:
+            with self.subTest(name):
+                env = {} if value is None else {SERVER_VARIABLE: value}
+                unset = (SERVER_VARIABLE,) if value is None else ()
+                reports, window, client, _ = self.run_client(env=env, unset=unset)
+                first, reload = reports[0], reports[1]
+                self.assertEqual((first["load"], reload["load"]), (1, 2))
+                for report in (first, reload):
+                    self.assertEqual(report["type"], "string")
+                    self.assertEqual(report["server"], expected)
+                    # The page comes from the frontend origin, never from the variable.
+                    self.assertEqual(report["href"], PAGE_ORIGIN + "/")
+                close_window(window)
+                self.assertEqual(client.wait_exit(), 0)
+
+    def test_window_title_size_and_exit_status(self):
+        with FixtureServer("startup") as server:
+            with Client(unset=(SERVER_VARIABLE,)) as client:
+                server.wait_reports(2)
+                window = client.window()
+                self.assertEqual(window_geometry(window), (1180, 800))
+                # The page retitles itself after its reload; give that time to land.
+                time.sleep(0.5)
+                self.assertEqual(window_title(window), "Quillvane")
+                self.assertIsNone(client.process.poll())
+                close_window(window)
+                self.assertEqual(client.wait_exit(), 0)
+                self.assertEqual(client.stderr().count("QUILLVANE"), 0)
+
+    def test_no_display_fails_building_the_shell(self):
+        with Client(unset=("DISPLAY", "WAYLAND_DISPLAY")) as client:
+            self.assertNotEqual(client.wait_exit(), 0)
+            lines = [line for line in client.stderr().splitlines() if line.startswith("error while")]
+            self.assertEqual(len(lines), 1, client.stderr())
+            self.assertTrue(lines[0].startswith("error while running the application: "), lines[0])
+
+
+if __name__ == "__main__":
+    unittest.main()

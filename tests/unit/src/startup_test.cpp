@@ -1,0 +1,150 @@
+// The start-up road with a fake platform in place of the window system.
+#include "src/lib/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "src/lib/main_window.h"
+
+namespace quill::startup {
+namespace {
+
+// Runs the first-ready hook at once and records the windows it is asked for.
+class FakePlatform final : public host::Platform {
+public:
+    explicit FakePlatform(host::PlatformEvents& events) : events_(events) {}
+
+    Result<void> createWindow(const host::NativeWindowSpec& spec) override {
+        if (failCreation) return fail("the native window could not be created");
+        created.push_back(spec);
+        return {};
+    }
+    void run(std::function<void()> firstReady) override {
+        ++runs;
+        firstReady();
+        // Close every window the setup opened, as a user would.
+        if (!quitCalled) {
+            for (const auto& spec : created) events_.windowDestroyed(spec.label);
+        }
+    }
+    void quit() override { quitCalled = true; }
+    void post(std::function<void()> task) override { task(); }
+
+    static inline std::vector<host::NativeWindowSpec> created;
+    static inline bool failCreation = false;
+    static inline bool quitCalled = false;
+    static inline int runs = 0;
+
+private:
+    host::PlatformEvents& events_;
+};
+
+host::PlatformFactory fakeFactory() {
+    return [](host::PlatformEvents& events, const config::ConfigurationBundle&)
+               -> Result<std::unique_ptr<host::Platform>> {
+        return std::make_unique<FakePlatform>(events);
+    };
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FakePlatform::created.clear();
+        FakePlatform::failCreation = false;
+        FakePlatform::quitCalled = false;
+        FakePlatform::runs = 0;
+    }
+    std::ostringstream errors;
+};
+
+TEST_F(StartupTest, OpensTheMainWindowAndEndsWithStatusZero) {
+    StartupSeams seams;
+    seams.platformFactory = fakeFactory();
+    seams.errors = &errors;
+    EXPECT_EQ(runClient(seams), 0);
+    EXPECT_EQ(errors.str(), "");
+    ASSERT_EQ(FakePlatform::created.size(), 1u);
+    const auto& spec = FakePlatform::created[0];
+    EXPECT_EQ(spec.label, "main");
+    EXPECT_EQ(spec.title, "Quillvane");
+    EXPECT_EQ(spec.url, config::compiledFrontendOrigin());
+    EXPECT_EQ(spec.innerSize.width, 1180);
+    EXPECT_EQ(spec.innerSize.height, 800);
+    ASSERT_TRUE(spec.minInnerSize);
+    EXPECT_EQ(spec.minInnerSize->width, 940);
+    EXPECT_EQ(spec.minInnerSize->height, 600);
+    ASSERT_FALSE(spec.pageStartScripts.empty());
+    // The bootstrap script is the last page-start script.
+    EXPECT_EQ(spec.pageStartScripts.back().rfind("window.QUILLVANE_SERVER = \"", 0), 0u);
+    EXPECT_EQ(spec.icon != nullptr, true);
+    EXPECT_STREQ(std::getenv(kBrowserArgumentsVariable), kBrowserArguments);
+}
+
+TEST_F(StartupTest, ReplacesAnInheritedBrowserArgumentsValue) {
+#ifdef _WIN32
+    _putenv_s(kBrowserArgumentsVariable, "--inherited-flag");
+#else
+    setenv(kBrowserArgumentsVariable, "--inherited-flag", 1);
+#endif
+    StartupSeams seams;
+    seams.platformFactory = fakeFactory();
+    seams.errors = &errors;
+    EXPECT_EQ(runClient(seams), 0);
+    EXPECT_STREQ(std::getenv(kBrowserArgumentsVariable), kBrowserArguments);
+}
+
+TEST_F(StartupTest, SetupFailureEndsWithTheSetupMessage) {
+    StartupSeams seams;
+    seams.platformFactory = fakeFactory();
+    seams.errors = &errors;
+    seams.setupStep = [](host::App&) -> Result<void> { return fail("no engine here"); };
+    EXPECT_NE(runClient(seams), 0);
+    EXPECT_EQ(errors.str(),
+              "Failed to setup app: error encountered during setup hook: no engine here\n");
+    EXPECT_TRUE(FakePlatform::quitCalled);
+}
+
+TEST_F(StartupTest, WindowCreationFailureIsTheSetupError) {
+    FakePlatform::failCreation = true;
+    StartupSeams seams;
+    seams.platformFactory = fakeFactory();
+    seams.errors = &errors;
+    EXPECT_NE(runClient(seams), 0);
+    EXPECT_EQ(errors.str(),
+              "Failed to setup app: error encountered during setup hook: the native window could "
+              "not be created\n");
+}
+
+TEST_F(StartupTest, ShellBuildFailureNamesTheDiagnostic) {
+    StartupSeams seams;
+    seams.platformFactory = [](host::PlatformEvents&, const config::ConfigurationBundle&)
+        -> Result<std::unique_ptr<host::Platform>> { return fail("no display"); };
+    seams.errors = &errors;
+    EXPECT_NE(runClient(seams), 0);
+    EXPECT_EQ(errors.str(), "error while running the application: no display\n");
+}
+
+TEST_F(StartupTest, SetupRunsOnceAndRefusesASecondMainWindow) {
+    int calls = 0;
+    std::optional<Error> second;
+    StartupSeams seams;
+    seams.platformFactory = fakeFactory();
+    seams.errors = &errors;
+    seams.setupStep = [&](host::App& app) -> Result<void> {
+        ++calls;
+        auto request = mainWindowRequest(app.configuration().app, "void 0;");
+        if (auto first = app.createWindow(request); !first) return first;
+        if (auto again = app.createWindow(request); !again) second = again.error();
+        return {};
+    };
+    EXPECT_EQ(runClient(seams), 0);
+    EXPECT_EQ(calls, 1);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->message, "a window with label `main` already exists");
+    EXPECT_EQ(FakePlatform::created.size(), 1u);
+}
+
+}  // namespace
+}  // namespace quill::startup
