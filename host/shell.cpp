@@ -4,6 +4,7 @@ namespace quill::host {
 
 Result<void> Shell::build(config::ConfigurationBundle configuration,
                           const PlatformFactory& factory) {
+    if (!factory) return fail("no platform to build the shell on");
     configuration_ = std::move(configuration);
     auto platform = factory(*this, configuration_);
     if (!platform) return std::unexpected(platform.error());

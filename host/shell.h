@@ -43,8 +43,7 @@ public:
     }
 
     // Takes the configuration and creates the platform (event loop and engine).
-    Result<void> build(config::ConfigurationBundle configuration,
-                       const PlatformFactory& factory = createPlatform);
+    Result<void> build(config::ConfigurationBundle configuration, const PlatformFactory& factory);
 
     // Runs the event loop until the last window is gone. An error means the
     // setup hook failed; its text is "error encountered during setup hook: ...".

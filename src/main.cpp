@@ -1,5 +1,8 @@
+#include "host/platform.h"
 #include "src/lib/startup.h"
 
 int main() {
-    return quill::startup::runClient();
+    quill::startup::StartupSeams seams;
+    seams.platformFactory = quill::host::createPlatform;
+    return quill::startup::runClient(seams);
 }

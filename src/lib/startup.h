@@ -13,9 +13,10 @@ inline constexpr char kBrowserArgumentsVariable[] = "WEBVIEW2_ADDITIONAL_BROWSER
 inline constexpr char kBrowserArguments[] = "--autoplay-policy=no-user-gesture-required";
 inline constexpr std::size_t kConfigurationStackBytes = 8 * 1024 * 1024;
 
-// Test seams; a default-constructed value is the program as shipped.
+// What the road runs on. The entry point passes the platform of the build;
+// tests pass a fake one and may replace the setup step.
 struct StartupSeams {
-    host::PlatformFactory platformFactory = host::createPlatform;
+    host::PlatformFactory platformFactory;
     std::optional<host::SetupStep> setupStep;
     std::ostream* errors = nullptr;  // standard error when null
 };
@@ -23,6 +24,6 @@ struct StartupSeams {
 // Runs the client to its end and returns the process exit status: 0 after the
 // last window is gone, non-zero after a start-up failure (with one message on
 // the error stream).
-int runClient(const StartupSeams& seams = {});
+int runClient(const StartupSeams& seams);
 
 }  // namespace quill::startup
