@@ -1,5 +1,7 @@
 #include "config/app_configuration.h"
 
+#include "config/default_window_icon.h"
+
 namespace quill::config {
 
 const char* compiledFrontendOrigin() {
@@ -25,6 +27,7 @@ Result<ConfigurationBundle> buildConfiguration() {
     bundle.package.authors = {"Quillvane authors"};
     bundle.package.description = "Quillvane \u2014 sala de voz, v\u00EDdeo e tela sobre WebRTC";
     bundle.package.packageName = "quillvane";
+    bundle.defaultWindowIcon = defaultWindowIcon();
     return bundle;
 }
 
