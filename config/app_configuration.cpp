@@ -1,8 +1,27 @@
 #include "config/app_configuration.h"
 
 #include "config/default_window_icon.h"
+#include "config/url.h"
 
 namespace quill::config {
+namespace {
+
+// The application scheme's origin, used as the base when no frontend origin is set.
+constexpr const char* kLocalOrigin = "http://quill.localhost/";
+
+// The frontend origin must be a plain http(s) origin: the page is loaded from it and
+// the local-page rule compares against it.
+Result<void> checkFrontendOrigin(std::string_view text) {
+    auto url = parseUrl(text);
+    if (!url) return std::unexpected(url.error());
+    if (url->scheme != "http" && url->scheme != "https") return fail("scheme is not http or https");
+    if (!url->userinfo.empty() || url->path != "/" || url->query || url->fragment) {
+        return fail("not an origin followed by \"/\"");
+    }
+    return {};
+}
+
+}  // namespace
 
 const char* compiledFrontendOrigin() {
     return QUILLVANE_FRONTEND_ORIGIN;
@@ -19,22 +38,39 @@ Result<ConfigurationBundle> buildConfiguration() {
     bundle.app.productName = "Quillvane";
     bundle.app.version = QUILLVANE_VERSION;
     bundle.app.identifier = "org.quillvane.desktop";
+    if (auto origin = checkFrontendOrigin(compiledFrontendOrigin()); !origin) {
+        return fail("invalid frontend origin `" + std::string(compiledFrontendOrigin()) +
+                    "`: " + origin.error().message);
+    }
     bundle.app.frontendOrigin = compiledFrontendOrigin();
     bundle.app.bundleIcons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
                               "icons/icon.icns", "icons/icon.ico"};
+    auto version = parseSemanticVersion(bundle.app.version);
+    if (!version) return std::unexpected(version.error());
     bundle.package.name = bundle.app.productName;
-    bundle.package.version = SemanticVersion{0, 1, 1, {}, {}};
+    bundle.package.version = std::move(*version);
     bundle.package.authors = {"Quillvane authors"};
     bundle.package.description = "Quillvane \u2014 sala de voz, v\u00EDdeo e tela sobre WebRTC";
     bundle.package.packageName = "quillvane";
     bundle.defaultWindowIcon = defaultWindowIcon();
+    auto access = buildAccessControl();
+    if (!access) return std::unexpected(access.error());
+    bundle.access = std::move(*access);
     return bundle;
 }
 
+std::string pageBase(const AppConfiguration& app) {
+    return app.frontendOrigin.value_or(kLocalOrigin);
+}
+
 Result<std::string> resolvePagePath(const AppConfiguration& app, const std::string& path) {
-    const std::string base = app.frontendOrigin.value_or("http://quill.localhost/");
+    const std::string base = pageBase(app);
     if (path == "index.html") return base;
-    return fail("unsupported page path: " + path);
+    auto baseUrl = parseUrl(base);
+    if (!baseUrl) return fail("invalid page base `" + base + "`: " + baseUrl.error().message);
+    auto resolved = tryResolveReference(*baseUrl, path);
+    if (!resolved) return fail("invalid page path `" + path + "`: " + resolved.error().message);
+    return resolved->serialize();
 }
 
 }  // namespace quill::config

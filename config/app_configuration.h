@@ -8,17 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "config/allow_list.h"
 #include "config/result.h"
+#include "config/semantic_version.h"
 
 namespace quill::config {
-
-struct SemanticVersion {
-    std::uint64_t major = 0;
-    std::uint64_t minor = 0;
-    std::uint64_t patch = 0;
-    std::vector<std::string> preRelease;
-    std::vector<std::string> buildMetadata;
-};
 
 struct PackageRecord {
     std::string name;
@@ -60,10 +54,11 @@ struct ConfigurationBundle {
     PackageRecord package;
     WindowIcon defaultWindowIcon;
     PageFileTable pageFiles;
+    AccessControl access;
 };
 
-// Builds the record from the compiled-in values. The inputs are fixed texts that
-// parse, so an error here means the build itself is broken.
+// Builds the record and the allow-list from the compiled-in values. The inputs are
+// fixed texts that parse, so an error here means the build itself is broken.
 Result<ConfigurationBundle> buildConfiguration();
 
 // The origin the page is loaded from, as compiled in (ends with "/").
@@ -71,6 +66,10 @@ const char* compiledFrontendOrigin();
 
 // The default server origin: the frontend origin without its trailing "/".
 std::string defaultServerOrigin();
+
+// The base that page paths resolve against: the frontend origin, or the built-in
+// local origin when none is configured.
+std::string pageBase(const AppConfiguration& app);
 
 // Resolves an application-relative page path against the configuration's base.
 // "index.html" gives the base itself; anything else is RFC 3986 resolution.
