@@ -81,6 +81,18 @@ TEST(UrlResolution, ResultKeepsComponentsAndOriginOfBase) {
     EXPECT_FALSE(resolved.fragment.has_value());
 }
 
+TEST(UrlResolution, BaseWithAuthorityAndEmptyPath) {
+    const auto base = parseUrl("http://a?q");
+    ASSERT_TRUE(base.has_value());
+    EXPECT_EQ(resolveReference(*base, "g").serialize(), "http://a/g");
+    EXPECT_EQ(resolveReference(*base, "").serialize(), "http://a?q");
+    EXPECT_EQ(resolveReference(*base, "#f").serialize(), "http://a?q#f");
+
+    const auto opaque = parseUrl("urn:a:b");
+    ASSERT_TRUE(opaque.has_value());
+    EXPECT_EQ(resolveReference(*opaque, "c").serialize(), "urn:c");
+}
+
 TEST(UrlResolution, InvalidReferenceIsReported) {
     const auto base = parseUrl("http://a/b/c/d;p?q#f");
     ASSERT_TRUE(base.has_value());
