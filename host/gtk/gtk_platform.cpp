@@ -5,7 +5,11 @@
 #include <map>
 #include <memory>
 
+#include "host/gtk/engine_environment.h"
 #include "host/gtk/gobject_ptr.h"
+#include "host/gtk/media_permissions.h"
+#include "host/gtk/page_policies.h"
+#include "host/gtk/webrtc_notice.h"
 #include "host/platform.h"
 
 namespace quill::host {
@@ -27,7 +31,7 @@ struct GtkWindowEntry {
 };
 
 class GtkPlatform final : public Platform {
-public:
+  public:
     GtkPlatform(PlatformEvents& events, const config::ConfigurationBundle& configuration)
         : events_(events), configuration_(configuration) {}
 
@@ -47,6 +51,7 @@ public:
             "base-data-directory", folder.c_str(), "base-cache-directory",
             (folder + "/cache").c_str(), nullptr));
         context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+        applyUserLanguages(context_.get());
         return {};
     }
 
@@ -67,9 +72,9 @@ public:
 
         WebKitWebsitePolicies* policies =
             webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
-        GtkWidget* view = GTK_WIDGET(g_object_new(
-            WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager", content,
-            "website-policies", policies, nullptr));
+        GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                                  context_.get(), "user-content-manager", content,
+                                                  "website-policies", policies, nullptr));
         g_object_unref(policies);
         g_object_unref(content);  // the view holds its own reference
         entry->webView = WEBKIT_WEB_VIEW(view);
@@ -79,6 +84,10 @@ public:
         webkit_settings_set_enable_media_stream(settings, TRUE);
         webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
         webkit_settings_set_enable_developer_extras(settings, FALSE);
+#ifdef QUILLVANE_MOCK_CAPTURE_DEVICES
+        // Test builds: fake microphone and camera so media requests reach the prompt.
+        webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+#endif
 
         GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         entry->window = window;
@@ -94,6 +103,11 @@ public:
         }
         if (spec.icon && !spec.icon->rgba.empty()) setIcon(GTK_WINDOW(window), *spec.icon);
         gtk_container_add(GTK_CONTAINER(window), view);
+        GtkWindowEntry* entryPtr = entry.get();
+        installPagePolicies(GTK_WINDOW(window), entry->webView,
+                            PagePolicyEvents{[entryPtr] { entryPtr->webView = nullptr; }});
+        installPermissionPrompts(GTK_WINDOW(window), entry->webView, permissions_);
+        checkWebRtcSupport(GTK_WINDOW(window), entry->webView, webRtcNoticeShown_);
         g_signal_connect(window, "destroy", G_CALLBACK(onDestroy), entry.get());
 
         gtk_widget_show_all(window);
@@ -128,7 +142,7 @@ public:
             heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
     }
 
-private:
+  private:
     static gboolean onFirstReady(gpointer data) {
         auto* self = static_cast<GtkPlatform*>(data);
         if (self->firstReady_) {
@@ -162,12 +176,16 @@ private:
     std::map<std::string, std::unique_ptr<GtkWindowEntry>> windows_;
     std::function<void()> firstReady_;
     bool quitRequested_ = false;
+    PermissionMemory permissions_;
+    bool webRtcNoticeShown_ = false;
 };
 
 }  // namespace
 
 Result<std::unique_ptr<Platform>> createPlatform(PlatformEvents& events,
                                                  const config::ConfigurationBundle& configuration) {
+    // Before GTK starts threads of its own.
+    applyRendererWorkaround();
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
         return fail(std::string("failed to initialize GTK: cannot open display ") +

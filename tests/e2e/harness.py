@@ -38,7 +38,8 @@ class FixtureServer:
     routes can be added with `route(path, handler)`, where the handler takes the
     request handler object and writes the response itself."""
 
-    def __init__(self, folder, port=PAGE_PORT):
+    def __init__(self, folder, port=PAGE_PORT, index="index.html"):
+        self.index = index
         self.folder = os.path.join(FIXTURES, folder) if not os.path.isabs(folder) else folder
         self.reports = []
         self.routes = {}
@@ -67,8 +68,12 @@ class FixtureServer:
                 return False
 
             def do_GET(self):
-                if not self._dispatch():
-                    super().do_GET()
+                if self._dispatch():
+                    return
+                # The client always opens "/": serve the scenario's page there.
+                if urllib.parse.urlsplit(self.path).path == "/":
+                    self.path = "/" + server.index
+                super().do_GET()
 
             def do_POST(self):
                 if self._dispatch():
@@ -119,6 +124,60 @@ class FixtureServer:
             if not self._cond.wait_for(check, timeout):
                 raise AssertionError(f"no matching page report within {timeout}s: {self.reports}")
             return found[0]
+
+
+def start_window_manager():
+    """Starts openbox on the test's X server (focus, full screen and dialogs need
+    one) and returns its process; the caller terminates it."""
+    process = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+
+    def running():
+        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                             capture_output=True, text=True).stdout
+        return "window id" in out
+
+    wait_until(running, 15, what="the window manager")
+    return process
+
+
+def window_position(window_id):
+    """(x, y) of the window's client area on the screen."""
+    out = subprocess.run(["xwininfo", "-id", window_id], capture_output=True, text=True,
+                         check=True).stdout
+    x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", out).group(1))
+    y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", out).group(1))
+    return x, y
+
+
+def screen_size():
+    out = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True,
+                         check=True).stdout.split()
+    return int(out[0]), int(out[1])
+
+
+def managed_windows():
+    """(id, pid, title) of every top-level window the window manager manages."""
+    out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], capture_output=True,
+                         text=True).stdout
+    if "#" not in out:
+        return []
+    windows = []
+    for hex_id in out.split("#", 1)[1].split(","):
+        window_id = str(int(hex_id.strip(), 16))
+        pid = subprocess.run(["xdotool", "getwindowpid", window_id], capture_output=True,
+                             text=True).stdout.strip()
+        name = subprocess.run(["xdotool", "getwindowname", window_id], capture_output=True,
+                              text=True).stdout.rstrip("\n")
+        windows.append((window_id, int(pid) if pid.isdigit() else None, name))
+    return windows
+
+
+def client_windows(pid, title=None):
+    """Ids of a process's managed top-level windows, optionally with an exact
+    title. Needs a window manager (start_window_manager)."""
+    return [w for w, p, name in managed_windows()
+            if p == pid and (title is None or name == title)]
 
 
 def client_binary():

@@ -1,0 +1,129 @@
+"""What the client answers when the page asks for new windows, navigation,
+closing itself, full screen and the microphone and camera."""
+
+import subprocess
+import time
+import unittest
+
+from harness import (PAGE_ORIGIN, Client, FixtureServer, client_windows, close_window,
+                     screen_size, start_window_manager, wait_until, window_geometry,
+                     window_position)
+
+NOTICE_TITLE = "Quillvane \u2014 calls unavailable"
+PROMPT_TITLE = "Quillvane \u2014 permission"
+
+
+def click(window, x, y):
+    subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"],
+                   check=True)
+
+
+def press(window, keys):
+    subprocess.run(["xdotool", "windowactivate", "--sync", window], check=False)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", keys], check=True)
+
+
+class PagePoliciesTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.window_manager = start_window_manager()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.window_manager.terminate()
+        cls.window_manager.wait(10)
+
+    def start(self, page):
+        server = FixtureServer("policies", index=page)
+        server.__enter__()
+        client = Client()
+        # Client first: the server must outlive the page.
+        self.addCleanup(server.__exit__)
+        self.addCleanup(client.close)
+        return server, client
+
+    def other_windows(self, client):
+        """Visible windows of the client besides the main window and the notice
+        this machine's WebKitGTK (no WebRTC) gets."""
+        main = set(client_windows(client.process.pid, "Quillvane"))
+        notice = set(client_windows(client.process.pid, NOTICE_TITLE))
+        return set(client_windows(client.process.pid)) - main - notice
+
+    def test_new_windows_open_nothing(self):
+        server, client = self.start("newwindow.html")
+        opened = server.wait_report(lambda r: r["kind"] == "open")
+        self.assertTrue(opened["isNull"])
+        window = client.window()
+        click(window, 100, 100)  # a real click on the target-blank link
+        clicked = server.wait_report(lambda r: r["kind"] == "clicked")
+        self.assertEqual(clicked["href"], PAGE_ORIGIN + "/")
+        time.sleep(0.5)
+        paths = [path for _, path in server.requests]
+        self.assertNotIn("/blank-target.html", paths)
+        self.assertNotIn("/opened-by-script.html", paths)
+        self.assertEqual([r for r in server.reports if r["kind"] == "unexpected"], [])
+        self.assertEqual(self.other_windows(client), set())
+
+    def test_navigation_to_another_origin_keeps_the_page_start_scripts(self):
+        server, client = self.start("navigate.html")
+        there = server.wait_report(lambda r: r["kind"] == "page" and "localhost" in r["origin"])
+        self.assertEqual(there["origin"], "http://localhost:47801")
+        self.assertEqual(there["server"], PAGE_ORIGIN)
+
+    def test_page_closing_itself_empties_the_window(self):
+        server, client = self.start("close.html")
+        server.wait_report(lambda r: r.get("beat") == 3)
+        time.sleep(1.0)
+        beats = [r["beat"] for r in server.reports if r["kind"] == "beat"]
+        # The page is gone after its third beat; the window and process stay.
+        self.assertEqual(max(beats), 3)
+        self.assertIsNone(client.process.poll())
+        window = client.window()
+        close_window(window)
+        self.assertEqual(client.wait_exit(), 0)
+
+    def test_full_screen_covers_the_monitor_and_restores_the_geometry(self):
+        server, client = self.start("fullscreen.html")
+        ready = server.wait_report(lambda r: r["kind"] == "ready")
+        window = client.window()
+        if not ready["webrtc"]:
+            # This engine has no WebRTC: the client tells the user once; close it.
+            notice = wait_until(lambda: client_windows(client.process.pid, NOTICE_TITLE), 15,
+                                what="the missing-WebRTC notice")
+            close_window(notice[0])
+            self.assertIn("built without WebRTC", client.stderr())
+        before = (window_position(window), window_geometry(window))
+        click(window, 200, 200)
+        server.wait_report(lambda r: r["kind"] == "fullscreen" and r["full"])
+        wait_until(lambda: window_geometry(window) == screen_size(), 10, what="full screen")
+        self.assertEqual(window_position(window), (0, 0))
+        click(window, 200, 200)
+        server.wait_report(lambda r: r["kind"] == "fullscreen" and not r["full"])
+        wait_until(lambda: (window_position(window), window_geometry(window)) == before, 10,
+                   what="the geometry from before full screen")
+
+    def answer_prompt(self, client, keys):
+        prompt = wait_until(lambda: (client_windows(client.process.pid, PROMPT_TITLE) or [None])[0],
+                            30, what="the permission prompt")
+        press(prompt, keys)
+        wait_until(lambda: not client_windows(client.process.pid, PROMPT_TITLE), 10,
+                   what="the prompt to close")
+
+    def test_media_request_follows_the_users_answer_and_is_remembered(self):
+        for answer, keys, expected in (("allow", "alt+a", True), ("deny", "alt+d", False)):
+            with self.subTest(answer), FixtureServer("policies", index="media.html") as server, \
+                    Client() as client:
+                client.window()
+                self.answer_prompt(client, keys)
+                first = server.wait_report(lambda r: r["kind"] == "media" and r["attempt"] == 1)
+                second = server.wait_report(lambda r: r["kind"] == "media" and r["attempt"] == 2)
+                self.assertEqual(first["ok"], expected, first)
+                self.assertEqual(second["ok"], expected, second)
+                if not expected:
+                    self.assertEqual(first["name"], "NotAllowedError")
+                # Only one prompt for both requests.
+                self.assertEqual(client_windows(client.process.pid, PROMPT_TITLE), [])
+
+
+if __name__ == "__main__":
+    unittest.main()

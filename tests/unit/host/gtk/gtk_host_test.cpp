@@ -1,0 +1,53 @@
+// Linux host pieces that need no display.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include "host/gtk/engine_environment.h"
+#include "host/gtk/media_permissions.h"
+
+namespace quill::host {
+namespace {
+
+TEST(PreferredLanguages, TurnsLocaleNamesIntoEngineLanguages) {
+    struct Case {
+        std::vector<const char*> names;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{"pt_BR.UTF-8", "pt_BR", "pt.UTF-8", "pt", "C.UTF-8", "C", nullptr}, {"pt-BR", "pt"}},
+        {{"de_DE@euro", "de_DE", "de", "C", nullptr}, {"de-DE", "de"}},
+        {{"C", "POSIX", nullptr}, {}},
+        {{"en_US", "en_US", nullptr}, {"en-US"}},
+        {{nullptr}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(preferredLanguages(c.names.data()), c.expected);
+}
+
+TEST(PermissionQuestion, NamesTheOriginAndTheDevices) {
+    const std::string origin = "https://sala.example";
+    EXPECT_EQ(permissionQuestion(origin, true, true, false, false),
+              "Allow https://sala.example to use your microphone and camera?");
+    EXPECT_EQ(permissionQuestion(origin, true, false, false, false),
+              "Allow https://sala.example to use your microphone?");
+    EXPECT_EQ(permissionQuestion(origin, false, false, true, false),
+              "Allow https://sala.example to use your screen?");
+    EXPECT_EQ(permissionQuestion(origin, true, true, true, false),
+              "Allow https://sala.example to use your microphone, camera and screen?");
+    EXPECT_EQ(permissionQuestion(origin, false, false, false, true),
+              "Allow https://sala.example to show notifications?");
+}
+
+TEST(PermissionMemory, KeepsEachAnswerPerOriginAndKind) {
+    PermissionMemory memory;
+    EXPECT_EQ(memory.answer("https://a.example", MediaKind::Camera), std::nullopt);
+    memory.remember("https://a.example", MediaKind::Camera, true);
+    memory.remember("https://a.example", MediaKind::Microphone, false);
+    EXPECT_EQ(memory.answer("https://a.example", MediaKind::Camera), true);
+    EXPECT_EQ(memory.answer("https://a.example", MediaKind::Microphone), false);
+    EXPECT_EQ(memory.answer("https://b.example", MediaKind::Camera), std::nullopt);
+    memory.remember("https://a.example", MediaKind::Camera, false);
+    EXPECT_EQ(memory.answer("https://a.example", MediaKind::Camera), false);
+}
+
+}  // namespace
+}  // namespace quill::host
