@@ -1,0 +1,129 @@
+"""Inspects the built Debian package, then installs it into a private dpkg root (never
+into the machine's own system) and checks what the installation put in place."""
+
+import configparser
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+DEB = pathlib.Path(os.environ["QUILL_DEB"])
+PROBE = os.environ["QUILL_PROBE"]
+SOURCE = pathlib.Path(os.environ["QUILL_SOURCE_DIR"])
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+
+
+def run(*args, **kw) -> subprocess.CompletedProcess:
+    return subprocess.run([str(a) for a in args], capture_output=True, text=True, timeout=120,
+                          **kw)
+
+
+def control_fields(text: str) -> dict:
+    fields, key = {}, None
+    for line in text.splitlines():
+        if line.startswith(" ") and key:
+            fields[key] += "\n" + line
+        elif ":" in line:
+            key, value = line.split(":", 1)
+            fields[key] = value.strip()
+    return fields
+
+
+class DebianPackage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        info = run("dpkg-deb", "--field", DEB)
+        assert info.returncode == 0, info.stderr
+        cls.control = control_fields(info.stdout)
+        contents = run("dpkg-deb", "--contents", DEB)
+        assert contents.returncode == 0, contents.stderr
+        cls.contents = {}
+        for line in contents.stdout.splitlines():
+            mode, owner, _size, _date, _time, path = line.split(None, 5)
+            cls.contents[path] = (mode, owner)
+
+    def test_control_fields(self):
+        c = self.control
+        self.assertEqual(c["Package"], "quillvane")
+        self.assertEqual(c["Version"], "0.1.1")
+        self.assertEqual(c["Architecture"], run("dpkg", "--print-architecture").stdout.strip())
+        self.assertTrue(c["Description"].startswith(
+            "Quillvane \u2014 sala de voz, v\u00eddeo e tela sobre WebRTC"))
+        self.assertTrue(re.fullmatch(r".+ <[^@\s]+@[^@\s]+>", c["Maintainer"]))
+        info = run("dpkg-deb", "--info", DEB).stdout
+        for key in ("Package", "Version", "Depends"):
+            self.assertIn(f" {key}: {c[key]}\n", info)
+
+    def test_dependencies_name_gtk_and_webkitgtk_and_this_machine_satisfies_them(self):
+        depends = [d.strip() for d in self.control["Depends"].split(",")]
+        names = [re.match(r"[a-z0-9.+-]+", d).group(0) for d in depends]
+        for needed in ("libgtk-3-0", "libwebkit2gtk-4.1-0", "libc6", "libstdc++6"):
+            self.assertIn(needed, names)
+        for dep in depends:
+            with self.subTest(dep=dep):
+                m = re.fullmatch(r"([a-z0-9.+-]+)(?: \((>=|<=|=|<<|>>) ([^)]+)\))?", dep)
+                self.assertIsNotNone(m, dep)
+                installed = run("dpkg-query", "-W", "-f=${Version}", m.group(1))
+                self.assertEqual(installed.returncode, 0, f"{m.group(1)} is not installed")
+                if m.group(2):
+                    ops = {">=": "ge", "<=": "le", "=": "eq", "<<": "lt", ">>": "gt"}
+                    ok = run("dpkg", "--compare-versions", installed.stdout, ops[m.group(2)],
+                             m.group(3))
+                    self.assertEqual(ok.returncode, 0, f"{installed.stdout} vs {dep}")
+
+    def test_contents(self):
+        expected = {"./usr/bin/quillvane": "-rwxr-xr-x",
+                    "./usr/share/applications/quillvane.desktop": "-rw-r--r--"}
+        for size in ICON_SIZES:
+            expected[f"./usr/share/icons/hicolor/{size}x{size}/apps/quillvane.png"] = "-rw-r--r--"
+        files = {p: m for p, (m, _) in self.contents.items() if not m.startswith("d")}
+        self.assertEqual(files, expected)
+        for path, (_, owner) in self.contents.items():
+            self.assertEqual(owner, "root/root", path)
+
+    def test_installs_into_a_private_root(self):
+        root = pathlib.Path(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, root)
+        admin = root / "var/lib/dpkg"
+        for sub in ("info", "updates"):
+            (admin / sub).mkdir(parents=True)
+        for name in ("status", "available"):
+            (admin / name).touch()
+        dpkg = ["dpkg", f"--root={root}", f"--log={root}/dpkg.log", "--force-not-root"]
+        # The private database knows no other package, so dependencies are ignored here
+        # (the dependency test checks them against this machine's packages).
+        installed = run(*dpkg, "--force-depends", "--install", DEB)
+        self.assertEqual(installed.returncode, 0, installed.stderr)
+
+        path = os.pathsep.join([str(root / "usr/bin"), "/usr/bin", "/bin"])
+        binary = shutil.which("quillvane", path=path)
+        self.assertEqual(binary, str(root / "usr/bin/quillvane"))
+        self.assertEqual(run(PROBE, binary).stdout, "deb\n")
+
+        desktop = root / "usr/share/applications/quillvane.desktop"
+        validated = run("desktop-file-validate", desktop)
+        self.assertEqual(validated.returncode, 0, validated.stdout + validated.stderr)
+        self.assertEqual(validated.stdout, "")
+        entry = configparser.ConfigParser(interpolation=None)
+        entry.optionxform = str
+        entry.read(desktop, encoding="utf-8")
+        section = entry["Desktop Entry"]
+        self.assertEqual(section["Type"], "Application")
+        self.assertEqual(section["Name"], "Quillvane")
+        self.assertEqual(shutil.which(section["Exec"].split()[0], path=path), binary)
+        for size in ICON_SIZES:
+            icon = root / f"usr/share/icons/hicolor/{size}x{size}/apps/{section['Icon']}.png"
+            self.assertEqual(icon.read_bytes(),
+                             (SOURCE / f"config/icons/{size}x{size}.png").read_bytes())
+
+        removed = run(*dpkg, "--remove", "quillvane")
+        self.assertEqual(removed.returncode, 0, removed.stderr)
+        self.assertFalse((root / "usr/bin/quillvane").exists())
+        self.assertFalse(desktop.exists())
+
+
+if __name__ == "__main__":
+    unittest.main()
