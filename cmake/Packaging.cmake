@@ -1,8 +1,8 @@
 # Packages of the client: the Windows installer (target `installer`, NSIS) and the
-# Debian package (target `deb`). Test builds make them with every build, since the
-# packaging tests inspect them.
+# Debian package (target `deb`). Test builds (not the sanitizer build) make them with
+# every build, since the packaging tests inspect them.
 set(QUILL_PACKAGE_IN_ALL "")
-if(QUILLVANE_BUILD_TESTS)
+if(QUILLVANE_BUILD_TESTS AND NOT QUILLVANE_SANITIZE)
     set(QUILL_PACKAGE_IN_ALL ALL)
 endif()
 
