@@ -1,0 +1,88 @@
+"""Start-up time and memory of the client against a bare WebKitGTK window that
+loads the same page (bench/bare_webview.c).
+
+Time: from process start until the page's first inline script has seen
+QUILLVANE_SERVER and reached the fixture server. Memory: the host process's
+resident set (VmRSS) once the page has loaded. The two programs alternate run by
+run so that drift on the machine hits both alike."""
+
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
+from harness import PAGE_ORIGIN, FixtureServer  # noqa: E402
+
+
+def rss_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def one_run(command, server, env):
+    before = len(server.reports)
+    started = time.monotonic()
+    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        server.wait_reports(before + 1, timeout=60)
+        elapsed = time.monotonic() - started
+        time.sleep(1.0)  # let the load settle before reading memory
+        return elapsed * 1000.0, rss_kib(process.pid)
+    finally:
+        process.terminate()
+        process.wait(10)
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--client", required=True)
+    parser.add_argument("--bare", required=True)
+    parser.add_argument("--runs", type=int, default=10)
+    args = parser.parse_args()
+
+    home = tempfile.mkdtemp(prefix="quillvane-bench-")
+    env = dict(os.environ, XDG_DATA_HOME=os.path.join(home, "data"),
+               XDG_CACHE_HOME=os.path.join(home, "cache"))
+    env.pop("QUILLVANE_SERVER", None)
+    commands = {
+        "client": [args.client],
+        "bare": [args.bare, PAGE_ORIGIN + "/", PAGE_ORIGIN],
+    }
+    results = {name: ([], []) for name in commands}
+    with FixtureServer("startup", index="index.html") as server:
+        # One warm-up each: the first start pays for cold caches.
+        for command in commands.values():
+            one_run(command, server, env)
+        for _ in range(args.runs):
+            for name, command in commands.items():
+                ms, rss = one_run(command, server, env)
+                results[name][0].append(ms)
+                results[name][1].append(rss)
+
+    client_ms, client_rss = results["client"]
+    bare_ms, bare_rss = results["bare"]
+    print(f"start-up ({args.runs} runs each)   median     p90   ratio")
+    print(f"  bare WebKitGTK window   {statistics.median(bare_ms):7.1f} ms {percentile(bare_ms, .9):7.1f}")
+    print(f"  quillvane               {statistics.median(client_ms):7.1f} ms {percentile(client_ms, .9):7.1f}"
+          f"   {statistics.median(client_ms) / statistics.median(bare_ms):.3f}x  (goal <= 1.05x)")
+    print(f"host RSS after load        median")
+    print(f"  bare WebKitGTK window   {statistics.median(bare_rss) / 1024:7.1f} MiB")
+    print(f"  quillvane               {statistics.median(client_rss) / 1024:7.1f} MiB"
+          f"   {statistics.median(client_rss) / statistics.median(bare_rss):.3f}x  (goal <= 1.10x)")
+
+
+if __name__ == "__main__":
+    main()
