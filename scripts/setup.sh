@@ -14,7 +14,7 @@ test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev googletest
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
     xvfb xauth xdotool x11-utils openbox python3
-    libpng-dev librsvg2-bin optipng nsis icoutils desktop-file-utils
+    libpng-dev librsvg2-bin optipng nsis desktop-file-utils dpkg-dev
 )
 
 case "$what" in
