@@ -30,8 +30,8 @@ struct AttrGuard {
 
 Result<void> runOnSizedThread(const std::string& name, std::size_t stackBytes,
                               std::function<void()> work) {
-    const std::string prefix =
-        "unable to create thread with " + std::to_string(stackBytes / (1024 * 1024)) + "MiB stack: ";
+    const std::string prefix = "unable to create thread with " +
+                               std::to_string(stackBytes / (1024 * 1024)) + "MiB stack: ";
     AttrGuard guard;
     if (int rc = pthread_attr_init(&guard.attr); rc != 0) return fail(prefix + std::strerror(rc));
     guard.live = true;

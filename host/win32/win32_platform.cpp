@@ -1,0 +1,97 @@
+// Windows platform: a Win32 message loop on the main thread (a single-threaded COM
+// apartment) and top-level windows of the shell's own class.
+#include <ole2.h>
+#include <windows.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "host/platform.h"
+#include "host/win32/host_task.h"
+#include "host/win32/host_window.h"
+#include "host/win32/process_setup.h"
+#include "host/win32/system_error.h"
+
+namespace quill::host {
+namespace {
+
+class Win32Platform final : public Platform {
+  public:
+    Win32Platform(PlatformEvents& events, const config::ConfigurationBundle& configuration)
+        : events_(events), configuration_(configuration) {}
+
+    ~Win32Platform() override {
+        windows_.clear();  // destroys what is left, without reports
+        tasks_.reset();
+        if (oleReady_) OleUninitialize();
+    }
+
+    Result<void> init() {
+        win32::declareDpiAwareness();
+        win32::optIntoDarkMode();
+        // OLE initialises COM as a single-threaded apartment and enables drag and drop.
+        const HRESULT ole = OleInitialize(nullptr);
+        if (FAILED(ole)) {
+            return fail("failed to initialise OLE on the main thread: " + win32::hresultText(ole));
+        }
+        oleReady_ = true;
+        auto tasks = win32::HostTaskQueue::create();
+        if (!tasks) return std::unexpected(tasks.error());
+        tasks_ = std::move(*tasks);
+        return win32::registerHostWindowClass();
+    }
+
+    Result<void> createWindow(const NativeWindowSpec& spec) override {
+        auto window = win32::HostWindow::create(
+            spec, [this](win32::HostWindow& gone) { windowDestroyed(gone.label()); });
+        if (!window) return std::unexpected(window.error());
+        win32::HostWindow& created = **window;
+        windows_.emplace(spec.label, std::move(*window));
+        created.show();
+        return {};
+    }
+
+    void run(std::function<void()> firstReady) override {
+        // The first posted task runs as soon as the loop starts pumping.
+        post(std::move(firstReady));
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+
+    void quit() override { PostQuitMessage(0); }
+
+    void post(std::function<void()> task) override { tasks_->post(std::move(task)); }
+
+  private:
+    void windowDestroyed(const std::string& label) {
+        auto found = windows_.find(label);
+        if (found == windows_.end()) return;
+        // Freed after the window procedure has returned.
+        std::shared_ptr<win32::HostWindow> gone(std::move(found->second));
+        windows_.erase(found);
+        post([gone] {});
+        events_.windowDestroyed(label);
+    }
+
+    PlatformEvents& events_;
+    const config::ConfigurationBundle& configuration_;
+    bool oleReady_ = false;
+    std::unique_ptr<win32::HostTaskQueue> tasks_;
+    std::map<std::string, std::unique_ptr<win32::HostWindow>> windows_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<Platform>> createPlatform(PlatformEvents& events,
+                                                 const config::ConfigurationBundle& configuration) {
+    auto platform = std::make_unique<Win32Platform>(events, configuration);
+    if (auto ready = platform->init(); !ready) return std::unexpected(ready.error());
+    return std::unique_ptr<Platform>(std::move(platform));
+}
+
+}  // namespace quill::host
