@@ -22,7 +22,7 @@ TEST(LabelRule, AcceptsOnlyTheLabelAlphabet) {
 }
 
 TEST(SizedThread, RunsTheWorkOnAThreadWithTheRequestedStack) {
-    std::size_t stack = 0;
+    [[maybe_unused]] std::size_t stack = 0;
     bool ran = false;
     auto result = runOnSizedThread("quill-test", 8 * 1024 * 1024, [&] {
         ran = true;

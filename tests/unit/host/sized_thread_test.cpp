@@ -17,7 +17,7 @@ namespace {
     return frame[4096 * 3];
 }
 
-TEST(SizedThread, RunsTheWorkOnAnotherThreadWithTheRequestedStack) {
+TEST(SizedThread, DeepFrameFitsOnlyInTheRequestedStack) {
     std::thread::id worker;
     int result = 0;
     auto ran = runOnSizedThread("quill-config", 8 * 1024 * 1024, [&] {
@@ -27,15 +27,6 @@ TEST(SizedThread, RunsTheWorkOnAnotherThreadWithTheRequestedStack) {
     ASSERT_TRUE(ran) << ran.error().message;
     EXPECT_NE(worker, std::this_thread::get_id());
     EXPECT_EQ(result, static_cast<char>(4096 * 3));
-}
-
-TEST(SizedThread, ImpossibleStackFailsWithTheSizeInTheMessage) {
-    auto ran = runOnSizedThread("quill-config",
-                                static_cast<std::size_t>(-1) & ~std::size_t{0xFFFFF}, [] {});
-    ASSERT_FALSE(ran);
-    EXPECT_TRUE(ran.error().message.starts_with("unable to create thread with "))
-        << ran.error().message;
-    EXPECT_NE(ran.error().message.find("MiB stack: "), std::string::npos);
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sstream>
 
+#include "host/environment.h"
 #include "src/lib/main_window.h"
 
 namespace quill::startup {
@@ -79,20 +79,18 @@ TEST_F(StartupTest, OpensTheMainWindowAndEndsWithStatusZero) {
     // The bootstrap script is the last page-start script.
     EXPECT_EQ(spec.pageStartScripts.back().rfind("window.QUILLVANE_SERVER = \"", 0), 0u);
     EXPECT_EQ(spec.icon != nullptr, true);
-    EXPECT_STREQ(std::getenv(kBrowserArgumentsVariable), kBrowserArguments);
+    EXPECT_EQ(host::readEnvironmentVariable(kBrowserArgumentsVariable), kBrowserArguments);
 }
 
 TEST_F(StartupTest, ReplacesAnInheritedBrowserArgumentsValue) {
-#ifdef _WIN32
-    _putenv_s(kBrowserArgumentsVariable, "--inherited-flag");
-#else
-    setenv(kBrowserArgumentsVariable, "--inherited-flag", 1);
-#endif
+    // Through the host's own environment calls: on Windows the C runtime keeps a
+    // copy of the environment that the engine never sees.
+    ASSERT_TRUE(host::setEnvironmentVariable(kBrowserArgumentsVariable, "--inherited-flag"));
     StartupSeams seams;
     seams.platformFactory = fakeFactory();
     seams.errors = &errors;
     EXPECT_EQ(runClient(seams), 0);
-    EXPECT_STREQ(std::getenv(kBrowserArgumentsVariable), kBrowserArguments);
+    EXPECT_EQ(host::readEnvironmentVariable(kBrowserArgumentsVariable), kBrowserArguments);
 }
 
 TEST_F(StartupTest, SetupFailureEndsWithTheSetupMessage) {
