@@ -4,6 +4,7 @@ test build loads, the client process, and X11 window helpers.
 Tests run under their own X server (xvfb-run -a); the client is compiled with the
 frontend origin http://127.0.0.1:47801/ (the linux-test preset)."""
 
+import errno
 import http.server
 import json
 import os
@@ -91,7 +92,17 @@ class FixtureServer:
                     self.send_error(404)
 
         http.server.ThreadingHTTPServer.allow_reuse_address = True
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+        # The page origin is one fixed port; another test run on this machine may
+        # hold it for a while, so wait for it rather than fail.
+        deadline = time.monotonic() + 180
+        while True:
+            try:
+                self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+                break
+            except OSError as error:
+                if error.errno != errno.EADDRINUSE or time.monotonic() > deadline:
+                    raise
+                time.sleep(0.2)
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
 
     def route(self, path, handler):
@@ -126,19 +137,29 @@ class FixtureServer:
             return found[0]
 
 
-def start_window_manager():
+def window_manager_running():
+    out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
+                         text=True).stdout
+    return "window id" in out
+
+
+def start_window_manager(attempts=3):
     """Starts openbox on the test's X server (focus, full screen and dialogs need
     one) and returns its process; the caller terminates it."""
-    process = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-
-    def running():
-        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                             capture_output=True, text=True).stdout
-        return "window id" in out
-
-    wait_until(running, 15, what="the window manager")
-    return process
+    log = tempfile.NamedTemporaryFile(prefix="quillvane-openbox-", suffix=".log", delete=False)
+    for _ in range(attempts):
+        process = subprocess.Popen(["openbox", "--sm-disable"], stdout=log, stderr=log)
+        try:
+            wait_until(lambda: window_manager_running() or process.poll() is not None, 30,
+                       what="the window manager")
+        except AssertionError:
+            process.kill()
+            process.wait(10)
+            continue
+        if process.poll() is None:
+            return process
+    with open(log.name, errors="replace") as f:
+        raise AssertionError("the window manager did not start: " + f.read()[-2000:])
 
 
 def window_position(window_id):
@@ -164,6 +185,8 @@ def managed_windows():
         return []
     windows = []
     for hex_id in out.split("#", 1)[1].split(","):
+        if not hex_id.strip():
+            continue
         window_id = str(int(hex_id.strip(), 16))
         pid = subprocess.run(["xdotool", "getwindowpid", window_id], capture_output=True,
                              text=True).stdout.strip()
@@ -233,11 +256,15 @@ class Client:
         """The id of the client's visible top-level window with this title."""
 
         def find():
-            result = subprocess.run(
-                ["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
-                 "--name", "^" + re.escape(title) + "$"],
-                capture_output=True, text=True)
-            ids = result.stdout.split()
+            if window_manager_running():
+                # Only windows the manager took on: never a transient or unmapped one.
+                ids = client_windows(self.process.pid, title)
+            else:
+                result = subprocess.run(
+                    ["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
+                     "--name", "^" + re.escape(title) + "$"],
+                    capture_output=True, text=True)
+                ids = result.stdout.split()
             return ids[0] if ids else None
 
         return wait_until(find, timeout, what=f"window titled {title!r}")
