@@ -1,8 +1,13 @@
 #include "host/win32/host_window.h"
 
+#include <dwmapi.h>
+#include <shobjidl.h>
+
 #include <cmath>
 
 #include "config/unicode.h"
+#include "host/win32/com_ptr.h"
+#include "host/win32/process_setup.h"
 #include "host/win32/system_error.h"
 
 namespace quill::host::win32 {
@@ -31,7 +36,42 @@ BOOL adjustForDpi(RECT* rect, DWORD style, DWORD exStyle, UINT dpi) {
 
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 
+void markFullScreenOnTaskbar(HWND hwnd, bool fullScreen) {
+    ComPtr<ITaskbarList2> taskbar;
+    if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList2,
+                                reinterpret_cast<void**>(taskbar.put()))) ||
+        !taskbar || FAILED(taskbar->HrInit())) {
+        return;  // the taskbar's view is cosmetic; failures are ignored
+    }
+    taskbar->MarkFullscreenWindow(hwnd, fullScreen ? TRUE : FALSE);
+}
+
 }  // namespace
+
+bool systemPrefersDark() {
+    DWORD light = 1;
+    DWORD size = sizeof light;
+    bool dark = false;
+    if (RegGetValueW(
+            HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+            L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size) == ERROR_SUCCESS) {
+        dark = light == 0;
+    } else if (HMODULE uxtheme = GetModuleHandleW(L"uxtheme.dll")) {
+        // Ordinal 132: whether apps should use dark mode.
+        if (auto* shouldUseDark = GetProcAddress(uxtheme, MAKEINTRESOURCEA(132))) {
+            dark = reinterpret_cast<bool(WINAPI*)()>(reinterpret_cast<void*>(shouldUseDark))();
+        }
+    }
+    if (dark) {
+        HIGHCONTRASTA contrast{};
+        contrast.cbSize = sizeof contrast;
+        if (SystemParametersInfoA(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
+            (contrast.dwFlags & HCF_HIGHCONTRASTON)) {
+            dark = false;
+        }
+    }
+    return dark;
+}
 
 Result<void> registerHostWindowClass() {
     WNDCLASSEXW windowClass{};
@@ -65,6 +105,8 @@ Result<std::unique_ptr<HostWindow>> HostWindow::create(const NativeWindowSpec& s
     const SIZE outer = window->outerSizeFor(spec.innerSize.width, spec.innerSize.height);
     SetWindowPos(hwnd, nullptr, 0, 0, outer.cx, outer.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    window->scaleDpi_ = dpiOf(hwnd);
+    window->applyTheme();
     if (spec.icon != nullptr) {
         window->icon_ = createIcon(*spec.icon);
         if (window->icon_) {
@@ -91,6 +133,71 @@ double HostWindow::scaleFactor() const {
 void HostWindow::show() {
     ShowWindow(hwnd_, SW_SHOWNORMAL);
     UpdateWindow(hwnd_);
+}
+
+void HostWindow::applyTheme() {
+    if (!supportsDarkTitleBar()) return;
+    const bool dark = systemPrefersDark();
+    // Attribute 20 (immersive dark mode) from build 18986, 19 before it.
+    const DWORD attribute = windowsBuildNumber() >= 18986 ? 20 : 19;
+    const BOOL value = dark ? TRUE : FALSE;
+    DwmSetWindowAttribute(hwnd_, attribute, &value, sizeof value);
+    if (dark != dark_) {
+        dark_ = dark;
+        if (themeChanged_) themeChanged_(dark);
+    }
+}
+
+void HostWindow::setFullScreen(bool fullScreen) {
+    if (fullScreen == isFullScreen()) return;
+    if (fullScreen) {
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        if (!GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor) ||
+            !GetWindowPlacement(hwnd_, &placement)) {
+            return;
+        }
+        savedPlacement_ = placement;
+        savedStyle_ = GetWindowLongPtrW(hwnd_, GWL_STYLE);
+        SetWindowLongPtrW(hwnd_, GWL_STYLE,
+                          savedStyle_ & ~static_cast<LONG_PTR>(WS_CAPTION | WS_THICKFRAME));
+        const RECT& area = monitor.rcMonitor;
+        SetWindowPos(hwnd_, HWND_TOP, area.left, area.top, area.right - area.left,
+                     area.bottom - area.top, SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
+        markFullScreenOnTaskbar(hwnd_, true);
+    } else {
+        markFullScreenOnTaskbar(hwnd_, false);
+        SetWindowLongPtrW(hwnd_, GWL_STYLE, savedStyle_);
+        SetWindowPlacement(hwnd_, &*savedPlacement_);
+        SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);
+        savedPlacement_.reset();
+    }
+}
+
+void HostWindow::onDpiChanged(UINT dpi, const RECT& suggested) {
+    (void)suggested;
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    RECT outer{};
+    GetWindowRect(hwnd_, &outer);
+    SIZE physical{client.right - client.left, client.bottom - client.top};
+    BOOL dragFull = FALSE;
+    SystemParametersInfoW(SPI_GETDRAGFULLWINDOWS, 0, &dragFull, 0);
+    if (!IsZoomed(hwnd_) && !isFullScreen() && dragFull) {
+        // Keep the logical client size: old scale out, new scale in.
+        const double oldScale = static_cast<double>(scaleDpi_) / USER_DEFAULT_SCREEN_DPI;
+        const double newScale = static_cast<double>(dpi) / USER_DEFAULT_SCREEN_DPI;
+        physical.cx = static_cast<LONG>(std::lround(physical.cx / oldScale * newScale));
+        physical.cy = static_cast<LONG>(std::lround(physical.cy / oldScale * newScale));
+    }
+    scaleDpi_ = dpi;
+    RECT rect{0, 0, physical.cx, physical.cy};
+    adjustForDpi(&rect, static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)), 0, dpi);
+    SetWindowPos(hwnd_, nullptr, outer.left, outer.top, rect.right - rect.left,
+                 rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 SIZE HostWindow::outerSizeFor(double logicalWidth, double logicalHeight) const {
@@ -123,6 +230,12 @@ LRESULT HostWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 info->ptMinTrackSize = POINT{minimum.cx, minimum.cy};
                 return 0;
             }
+            break;
+        case WM_DPICHANGED:
+            onDpiChanged(LOWORD(wParam), *reinterpret_cast<RECT*>(lParam));
+            return 0;
+        case WM_SETTINGCHANGE:
+            applyTheme();
             break;
         case WM_NCDESTROY: {
             HWND hwnd = hwnd_;

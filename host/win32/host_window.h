@@ -31,6 +31,16 @@ class HostWindow {
 
     void show();
 
+    // Borderless over the whole monitor, or back to the placement saved on entry.
+    void setFullScreen(bool fullScreen);
+    bool isFullScreen() const { return savedPlacement_.has_value(); }
+    // Light or dark as last applied to the title bar.
+    bool isDark() const { return dark_; }
+    // Called with the new theme whenever it changes.
+    void onThemeChanged(std::function<void(bool dark)> callback) {
+        themeChanged_ = std::move(callback);
+    }
+
     static LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
   private:
@@ -39,13 +49,25 @@ class HostWindow {
 
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     SIZE outerSizeFor(double logicalWidth, double logicalHeight) const;
+    void applyTheme();
+    void onDpiChanged(UINT dpi, const RECT& suggested);
 
     HWND hwnd_ = nullptr;
     std::string label_;
     std::optional<LogicalSize> minInner_;
     DestroyedCallback destroyed_;
     IconHandle icon_;
+    std::optional<WINDOWPLACEMENT> savedPlacement_;
+    LONG_PTR savedStyle_ = 0;
+    bool dark_ = false;
+    UINT scaleDpi_ = USER_DEFAULT_SCREEN_DPI;
+    std::function<void(bool)> themeChanged_;
 };
+
+// The theme the system asks apps to use:
+// "AppsUseLightTheme" 0 is dark, anything else light; unreadable falls back to the
+// theme library's answer; high contrast always gives light.
+bool systemPrefersDark();
 
 // Registers the shell's window class once per process; fails with the system's reason.
 Result<void> registerHostWindowClass();

@@ -9,13 +9,24 @@
 #include <mutex>
 
 #include "host/platform.h"
+#include "host/win32/engine_loader.h"
 #include "host/win32/host_task.h"
 #include "host/win32/host_window.h"
+#include "host/win32/missing_engine_dialog.h"
 #include "host/win32/process_setup.h"
 #include "host/win32/system_error.h"
+#include "host/win32/web_view.h"
 
 namespace quill::host {
 namespace {
+
+// The schemes every web view serves: the bridge's and the application's own.
+const std::vector<std::string> kHostSchemes = {"ipc", "quill"};
+
+struct WindowEntry {
+    std::unique_ptr<win32::HostWindow> window;
+    std::unique_ptr<win32::WebView> webView;
+};
 
 class Win32Platform final : public Platform {
   public:
@@ -23,6 +34,7 @@ class Win32Platform final : public Platform {
         : events_(events), configuration_(configuration) {}
 
     ~Win32Platform() override {
+        for (auto& [label, entry] : windows_) entry.webView.reset();
         windows_.clear();  // destroys what is left, without reports
         tasks_.reset();
         if (oleReady_) OleUninitialize();
@@ -40,6 +52,10 @@ class Win32Platform final : public Platform {
         auto tasks = win32::HostTaskQueue::create();
         if (!tasks) return std::unexpected(tasks.error());
         tasks_ = std::move(*tasks);
+        // Asked once, before any window exists.
+        loader_ = win32::findEngineLoader();
+        std::wstring version;
+        enginePresent_ = SUCCEEDED(loader_->availableBrowserVersion(version));
         return win32::registerHostWindowClass();
     }
 
@@ -47,9 +63,33 @@ class Win32Platform final : public Platform {
         auto window = win32::HostWindow::create(
             spec, [this](win32::HostWindow& gone) { windowDestroyed(gone.label()); });
         if (!window) return std::unexpected(window.error());
-        win32::HostWindow& created = **window;
-        windows_.emplace(spec.label, std::move(*window));
-        created.show();
+        // Until it is shown, dropping the window destroys it without a report.
+        WindowEntry entry{std::move(*window), nullptr};
+        if (!enginePresent_) {
+            win32::showMissingEngineDialog();
+            return fail(win32::kMissingEngineError);
+        }
+        win32::HostWindow& host = *entry.window;
+        win32::WebViewSpec view;
+        view.parent = host.handle();
+        view.url = spec.url;
+        view.pageStartScripts = spec.pageStartScripts;
+        view.hostSchemes = kHostSchemes;
+        view.dataFolder = win32::defaultDataFolder(configuration_.app.identifier);
+        view.dark = host.isDark();
+        view.handlers.fullScreenElement = [&host](bool fullScreen) {
+            host.setFullScreen(fullScreen);
+        };
+        view.handlers.schemeRequest = [](win32::EngineRequest, win32::EngineResponder respond) {
+            respond(win32::EngineResponse{404, "Not Found", {}, {}});
+        };
+        auto webView = win32::WebView::create(*loader_, std::move(view));
+        if (!webView) return std::unexpected(webView.error());
+        entry.webView = std::move(*webView);
+        win32::WebView* created = entry.webView.get();
+        host.onThemeChanged([created](bool dark) { created->setColourScheme(dark); });
+        windows_.emplace(spec.label, std::move(entry));
+        host.show();
         return {};
     }
 
@@ -72,7 +112,7 @@ class Win32Platform final : public Platform {
         auto found = windows_.find(label);
         if (found == windows_.end()) return;
         // Freed after the window procedure has returned.
-        std::shared_ptr<win32::HostWindow> gone(std::move(found->second));
+        auto gone = std::make_shared<WindowEntry>(std::move(found->second));
         windows_.erase(found);
         post([gone] {});
         events_.windowDestroyed(label);
@@ -82,7 +122,9 @@ class Win32Platform final : public Platform {
     const config::ConfigurationBundle& configuration_;
     bool oleReady_ = false;
     std::unique_ptr<win32::HostTaskQueue> tasks_;
-    std::map<std::string, std::unique_ptr<win32::HostWindow>> windows_;
+    std::unique_ptr<win32::EngineLoader> loader_;
+    bool enginePresent_ = false;
+    std::map<std::string, WindowEntry> windows_;
 };
 
 }  // namespace

@@ -1,0 +1,586 @@
+#include "host/win32/web_view.h"
+
+#include <windows.h>
+// windows.h first: these need its types.
+#include <commctrl.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "config/unicode.h"
+#include "host/win32/com_callback.h"
+#include "host/win32/environment_options.h"
+#include "host/win32/host_task.h"
+#include "host/win32/system_error.h"
+
+namespace quill::host::win32 {
+namespace {
+
+constexpr wchar_t kContainerClass[] = L"QuillvaneWebViewContainer";
+constexpr UINT_PTR kParentSubclassId = 0x5157;     // "QW"
+constexpr UINT_PTR kContainerSubclassId = 0x5154;  // "QT"
+constexpr wchar_t kIpcScript[] =
+    L"Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: s=> "
+    L"window.chrome.webview.postMessage(s) }) });";
+
+std::wstring wide(const std::string& text) {
+    auto converted = utf8ToUtf16(text);
+    if (!converted) converted = utf8ToUtf16(utf8Lossy(text));
+    return std::wstring(converted->begin(), converted->end());
+}
+
+std::string narrow(const wchar_t* text) {
+    if (text == nullptr) return {};
+    return narrowLossy(text, std::wcslen(text));
+}
+
+// Takes ownership of an engine-allocated string.
+std::string takeString(LPWSTR text) {
+    std::string result = narrow(text);
+    CoTaskMemFree(text);
+    return result;
+}
+
+Error engineError(HRESULT result) {
+    return Error{"failed to create webview: WebView2 error: " + hresultText(result)};
+}
+
+#define QUILL_ENGINE_CALL(expression)                                                  \
+    do {                                                                               \
+        const HRESULT engineResult_ = (expression);                                    \
+        if (FAILED(engineResult_)) return std::unexpected(engineError(engineResult_)); \
+    } while (false)
+
+// Runs the thread's message loop until `done` is set by an engine completion.
+Result<void> pumpUntil(const bool& done) {
+    MSG message;
+    while (!done) {
+        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+        if (got == 0) {
+            // Leave the quit request for the loop that owns it.
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return fail(
+                "failed to create webview: the event loop ended while waiting for the engine");
+        }
+        if (got == -1) {
+            return fail("failed to create webview: the event loop failed: " +
+                        systemErrorText(GetLastError()));
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return {};
+}
+
+LRESULT CALLBACK containerProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETFOCUS) {
+        // The engine's own window takes the keyboard.
+        if (HWND child = GetWindow(hwnd, GW_CHILD)) SetFocus(child);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+HWND createContainer(HWND parent) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = containerProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kContainerClass;
+    RegisterClassExW(&windowClass);  // already registered by an earlier web view is fine
+    RECT client{};
+    GetClientRect(parent, &client);
+    return CreateWindowExW(0, kContainerClass, nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0,
+                           0, client.right - client.left, client.bottom - client.top, parent,
+                           nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+std::vector<std::uint8_t> readStream(IStream* stream) {
+    std::vector<std::uint8_t> bytes;
+    if (stream == nullptr) return bytes;
+    std::uint8_t chunk[16 * 1024];
+    for (;;) {
+        ULONG got = 0;
+        const HRESULT result = stream->Read(chunk, sizeof chunk, &got);
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (FAILED(result) || got == 0 || result == S_FALSE) break;
+    }
+    return bytes;
+}
+
+// A response waiting for its deferral; lives on the main thread only.
+struct PendingResponse {
+    ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args;
+    ComPtr<ICoreWebView2Deferral> deferral;
+};
+
+}  // namespace
+
+std::wstring defaultBrowserArguments(bool autoplay) {
+    std::wstring arguments = L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
+    if (autoplay) arguments += L" --autoplay-policy=no-user-gesture-required";
+    return arguments;
+}
+
+std::wstring userLanguage() {
+    wchar_t name[32] = {};
+    const LCID locale = MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT);
+    if (LCIDToLocaleName(locale, name, 32, LOCALE_ALLOW_NEUTRAL_NAMES) == 0) return {};
+    // Unpaired surrogates would be replaced, not refused.
+    const std::string text = narrowLossy(name, std::wcslen(name));
+    return wide(text);
+}
+
+std::optional<std::wstring> defaultDataFolder(const std::string& identifier) {
+    PWSTR folder = nullptr;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder))) {
+        CoTaskMemFree(folder);
+        return std::nullopt;
+    }
+    std::wstring path = folder;
+    CoTaskMemFree(folder);
+    return path + L"\\" + wide(identifier);
+}
+
+std::string rewriteHostSchemeUrl(const std::string& url, const std::vector<std::string>& schemes) {
+    for (const auto& name : schemes) {
+        const std::string prefix = name + "://";
+        if (url.starts_with(prefix)) return "http://" + name + "." + url.substr(prefix.size());
+    }
+    return url;
+}
+
+Result<std::unique_ptr<WebView>> WebView::create(EngineLoader& loader, WebViewSpec spec) {
+    std::unique_ptr<WebView> view(new WebView(std::move(spec)));
+    if (auto built = view->build(loader); !built) {
+        view->close();
+        return std::unexpected(built.error());
+    }
+    return view;
+}
+
+WebView::~WebView() {
+    close();
+}
+
+Result<void> WebView::build(EngineLoader& loader) {
+    // The data folder must exist before the engine is involved.
+    if (spec_.dataFolder) {
+        std::error_code error;
+        const std::filesystem::path folder(*spec_.dataFolder);
+        if (!std::filesystem::exists(folder, error)) {
+            std::filesystem::create_directories(folder, error);
+            if (error) {
+                return fail("failed to create the data folder " +
+                            narrow(spec_.dataFolder->c_str()) + ": " + error.message());
+            }
+        }
+    }
+
+    // Apartment-threaded COM on this thread; an earlier initialisation is fine.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+
+    EnvironmentOptionValues values;
+    values.additionalBrowserArguments = defaultBrowserArguments(true);
+    values.language = userLanguage();
+    values.targetCompatibleBrowserVersion = kTargetCompatibleBrowserVersion;
+    auto options = makeEnvironmentOptions(std::move(values));
+
+    bool environmentDone = false;
+    HRESULT environmentResult = E_FAIL;
+    auto environmentCompleted =
+        EnvironmentCompleted::make([&](HRESULT result, ICoreWebView2Environment* environment) {
+            environmentResult = result;
+            environment_ = ComPtr<ICoreWebView2Environment>::share(environment);
+            environmentDone = true;
+            return S_OK;
+        });
+    const std::wstring dataFolder = spec_.dataFolder.value_or(L"");
+    QUILL_ENGINE_CALL(
+        loader.createEnvironment(dataFolder.c_str(), options.get(), environmentCompleted.get()));
+    if (auto waited = pumpUntil(environmentDone); !waited) return waited;
+    QUILL_ENGINE_CALL(environmentResult);
+    if (!environment_) return std::unexpected(engineError(E_POINTER));
+
+    container_ = createContainer(spec_.parent);
+    if (container_ == nullptr) {
+        return fail("failed to create webview: " + systemErrorText(GetLastError()));
+    }
+
+    bool controllerDone = false;
+    HRESULT controllerResult = E_FAIL;
+    auto controllerCompleted =
+        ControllerCompleted::make([&](HRESULT result, ICoreWebView2Controller* controller) {
+            controllerResult = result;
+            controller_ = ComPtr<ICoreWebView2Controller>::share(controller);
+            controllerDone = true;
+            return S_OK;
+        });
+    if (auto environment10 = environment_.query<ICoreWebView2Environment10>()) {
+        ComPtr<ICoreWebView2ControllerOptions> controllerOptions;
+        QUILL_ENGINE_CALL(
+            environment10->CreateCoreWebView2ControllerOptions(controllerOptions.put()));
+        QUILL_ENGINE_CALL(controllerOptions->put_IsInPrivateModeEnabled(FALSE));
+        QUILL_ENGINE_CALL(environment10->CreateCoreWebView2ControllerWithOptions(
+            container_, controllerOptions.get(), controllerCompleted.get()));
+    } else {
+        QUILL_ENGINE_CALL(
+            environment_->CreateCoreWebView2Controller(container_, controllerCompleted.get()));
+    }
+    if (auto waited = pumpUntil(controllerDone); !waited) return waited;
+    QUILL_ENGINE_CALL(controllerResult);
+    if (!controller_) return std::unexpected(engineError(E_POINTER));
+    QUILL_ENGINE_CALL(controller_->get_CoreWebView2(webview_.put()));
+
+    setColourScheme(spec_.dark);
+
+    ComPtr<ICoreWebView2Settings> settings;
+    QUILL_ENGINE_CALL(webview_->get_Settings(settings.put()));
+    QUILL_ENGINE_CALL(settings->put_IsStatusBarEnabled(FALSE));
+    QUILL_ENGINE_CALL(settings->put_AreDefaultContextMenusEnabled(TRUE));
+    QUILL_ENGINE_CALL(settings->put_IsZoomControlEnabled(FALSE));
+    QUILL_ENGINE_CALL(settings->put_AreDevToolsEnabled(FALSE));
+    QUILL_ENGINE_CALL(settings->put_IsScriptEnabled(TRUE));
+    // No user agent is given and browser accelerator keys stay on: Settings2 and 3 are not used.
+    if (auto settings4 = settings.query<ICoreWebView2Settings4>()) {
+        QUILL_ENGINE_CALL(settings4->put_IsGeneralAutofillEnabled(TRUE));
+    }
+    if (auto settings5 = settings.query<ICoreWebView2Settings5>()) {
+        QUILL_ENGINE_CALL(settings5->put_IsPinchZoomEnabled(FALSE));
+    }
+    if (auto settings6 = settings.query<ICoreWebView2Settings6>()) {
+        QUILL_ENGINE_CALL(settings6->put_IsSwipeNavigationEnabled(FALSE));
+    }
+    if (auto settings9 = settings.query<ICoreWebView2Settings9>()) {
+        QUILL_ENGINE_CALL(settings9->put_IsNonClientRegionSupportEnabled(TRUE));
+    }
+
+    if (auto registered = registerEvents(); !registered) return registered;
+
+    // The page opens files dropped on it only through the host's own drop handling.
+    if (auto controller4 = controller_.query<ICoreWebView2Controller4>()) {
+        controller4->put_AllowExternalDrop(FALSE);
+    }
+
+    const std::wstring url = wide(rewriteHostSchemeUrl(spec_.url, spec_.hostSchemes));
+    QUILL_ENGINE_CALL(webview_->Navigate(url.c_str()));
+    QUILL_ENGINE_CALL(controller_->put_IsVisible(TRUE));
+    QUILL_ENGINE_CALL(controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC));
+
+    if (!SetWindowSubclass(spec_.parent, parentSubclass, kParentSubclassId,
+                           reinterpret_cast<DWORD_PTR>(this))) {
+        return fail("failed to create webview: cannot follow the window: " +
+                    systemErrorText(GetLastError()));
+    }
+    parentSubclassed_ = true;
+    fitToParent();
+    return {};
+}
+
+Result<void> WebView::registerEvents() {
+    EventRegistrationToken token{};
+    auto closeRequested = WindowCloseRequested::make([this](ICoreWebView2*, IUnknown*) -> HRESULT {
+        // The page closed itself: its view goes, the window stays.
+        if (container_ != nullptr && !DestroyWindow(container_)) {
+            return HRESULT_FROM_WIN32(GetLastError());
+        }
+        return S_OK;
+    });
+    QUILL_ENGINE_CALL(webview_->add_WindowCloseRequested(closeRequested.get(), &token));
+
+    auto navigationStarting = NavigationStarting::make(
+        [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+            LPWSTR uri = nullptr;
+            const HRESULT read = args->get_Uri(&uri);
+            if (FAILED(read)) return read;
+            // No navigation hook refuses: every top-level navigation proceeds.
+            CoTaskMemFree(uri);
+            return S_OK;
+        });
+    QUILL_ENGINE_CALL(webview_->add_NavigationStarting(navigationStarting.get(), &token));
+
+    auto newWindow = NewWindowRequested::make(
+        [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
+            // Handled with no new web view: nothing opens.
+            return args->put_Handled(TRUE);
+        });
+    QUILL_ENGINE_CALL(webview_->add_NewWindowRequested(newWindow.get(), &token));
+
+    if (!SetWindowSubclass(container_, containerSubclass, kContainerSubclassId,
+                           reinterpret_cast<DWORD_PTR>(this))) {
+        return fail("failed to create webview: cannot receive host tasks: " +
+                    systemErrorText(GetLastError()));
+    }
+
+    if (auto scripts = addScripts(); !scripts) return scripts;
+
+    auto webMessage = WebMessageReceived::make(
+        [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
+            LPWSTR source = nullptr;
+            if (FAILED(args->get_Source(&source))) return S_OK;
+            std::string url = takeString(source);
+            LPWSTR text = nullptr;
+            // Only text messages are taken; anything else is dropped.
+            if (FAILED(args->TryGetWebMessageAsString(&text)) || text == nullptr) return S_OK;
+            if (spec_.handlers.webMessage)
+                spec_.handlers.webMessage(std::move(url), takeString(text));
+            return S_OK;
+        });
+    QUILL_ENGINE_CALL(webview_->add_WebMessageReceived(webMessage.get(), &token));
+
+    if (auto schemes = addHostSchemes(); !schemes) return schemes;
+
+    auto gotFocus = FocusChanged::make([this](ICoreWebView2Controller*, IUnknown*) {
+        if (spec_.handlers.focus) spec_.handlers.focus(true);
+        return S_OK;
+    });
+    QUILL_ENGINE_CALL(controller_->add_GotFocus(gotFocus.get(), &token));
+    auto lostFocus = FocusChanged::make([this](ICoreWebView2Controller*, IUnknown*) {
+        if (spec_.handlers.focus) spec_.handlers.focus(false);
+        return S_OK;
+    });
+    QUILL_ENGINE_CALL(controller_->add_LostFocus(lostFocus.get(), &token));
+
+    auto fullScreen = FullScreenElementChanged::make([this](ICoreWebView2* sender, IUnknown*) {
+        BOOL contains = FALSE;
+        if (FAILED(sender->get_ContainsFullScreenElement(&contains))) return S_OK;
+        // Delivered after the engine's handler has returned.
+        const bool entering = contains != FALSE;
+        post([this, entering] {
+            if (spec_.handlers.fullScreenElement) spec_.handlers.fullScreenElement(entering);
+        });
+        return S_OK;
+    });
+    QUILL_ENGINE_CALL(webview_->add_ContainsFullScreenElementChanged(fullScreen.get(), &token));
+    return {};
+}
+
+Result<void> WebView::addScripts() {
+    std::vector<std::wstring> scripts{kIpcScript};
+    for (const auto& script : spec_.pageStartScripts) scripts.push_back(wide(script));
+    for (const auto& script : scripts) {
+        bool done = false;
+        HRESULT result = E_FAIL;
+        auto added = ScriptAdded::make([&](HRESULT error, LPCWSTR) {
+            result = error;
+            done = true;
+            return S_OK;
+        });
+        QUILL_ENGINE_CALL(
+            webview_->AddScriptToExecuteOnDocumentCreated(script.c_str(), added.get()));
+        if (auto waited = pumpUntil(done); !waited) return waited;
+        QUILL_ENGINE_CALL(result);
+    }
+    return {};
+}
+
+Result<void> WebView::addHostSchemes() {
+    auto webview22 = webview_.query<ICoreWebView2_22>();
+    for (const auto& name : spec_.hostSchemes) {
+        const std::wstring filter = wide("http://" + name + ".*");
+        if (webview22) {
+            QUILL_ENGINE_CALL(webview22->AddWebResourceRequestedFilterWithRequestSourceKinds(
+                filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+                COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL));
+        } else {
+            QUILL_ENGINE_CALL(webview_->AddWebResourceRequestedFilter(
+                filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL));
+        }
+    }
+    EventRegistrationToken token{};
+    auto requested = WebResourceRequested::make(
+        [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+            answerSchemeRequest(args);
+            return S_OK;
+        });
+    QUILL_ENGINE_CALL(webview_->add_WebResourceRequested(requested.get(), &token));
+    return {};
+}
+
+void WebView::answerSchemeRequest(ICoreWebView2WebResourceRequestedEventArgs* args) {
+    ComPtr<ICoreWebView2WebResourceRequest> request;
+    LPWSTR rawUrl = nullptr;
+    if (FAILED(args->get_Request(request.put())) || !request || FAILED(request->get_Uri(&rawUrl))) {
+        return;  // nothing to match: left to the engine
+    }
+    const std::string url = takeString(rawUrl);
+    std::string scheme;
+    for (const auto& name : spec_.hostSchemes) {
+        if (url.starts_with("http://" + name + ".")) {
+            scheme = name;
+            break;
+        }
+    }
+    if (scheme.empty()) return;
+
+    EngineRequest call;
+    call.scheme = scheme;
+    call.url = url;
+    bool readable = true;
+    LPWSTR method = nullptr;
+    readable = SUCCEEDED(request->get_Method(&method));
+    call.method = takeString(method);
+    ComPtr<ICoreWebView2HttpRequestHeaders> headers;
+    ComPtr<ICoreWebView2HttpHeadersCollectionIterator> iterator;
+    if (readable && SUCCEEDED(request->get_Headers(headers.put())) && headers &&
+        SUCCEEDED(headers->GetIterator(iterator.put())) && iterator) {
+        BOOL more = FALSE;
+        while (SUCCEEDED(iterator->get_HasCurrentHeader(&more)) && more) {
+            LPWSTR name = nullptr;
+            LPWSTR value = nullptr;
+            if (FAILED(iterator->GetCurrentHeader(&name, &value))) {
+                readable = false;
+                break;
+            }
+            call.headers.emplace_back(takeString(name), takeString(value));
+            if (FAILED(iterator->MoveNext(&more))) break;
+        }
+    } else {
+        readable = false;
+    }
+    ComPtr<IStream> content;
+    if (readable && SUCCEEDED(request->get_Content(content.put()))) {
+        call.body = readStream(content.get());
+    }
+
+    ComPtr<ICoreWebView2Deferral> deferral;
+    if (FAILED(args->GetDeferral(deferral.put()))) readable = false;
+    auto held = ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::share(args);
+    if (!readable || !spec_.handlers.schemeRequest) {
+        completeResponse(held, deferral, EngineResponse{400, "Bad Request", {}, {}});
+        return;
+    }
+
+    // The engine objects stay on this thread; the responder only carries a box to it.
+    auto* pending = new PendingResponse{held, deferral};
+    const DWORD mainThread = GetCurrentThreadId();
+    spec_.handlers.schemeRequest(std::move(call),
+                                 [this, pending, mainThread](EngineResponse response) {
+                                     auto finish = [this, pending, response = std::move(response)] {
+                                         std::unique_ptr<PendingResponse> owned(pending);
+                                         completeResponse(owned->args, owned->deferral, response);
+                                     };
+                                     if (GetCurrentThreadId() == mainThread) {
+                                         finish();
+                                     } else {
+                                         post(std::move(finish));
+                                     }
+                                 });
+}
+
+void WebView::completeResponse(ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args,
+                               ComPtr<ICoreWebView2Deferral> deferral,
+                               const EngineResponse& response) {
+    std::string headerText;
+    for (const auto& [name, value] : response.headers) headerText += name + ": " + value + "\r\n";
+    ComPtr<IStream> body = ComPtr<IStream>::adopt(
+        SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size())));
+    ComPtr<ICoreWebView2WebResourceResponse> engineResponse;
+    if (environment_ && SUCCEEDED(environment_->CreateWebResourceResponse(
+                            body.get(), response.status, wide(response.reason).c_str(),
+                            wide(headerText).c_str(), engineResponse.put()))) {
+        args->put_Response(engineResponse.get());
+    }
+    if (deferral) deferral->Complete();
+}
+
+void WebView::setColourScheme(bool dark) {
+    auto webview13 = webview_.query<ICoreWebView2_13>();
+    if (!webview13) return;
+    ComPtr<ICoreWebView2Profile> profile;
+    if (FAILED(webview13->get_Profile(profile.put())) || !profile) return;
+    profile->put_PreferredColorScheme(dark ? COREWEBVIEW2_PREFERRED_COLOR_SCHEME_DARK
+                                           : COREWEBVIEW2_PREFERRED_COLOR_SCHEME_LIGHT);
+}
+
+Result<void> WebView::evaluateScript(const std::string& script) {
+    if (!webview_) return fail("the web view is closed");
+    const HRESULT result = webview_->ExecuteScript(wide(script).c_str(), nullptr);
+    if (FAILED(result)) return fail("failed to evaluate a script: " + hresultText(result));
+    return {};
+}
+
+bool WebView::post(std::function<void()> task) {
+    if (container_ == nullptr) return false;
+    return postHostTask(container_, std::move(task));
+}
+
+void WebView::fitToParent() {
+    if (!controller_) return;
+    RECT client{};
+    GetClientRect(spec_.parent, &client);
+    controller_->put_Bounds(RECT{0, 0, client.right - client.left, client.bottom - client.top});
+    if (container_ != nullptr) {
+        SetWindowPos(container_, nullptr, 0, 0, client.right - client.left,
+                     client.bottom - client.top, SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
+    }
+}
+
+void WebView::close() {
+    if (controller_) {
+        controller_->Close();
+        controller_.reset();
+    }
+    webview_.reset();
+    environment_.reset();
+    if (container_ != nullptr) {
+        discardHostTasks(container_);
+        RemoveWindowSubclass(container_, containerSubclass, kContainerSubclassId);
+        DestroyWindow(container_);
+        container_ = nullptr;
+    }
+    if (parentSubclassed_) {
+        RemoveWindowSubclass(spec_.parent, parentSubclass, kParentSubclassId);
+        parentSubclassed_ = false;
+    }
+}
+
+LRESULT CALLBACK WebView::parentSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                         UINT_PTR, DWORD_PTR data) {
+    auto* self = reinterpret_cast<WebView*>(data);
+    switch (message) {
+        case WM_SIZE:
+            if (wParam != SIZE_MINIMIZED) self->fitToParent();
+            break;
+        case WM_MOVE:
+        case WM_MOVING:
+            if (self->controller_) self->controller_->NotifyParentWindowPositionChanged();
+            break;
+        case WM_SETFOCUS:
+        case WM_ENTERSIZEMOVE:
+            if (self->controller_) {
+                self->controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+            }
+            break;
+        case WM_DESTROY:
+            self->controller_.reset();
+            RemoveWindowSubclass(hwnd, parentSubclass, kParentSubclassId);
+            self->parentSubclassed_ = false;
+            break;
+        default:
+            break;
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK WebView::containerSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                            UINT_PTR, DWORD_PTR data) {
+    auto* self = reinterpret_cast<WebView*>(data);
+    if (message == hostTaskMessage()) {
+        runHostTask(lParam);
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_INTERNALPAINT);
+        return 0;
+    }
+    if (message == WM_NCDESTROY) {
+        // Destroyed by the page closing itself or by the window going away.
+        discardHostTasks(hwnd);
+        RemoveWindowSubclass(hwnd, containerSubclass, kContainerSubclassId);
+        self->container_ = nullptr;
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+}  // namespace quill::host::win32

@@ -1,0 +1,104 @@
+// One WebView2 web view inside a host window: created in the engine's order, then
+// kept fitted to the window and answering the page's requests.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/result.h"
+#include "host/win32/com_ptr.h"
+#include "host/win32/engine_loader.h"
+#include "host/win32/webview2_abi.h"
+
+namespace quill::host::win32 {
+
+// A request the page made to a host scheme (http://NAME.anything/...).
+struct EngineRequest {
+    std::string scheme;
+    std::string method;
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::vector<std::uint8_t> body;
+};
+
+struct EngineResponse {
+    int status = 200;
+    std::string reason;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::vector<std::uint8_t> body;
+};
+
+// Finishes a request once, from any thread.
+using EngineResponder = std::function<void(EngineResponse)>;
+
+struct WebViewHandlers {
+    std::function<void(EngineRequest, EngineResponder)> schemeRequest;
+    // Text posted by the page, with the posting document's URL.
+    std::function<void(std::string url, std::string text)> webMessage;
+    std::function<void(bool fullScreen)> fullScreenElement;
+    std::function<void(bool gained)> focus;
+};
+
+struct WebViewSpec {
+    HWND parent = nullptr;
+    std::string url;
+    std::vector<std::string> pageStartScripts;
+    std::vector<std::string> hostSchemes;
+    std::optional<std::wstring> dataFolder;
+    bool dark = false;
+    WebViewHandlers handlers;
+};
+
+// "--disable-features=..." plus the autoplay switch.
+std::wstring defaultBrowserArguments(bool autoplay);
+// The user's UI language as a locale name ("pt-BR").
+std::wstring userLanguage();
+// FOLDERID_LocalAppData joined with the identifier; absent when the folder is unknown.
+std::optional<std::wstring> defaultDataFolder(const std::string& identifier);
+// NAME://rest becomes http://NAME.rest for a host scheme NAME; anything else is unchanged.
+std::string rewriteHostSchemeUrl(const std::string& url, const std::vector<std::string>& schemes);
+
+class WebView {
+  public:
+    // Fails with "failed to create webview: WebView2 error: ..." for engine failures.
+    static Result<std::unique_ptr<WebView>> create(EngineLoader& loader, WebViewSpec spec);
+    ~WebView();
+    WebView(const WebView&) = delete;
+    WebView& operator=(const WebView&) = delete;
+
+    void setColourScheme(bool dark);
+    Result<void> evaluateScript(const std::string& script);
+    // Runs work on the main thread through the container's HostTaskMessage.
+    bool post(std::function<void()> task);
+    HWND container() const { return container_; }
+
+  private:
+    explicit WebView(WebViewSpec spec) : spec_(std::move(spec)) {}
+    Result<void> build(EngineLoader& loader);
+    Result<void> registerEvents();
+    Result<void> addScripts();
+    Result<void> addHostSchemes();
+    void answerSchemeRequest(ICoreWebView2WebResourceRequestedEventArgs* args);
+    void completeResponse(ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args,
+                          ComPtr<ICoreWebView2Deferral> deferral, const EngineResponse& response);
+    void fitToParent();
+    void close();
+
+    static LRESULT CALLBACK parentSubclass(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    static LRESULT CALLBACK containerSubclass(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+
+    WebViewSpec spec_;
+    HWND container_ = nullptr;
+    bool parentSubclassed_ = false;
+    ComPtr<ICoreWebView2Environment> environment_;
+    ComPtr<ICoreWebView2Controller> controller_;
+    ComPtr<ICoreWebView2> webview_;
+};
+
+}  // namespace quill::host::win32
