@@ -9,6 +9,7 @@
 
 #include "config/app_configuration.h"
 #include "config/result.h"
+#include "host/webview_bridge.h"
 #include "host/window_request.h"
 
 namespace quill::host {
@@ -24,11 +25,28 @@ struct NativeWindowSpec {
     std::string url;
     std::vector<std::string> pageStartScripts;
     const config::WindowIcon* icon = nullptr;
+    // Schemes whose requests go to PlatformEvents::schemeRequest.
+    std::vector<std::string> hostSchemes;
 };
 
 class PlatformEvents {
 public:
     virtual void windowDestroyed(const std::string& label) = 0;
+
+    // Web view traffic and window events for the bridge. Each platform reports what
+    // it can; the defaults answer scheme requests with 404 and ignore the rest.
+    virtual void schemeRequest(SchemeRequest request, SchemeResponder respond) {
+        (void)request;
+        respond(SchemeResponse{404, {}, {}});
+    }
+    virtual void postedMessage(const std::string& webviewLabel, std::string text,
+                               std::string documentUrl) {
+        (void)webviewLabel, (void)text, (void)documentUrl;
+    }
+    virtual void documentStarted(const std::string& webviewLabel) { (void)webviewLabel; }
+    virtual void windowEvent(const std::string& windowLabel, const WindowEvent& event) {
+        (void)windowLabel, (void)event;
+    }
 
 protected:
     ~PlatformEvents() = default;
@@ -45,6 +63,12 @@ public:
     virtual void quit() = 0;
     // Queues work to run on the main thread; callable from any thread.
     virtual void post(std::function<void()> task) = 0;
+    // Runs a script in the current document of a web view (main thread only).
+    virtual Result<void> evaluateScript(const std::string& webviewLabel,
+                                        const std::string& script) {
+        (void)webviewLabel, (void)script;
+        return fail("this platform cannot evaluate scripts");
+    }
 };
 
 using PlatformFactory = std::function<Result<std::unique_ptr<Platform>>(

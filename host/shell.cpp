@@ -46,7 +46,13 @@ Result<void> Shell::createWindow(const WindowRequest& request) {
     spec.innerSize = request.innerSize;
     spec.minInnerSize = request.minInnerSize;
     spec.url = std::move(*url);
-    if (bridgeScripts_) spec.pageStartScripts = bridgeScripts_(request.label);
+    // One web view per window, under the window's label.
+    if (webviewBridge_) {
+        spec.pageStartScripts = webviewBridge_->pageStartScripts(request.label, request.label);
+        spec.hostSchemes = webviewBridge_->hostSchemes();
+    } else if (bridgeScripts_) {
+        spec.pageStartScripts = bridgeScripts_(request.label);
+    }
     for (const auto& script : request.pageStartScripts) spec.pageStartScripts.push_back(script.source);
     spec.icon = &configuration_.defaultWindowIcon;
 
@@ -56,13 +62,50 @@ Result<void> Shell::createWindow(const WindowRequest& request) {
         windows_.erase(request.label);
         return created;
     }
+    if (webviewBridge_) {
+        webviewBridge_->windowCreated(request.label);
+        webviewBridge_->webviewCreated(request.label, request.label);
+    }
     return {};
 }
 
 void Shell::windowDestroyed(const std::string& label) {
+    if (webviewBridge_) {
+        webviewBridge_->windowEvent(label, WindowEvent{WindowEvent::Kind::Destroyed});
+        webviewBridge_->webviewDestroyed(label);
+    }
     windows_.erase(label);
     // Nothing vetoes the exit request once the last window is gone.
     if (windows_.empty()) platform_->quit();
+}
+
+Result<void> Shell::evaluateScript(const std::string& webviewLabel, const std::string& script) {
+    if (!platform_) return fail("the shell has not been built");
+    return platform_->evaluateScript(webviewLabel, script);
+}
+
+void Shell::postToMain(std::function<void()> task) {
+    if (platform_) platform_->post(std::move(task));
+}
+
+void Shell::schemeRequest(SchemeRequest request, SchemeResponder respond) {
+    if (!webviewBridge_) return PlatformEvents::schemeRequest(std::move(request), std::move(respond));
+    webviewBridge_->handleSchemeRequest(std::move(request), std::move(respond));
+}
+
+void Shell::postedMessage(const std::string& webviewLabel, std::string text,
+                          std::string documentUrl) {
+    if (webviewBridge_) {
+        webviewBridge_->handlePostedMessage(webviewLabel, std::move(text), std::move(documentUrl));
+    }
+}
+
+void Shell::documentStarted(const std::string& webviewLabel) {
+    if (webviewBridge_) webviewBridge_->documentStarted(webviewLabel);
+}
+
+void Shell::windowEvent(const std::string& windowLabel, const WindowEvent& event) {
+    if (webviewBridge_) webviewBridge_->windowEvent(windowLabel, event);
 }
 
 }  // namespace quill::host

@@ -12,6 +12,7 @@
 #include "config/app_configuration.h"
 #include "config/result.h"
 #include "host/platform.h"
+#include "host/webview_bridge.h"
 #include "host/window_request.h"
 
 namespace quill::host {
@@ -31,7 +32,7 @@ using SetupStep = std::function<Result<void>(App&)>;
 using PageStartScriptProvider =
     std::function<std::vector<std::string>(const std::string& windowLabel)>;
 
-class Shell final : public App, private PlatformEvents {
+class Shell final : public App, public WebviewHost, private PlatformEvents {
 public:
     Shell() = default;
     Shell(const Shell&) = delete;
@@ -41,6 +42,13 @@ public:
     void setPageStartScriptProvider(PageStartScriptProvider provider) {
         bridgeScripts_ = std::move(provider);
     }
+    // The page bridge: its scripts, schemes and events for every web view. It must
+    // outlive the shell's event loop.
+    void setWebviewBridge(WebviewBridge* bridge) { webviewBridge_ = bridge; }
+
+    Result<void> evaluateScript(const std::string& webviewLabel,
+                                const std::string& script) override;
+    void postToMain(std::function<void()> task) override;
 
     // Takes the configuration and creates the platform (event loop and engine).
     Result<void> build(config::ConfigurationBundle configuration, const PlatformFactory& factory);
@@ -56,12 +64,18 @@ public:
 
 private:
     void windowDestroyed(const std::string& label) override;
+    void schemeRequest(SchemeRequest request, SchemeResponder respond) override;
+    void postedMessage(const std::string& webviewLabel, std::string text,
+                       std::string documentUrl) override;
+    void documentStarted(const std::string& webviewLabel) override;
+    void windowEvent(const std::string& windowLabel, const WindowEvent& event) override;
     void runSetupOnce();
 
     config::ConfigurationBundle configuration_;
     std::unique_ptr<Platform> platform_;
     std::optional<SetupStep> setup_;
     PageStartScriptProvider bridgeScripts_;
+    WebviewBridge* webviewBridge_ = nullptr;
     std::set<std::string> windows_;
     std::optional<Error> setupError_;
 };

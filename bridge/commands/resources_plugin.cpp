@@ -1,0 +1,9 @@
+// The resources plug-in. Its commands are not written yet: until they are, every call
+// to it answers "Command <name> not found".
+#include "bridge/commands/builtin_plugins.h"
+
+namespace quill::bridge {
+
+void registerResourcesPlugin(PluginRegistry& registry) { registry.plugin("resources"); }
+
+}  // namespace quill::bridge

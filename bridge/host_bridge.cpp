@@ -1,0 +1,326 @@
+#include "bridge/host_bridge.h"
+
+#include <iostream>
+#include <memory>
+
+#include "bridge/commands/builtin_plugins.h"
+#include "bridge/http_transport.h"
+#include "bridge/names.h"
+#include "bridge/posted_transport.h"
+#include "config/allow_list.h"
+
+namespace quill::bridge {
+namespace {
+
+using nlohmann::json;
+
+host::SchemeResponse toSchemeResponse(HttpResponse response) {
+    return host::SchemeResponse{response.status, std::move(response.headers),
+                                std::move(response.body)};
+}
+
+// Calls the sink once, whichever thread finishes the command and however often.
+ReplySink once(ReplySink sink) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    return [sink = std::move(sink), done](CallResult result) {
+        if (!done->exchange(true)) sink(std::move(result));
+    };
+}
+
+bool startsObjectOrArray(const std::string& text) {
+    return !text.empty() && (text.front() == '{' || text.front() == '[');
+}
+
+}  // namespace
+
+HostBridge::HostBridge(InvocationKey key, const config::ConfigurationBundle& configuration,
+                       host::WebviewHost& webviews, HostBridgeOptions options)
+    : configuration_(configuration),
+      webviews_(webviews),
+      diagnostics_(options.diagnostics ? *options.diagnostics : std::cerr),
+      key_(std::move(key)),
+      schemes_{std::string(names::kIpcScheme), std::string(names::kAppScheme)} {
+    registerBuiltInPlugins(plugins_);
+    PageScriptSettings settings;
+    settings.os = options.os;
+    settings.freezePrototype = configuration_.app.freezePrototype;
+    settings.pluginScripts = plugins_.pageStartScripts();
+    scripts_.emplace(key_, std::move(settings));
+    if (auto base = config::parseUrl(config::pageBase(configuration_.app))) base_ = *base;
+}
+
+std::vector<std::string> HostBridge::pageStartScripts(const std::string& windowLabel,
+                                                      const std::string& webviewLabel) {
+    {
+        // The web view exists for the bridge from here on: its first requests may
+        // come before the platform reports it created.
+        std::lock_guard lock(webviewsMutex_);
+        webviewWindows_[webviewLabel] = windowLabel;
+    }
+    return scripts_->forWebview(windowLabel, webviewLabel);
+}
+
+std::vector<std::string> HostBridge::hostSchemes() const { return schemes_; }
+
+std::optional<std::string> HostBridge::windowOf(const std::string& webviewLabel) const {
+    std::lock_guard lock(webviewsMutex_);
+    const auto found = webviewWindows_.find(webviewLabel);
+    if (found == webviewWindows_.end()) return std::nullopt;
+    return found->second;
+}
+
+void HostBridge::handleSchemeRequest(host::SchemeRequest request,
+                                     host::SchemeResponder respond) {
+    if (request.scheme == names::kAppScheme) {
+        // The application's own files; the table is empty in this program.
+        std::string path = config::percentDecode(request.path);
+        if (!path.empty() && path.front() == '/') path.erase(0, 1);
+        const auto file = configuration_.pageFiles.find(path);
+        if (file == configuration_.pageFiles.end()) {
+            respond(toSchemeResponse(plainTextResponse(404, "not found")));
+            return;
+        }
+        respond(host::SchemeResponse{200, {}, file->second});
+        return;
+    }
+
+    HttpRequest http{std::move(request.method), std::move(request.path),
+                     std::move(request.headers), std::move(request.body)};
+    if (http.method != "POST") {
+        // OPTIONS and refused methods are answered before anything else is read.
+        auto answer = readHttpCall(http, {}, {});
+        respond(toSchemeResponse(std::move(std::get<HttpResponse>(answer))));
+        return;
+    }
+    const auto window = windowOf(request.webviewLabel);
+    if (!window) {
+        respond(toSchemeResponse(plainTextResponse(500, "failed to acquire webview reference")));
+        return;
+    }
+    auto read = readHttpCall(http, *window, request.webviewLabel);
+    if (auto* refusal = std::get_if<HttpResponse>(&read)) {
+        respond(toSchemeResponse(std::move(*refusal)));
+        return;
+    }
+    dispatch(std::move(std::get<CallRequest>(read)),
+             [respond = std::move(respond)](CallResult result) {
+                 respond(toSchemeResponse(httpReply(result)));
+             });
+}
+
+void HostBridge::handlePostedMessage(const std::string& webviewLabel, std::string text,
+                                     std::string documentUrl) {
+    const auto window = windowOf(webviewLabel);
+    if (!window) return;
+    auto call = readPostedCall(text);
+    if (!call) {
+        (void)evaluate(webviewLabel, postedParseErrorScript(call.error().message));
+        return;
+    }
+    call->windowLabel = *window;
+    call->webviewLabel = webviewLabel;
+    call->origin = std::move(documentUrl);
+    const bool channelAllowed =
+        !call->customProtocolIpcBlocked && call->command != names::kFetchCommand;
+    const std::uint32_t callback = call->callback;
+    const std::uint32_t error = call->error;
+    dispatch(std::move(*call), [this, webviewLabel, callback, error,
+                                channelAllowed](CallResult result) {
+        // Replies are scripts, which only the main thread may run.
+        webviews_.postToMain([this, webviewLabel, callback, error, channelAllowed,
+                              result = std::move(result)]() mutable {
+            deliverPostedReply(webviewLabel, callback, error, channelAllowed, std::move(result));
+        });
+    });
+}
+
+void HostBridge::deliverPostedReply(const std::string& webviewLabel, std::uint32_t callback,
+                                    std::uint32_t error, bool channelAllowed,
+                                    CallResult result) {
+    if (result.success && channelAllowed &&
+        (result.isBytes() || startsObjectOrArray(result.text()))) {
+        Channel channel(Channel::Kind::Reply, callback, webviewLabel);
+        ChannelBody body = result.isBytes() ? ChannelBody(std::move(std::get<Bytes>(result.body)))
+                                            : ChannelBody(std::move(std::get<std::string>(result.body)));
+        (void)sendOnChannel(channel, std::move(body));
+        return;
+    }
+    (void)evaluate(webviewLabel, postedReplyScript(result, callback, error));
+}
+
+bool HostBridge::isLocalOrigin(std::string_view originText) const {
+    const auto origin = config::parseUrl(originText);
+    if (!origin) return false;
+    const bool web = origin->scheme == "http" || origin->scheme == "https";
+    const auto local =
+        config::parseUrl(std::string(origin->scheme == "https" ? "https" : "http") + "://" +
+                         std::string(names::kLocalHost));
+    if (local && config::sameOrigin(*origin, *local)) return true;
+    if (base_ && config::sameOrigin(*origin, *base_)) return true;
+    for (const auto& scheme : schemes_) {
+        // http://NAME.localhost on Windows; NAME://localhost where the engine
+        // serves host schemes under their own name.
+        if (web && origin->host == scheme + ".localhost") return true;
+        if (origin->scheme == scheme && origin->host == "localhost") return true;
+    }
+    return false;
+}
+
+void HostBridge::dispatch(CallRequest call, ReplySink reply) {
+    if (!key_.matches(call.invokeKey)) {
+        diagnostics_ << "quillvane: dropped a bridge call that carried a wrong invocation key"
+                     << std::endl;
+        return;
+    }
+    reply = once(std::move(reply));
+    const bool local = isLocalOrigin(call.origin);
+    const auto& access = configuration_.access;
+    const bool allowed = !config::resolveAccess(access, call.command, call.windowLabel,
+                                                call.webviewLabel, local, call.origin)
+                              .empty();
+
+    constexpr std::string_view kPluginPrefix = "plugin:";
+    const bool isPlugin = call.command.starts_with(kPluginPrefix);
+    if (!allowed) {
+        const bool exempt = call.command == names::kFetchCommand ||
+                            (!isPlugin && local && !access.guardAppCommands);
+        if (!exempt) {
+            reply(CallResult::error("Command " + call.command + " not allowed by ACL"));
+            return;
+        }
+    }
+    if (!isPlugin) {
+        // This program defines no application commands.
+        reply(CallResult::error("Command " + call.command + " not found"));
+        return;
+    }
+    const std::string_view rest = std::string_view(call.command).substr(kPluginPrefix.size());
+    const std::size_t bar = rest.find('|');
+    const std::string pluginName(rest.substr(0, bar));
+    const std::string commandName(bar == std::string_view::npos ? std::string_view()
+                                                                : rest.substr(bar + 1));
+    const Plugin* plugin = plugins_.find(pluginName);
+    if (!plugin) {
+        reply(CallResult::error("plugin " + pluginName + " not found"));
+        return;
+    }
+    const AsyncCommandHandler* handler = plugin->find(commandName);
+    if (!handler) {
+        reply(CallResult::error("Command " + commandName + " not found"));
+        return;
+    }
+    CommandContext context(*this, call, commandName);
+    (*handler)(context, [reply](CommandResult result) {
+        reply(result ? std::move(*result) : CallResult::error(result.error().message));
+    });
+}
+
+Result<void> HostBridge::evaluate(const std::string& webviewLabel, const std::string& script) {
+    return webviews_.evaluateScript(webviewLabel, script);
+}
+
+Result<std::uint32_t> HostBridge::listen(const std::string& webviewLabel,
+                                         const std::string& event, const EventAddress& target,
+                                         std::uint32_t handlerId) {
+    const std::uint32_t eventId = nextEventId_.fetch_add(1, std::memory_order_relaxed);
+    // The page learns of the listener first, so no delivery names an id it lacks.
+    if (auto sent = evaluate(webviewLabel, listenScript(event, eventId, target, handlerId));
+        !sent) {
+        return std::unexpected(sent.error());
+    }
+    listeners_.add(webviewLabel, event, eventId, target);
+    return eventId;
+}
+
+void HostBridge::unlisten(const std::string& webviewLabel, const std::string& event,
+                          std::uint32_t eventId) {
+    listeners_.remove(webviewLabel, event, eventId);
+}
+
+template <typename Filter>
+Result<void> HostBridge::deliver(const std::string& event,
+                                 const std::optional<std::string>& payload, Filter&& accepts) {
+    for (const auto& delivery : listeners_.select(event, accepts)) {
+        if (auto sent = evaluate(delivery.webviewLabel,
+                                 deliveryScript(event, payload, delivery.eventIds));
+            !sent) {
+            return sent;
+        }
+    }
+    return {};
+}
+
+Result<void> HostBridge::emit(const std::string& event, const std::optional<std::string>& payload) {
+    return deliver(event, payload, [](const EventAddress&) { return true; });
+}
+
+Result<void> HostBridge::emitTo(const EventAddress& target, const std::string& event,
+                                const std::optional<std::string>& payload) {
+    return deliver(event, payload,
+                   [&](const EventAddress& listener) { return targetReaches(target, listener); });
+}
+
+Result<void> HostBridge::emitWindowEvent(const std::string& windowLabel, const std::string& event,
+                                         const std::optional<std::string>& payload) {
+    return deliver(event, payload, [&](const EventAddress& listener) {
+        return windowEventReaches(windowLabel, listener);
+    });
+}
+
+Result<void> HostBridge::sendOnChannel(Channel& channel, ChannelBody body) {
+    return evaluate(channel.webviewLabel(), channel.messageScript(cache_, std::move(body)));
+}
+
+Result<void> HostBridge::closeChannel(Channel& channel) {
+    return evaluate(channel.webviewLabel(), channel.closeScript());
+}
+
+void HostBridge::windowCreated(const std::string& windowLabel) {
+    (void)emit(std::string(names::kEventWindowCreated),
+               toJsonText(json{{"label", windowLabel}}));
+}
+
+void HostBridge::webviewCreated(const std::string& windowLabel,
+                                const std::string& webviewLabel) {
+    {
+        std::lock_guard lock(webviewsMutex_);
+        webviewWindows_[webviewLabel] = windowLabel;
+    }
+    (void)emit(std::string(names::kEventWebviewCreated),
+               toJsonText(json{{"label", webviewLabel}}));
+}
+
+void HostBridge::documentStarted(const std::string& webviewLabel) {
+    // The page's listener table and any pending fetch went with the old document.
+    listeners_.dropWebview(webviewLabel);
+    cache_.dropWebview(webviewLabel);
+}
+
+void HostBridge::webviewDestroyed(const std::string& webviewLabel) {
+    documentStarted(webviewLabel);
+    std::lock_guard lock(webviewsMutex_);
+    webviewWindows_.erase(webviewLabel);
+}
+
+void HostBridge::windowEvent(const std::string& windowLabel, const host::WindowEvent& event) {
+    using Kind = host::WindowEvent::Kind;
+    std::string name;
+    std::optional<std::string> payload;
+    switch (event.kind) {
+        case Kind::Resized:
+            name = names::kEventResize;
+            payload = toJsonText(json{{"width", event.width}, {"height", event.height}});
+            break;
+        case Kind::Moved:
+            name = names::kEventMove;
+            payload = toJsonText(json{{"x", event.x}, {"y", event.y}});
+            break;
+        case Kind::Focused: name = names::kEventFocus; break;
+        case Kind::Blurred: name = names::kEventBlur; break;
+        case Kind::CloseRequested: name = names::kEventCloseRequested; break;
+        case Kind::Destroyed: name = names::kEventDestroyed; break;
+    }
+    (void)emitWindowEvent(windowLabel, name, payload);
+}
+
+}  // namespace quill::bridge

@@ -1,0 +1,107 @@
+// The host side of the page bridge: receives calls on both transports, checks and
+// dispatches them, delivers replies, events and channel messages.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/call.h"
+#include "bridge/channels.h"
+#include "bridge/events.h"
+#include "bridge/invocation_key.h"
+#include "bridge/page_scripts.h"
+#include "bridge/plugin.h"
+#include "config/app_configuration.h"
+#include "config/url.h"
+#include "host/webview_bridge.h"
+
+namespace quill::bridge {
+
+struct HostBridgeOptions {
+    HostOs os = kThisHostOs;
+    // Where the one diagnostic line about a dropped call goes (standard error).
+    std::ostream* diagnostics = nullptr;
+};
+
+class HostBridge final : public host::WebviewBridge {
+public:
+    // The configuration must outlive the bridge. Registers the built-in plug-ins
+    // and fills the page-start scripts with the key.
+    HostBridge(InvocationKey key, const config::ConfigurationBundle& configuration,
+               host::WebviewHost& webviews, HostBridgeOptions options = {});
+    HostBridge(const HostBridge&) = delete;
+    HostBridge& operator=(const HostBridge&) = delete;
+
+    // host::WebviewBridge
+    std::vector<std::string> pageStartScripts(const std::string& windowLabel,
+                                              const std::string& webviewLabel) override;
+    std::vector<std::string> hostSchemes() const override;
+    void handleSchemeRequest(host::SchemeRequest request, host::SchemeResponder respond) override;
+    void handlePostedMessage(const std::string& webviewLabel, std::string text,
+                             std::string documentUrl) override;
+    void windowCreated(const std::string& windowLabel) override;
+    void webviewCreated(const std::string& windowLabel, const std::string& webviewLabel) override;
+    void documentStarted(const std::string& webviewLabel) override;
+    void webviewDestroyed(const std::string& webviewLabel) override;
+    void windowEvent(const std::string& windowLabel, const host::WindowEvent& event) override;
+
+    // Checks the key, the origin and the allow-list, then runs the command; `reply`
+    // gets the one result (never called for a call with a wrong key).
+    void dispatch(CallRequest call, ReplySink reply);
+    bool isLocalOrigin(std::string_view origin) const;
+
+    // Events. Payloads are JSON texts; nullopt means no payload.
+    Result<std::uint32_t> listen(const std::string& webviewLabel, const std::string& event,
+                                 const EventAddress& target, std::uint32_t handlerId);
+    void unlisten(const std::string& webviewLabel, const std::string& event,
+                  std::uint32_t eventId);
+    Result<void> emit(const std::string& event, const std::optional<std::string>& payload);
+    Result<void> emitTo(const EventAddress& target, const std::string& event,
+                        const std::optional<std::string>& payload);
+    Result<void> emitWindowEvent(const std::string& windowLabel, const std::string& event,
+                                 const std::optional<std::string>& payload);
+
+    // Channels.
+    Result<void> sendOnChannel(Channel& channel, ChannelBody body);
+    Result<void> closeChannel(Channel& channel);
+
+    Result<void> evaluate(const std::string& webviewLabel, const std::string& script);
+
+    PluginRegistry& plugins() { return plugins_; }
+    ListenerRegistry& listeners() { return listeners_; }
+    ChannelDataCache& channelCache() { return cache_; }
+    const config::ConfigurationBundle& configuration() const { return configuration_; }
+
+private:
+    std::optional<std::string> windowOf(const std::string& webviewLabel) const;
+    void deliverPostedReply(const std::string& webviewLabel, std::uint32_t callback,
+                            std::uint32_t error, bool channelAllowed, CallResult result);
+    template <typename Filter>
+    Result<void> deliver(const std::string& event, const std::optional<std::string>& payload,
+                         Filter&& accepts);
+
+    const config::ConfigurationBundle& configuration_;
+    host::WebviewHost& webviews_;
+    std::ostream& diagnostics_;
+    InvocationKey key_;
+    PluginRegistry plugins_;
+    std::optional<PageScripts> scripts_;
+    std::optional<config::Url> base_;
+    std::vector<std::string> schemes_;
+
+    mutable std::mutex webviewsMutex_;
+    std::map<std::string, std::string> webviewWindows_;  // web view label -> window label
+
+    ListenerRegistry listeners_;
+    ChannelDataCache cache_;
+    std::atomic<std::uint32_t> nextEventId_{0};
+};
+
+}  // namespace quill::bridge

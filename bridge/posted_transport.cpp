@@ -1,0 +1,160 @@
+#include "bridge/posted_transport.h"
+
+#include <set>
+
+#include "bridge/names.h"
+#include "bridge/script_template.h"
+
+namespace quill::bridge {
+namespace {
+
+using nlohmann::json;
+
+std::string typeName(const json& value) {
+    switch (value.type()) {
+        case json::value_t::null: return "null";
+        case json::value_t::boolean: return "boolean";
+        case json::value_t::string: return "string";
+        case json::value_t::array: return "array";
+        case json::value_t::object: return "object";
+        case json::value_t::number_float: return "floating point number";
+        default: return "integer";
+    }
+}
+
+std::string invalidType(const json& value, std::string_view expected) {
+    return "invalid type: " + typeName(value) + ", expected " + std::string(expected);
+}
+
+Result<std::uint32_t> readU32(const json& value) {
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() <= 0xFFFFFFFFull) {
+        return static_cast<std::uint32_t>(value.get<std::uint64_t>());
+    }
+    if (value.is_number_integer()) {
+        return fail("invalid value: integer " + value.dump() + ", expected u32");
+    }
+    return fail(invalidType(value, "u32"));
+}
+
+}  // namespace
+
+Result<CallRequest> readPostedCall(std::string_view text) {
+    std::string duplicate;
+    json message;
+    try {
+        std::set<std::string> seen;
+        // Top-level keys are checked as they are read: the parser itself keeps only
+        // the last of a repeated key.
+        message = json::parse(text, [&](int depth, json::parse_event_t event, json& parsed) {
+            if (depth == 1 && event == json::parse_event_t::key && parsed.is_string()) {
+                if (!seen.insert(parsed.get<std::string>()).second && duplicate.empty()) {
+                    duplicate = parsed.get<std::string>();
+                }
+            }
+            return true;
+        });
+    } catch (const json::exception& parseError) {
+        return fail(parseError.what());
+    }
+    if (!message.is_object()) return fail(invalidType(message, "struct Message"));
+    if (!duplicate.empty()) return fail("duplicate field `" + duplicate + "`");
+
+    const auto field = [&](std::string_view name) -> const json* {
+        const auto found = message.find(std::string(name));
+        return found == message.end() ? nullptr : &*found;
+    };
+    const auto missing = [](std::string_view name) {
+        return fail("missing field `" + std::string(name) + "`");
+    };
+
+    CallRequest call;
+    call.transport = Transport::Posted;
+    const json* cmd = field("cmd");
+    if (!cmd) return missing("cmd");
+    if (!cmd->is_string()) return fail(invalidType(*cmd, "a string"));
+    call.command = cmd->get<std::string>();
+
+    const json* callback = field("callback");
+    if (!callback) return missing("callback");
+    auto callbackId = readU32(*callback);
+    if (!callbackId) return std::unexpected(callbackId.error());
+    call.callback = *callbackId;
+
+    const json* error = field("error");
+    if (!error) return missing("error");
+    auto errorId = readU32(*error);
+    if (!errorId) return std::unexpected(errorId.error());
+    call.error = *errorId;
+
+    const json* payload = field("payload");
+    if (!payload) return missing("payload");
+    call.body = *payload;
+
+    if (const json* options = field("options"); options && !options->is_null()) {
+        if (!options->is_object()) return fail(invalidType(*options, "struct Options"));
+        if (const auto headers = options->find("headers");
+            headers != options->end() && !headers->is_null()) {
+            if (!headers->is_object()) return fail(invalidType(*headers, "a map"));
+            for (const auto& [name, value] : headers->items()) {
+                if (!value.is_string()) return fail(invalidType(value, "a string"));
+                call.headers.emplace_back(name, value.get<std::string>());
+            }
+        }
+        if (const auto blocked = options->find("customProtocolIpcBlocked");
+            blocked != options->end() && !blocked->is_null()) {
+            if (!blocked->is_boolean()) return fail(invalidType(*blocked, "a boolean"));
+            call.customProtocolIpcBlocked = blocked->get<bool>();
+        }
+    }
+
+    const json* key = field(names::kPostedKeyField);
+    if (!key) return missing(names::kPostedKeyField);
+    if (!key->is_string()) return fail(invalidType(*key, "a string"));
+    call.invokeKey = key->get<std::string>();
+    return call;
+}
+
+std::string postedParseErrorScript(std::string_view message) {
+    return "console.error(" + toJsonText(json(std::string(message))) + ")";
+}
+
+std::string replyValueExpression(std::string_view jsonText) {
+    if (jsonText.size() > kJsonParseFormThreshold &&
+        (jsonText.front() == '{' || jsonText.front() == '[')) {
+        std::string form = jsonParseExpression(jsonText);
+        if (form.size() < kJsonParseFormLimit) return form;
+    }
+    return std::string(jsonText);
+}
+
+std::string byteArrayJson(const Bytes& bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 4 + 2);
+    out += '[';
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i) out += ',';
+        out += std::to_string(bytes[i]);
+    }
+    out += ']';
+    return out;
+}
+
+std::string runCallbackScript(std::uint32_t id, std::string_view valueExpression) {
+    std::string script = "window.";
+    script += names::kInternals;
+    script += ".runCallback(";
+    script += std::to_string(id);
+    script += ", ";
+    script += valueExpression;
+    script += ")";
+    return script;
+}
+
+std::string postedReplyScript(const CallResult& result, std::uint32_t callback,
+                              std::uint32_t error) {
+    if (!result.success) return runCallbackScript(error, result.text());
+    if (result.isBytes()) return runCallbackScript(callback, byteArrayJson(result.data()));
+    return runCallbackScript(callback, replyValueExpression(result.text()));
+}
+
+}  // namespace quill::bridge

@@ -1,0 +1,83 @@
+// The sender: every call leaves the page through here. The key lives only in this
+// closure; no published function holds it in its text.
+;(function () {
+  const invokeKey = __TEMPLATE_invoke_key__
+  const osName = __TEMPLATE_os_name__
+  const fetchChannelDataCommand = __TEMPLATE_fetch_channel_data_command__
+  const encode = __RAW_message_encoder__
+  const internals = window.__QUILLVANE_INTERNALS__
+  let customProtocolIpcFailed = false
+
+  Object.defineProperty(window, 'ipc', {
+    value: Object.freeze({
+      postMessage: (message) => {
+        if (osName === 'linux') {
+          window.webkit.messageHandlers.ipc.postMessage(message)
+        } else {
+          window.chrome.webview.postMessage(message)
+        }
+      }
+    })
+  })
+
+  function sendPosted(message) {
+    const { cmd, callback, error, payload, options } = message
+    const { data } = encode({
+      cmd,
+      callback,
+      error,
+      options: { ...options, customProtocolIpcBlocked: customProtocolIpcFailed },
+      payload,
+      __QUILLVANE_INVOKE_KEY__: invokeKey
+    })
+    window.ipc.postMessage(data)
+  }
+
+  function readBody(response, callback, error) {
+    const target = response.headers.get('Quill-Response') === 'ok' ? callback : error
+    const contentType = (response.headers.get('Content-Type') || '').split(',')[0]
+    switch (contentType) {
+      case 'application/json':
+        return response.json().then((body) => [target, body])
+      case 'text/plain':
+        return response.text().then((body) => [target, body])
+      default:
+        return response.arrayBuffer().then((body) => [target, body])
+    }
+  }
+
+  function sendHttp(message) {
+    const { cmd, callback, error, payload, options } = message
+    const { contentType, data } = encode(payload)
+    const headers = new Headers((options && options.headers) || {})
+    headers.set('Content-Type', contentType)
+    headers.set('Quill-Callback', callback)
+    headers.set('Quill-Error', error)
+    headers.set('Quill-Invoke-Key', invokeKey)
+    // A plain array of byte values travels as those bytes.
+    const body = Array.isArray(data) ? new Uint8Array(data) : data
+    fetch(internals.convertFileSrc(cmd, 'ipc'), { method: 'POST', body, headers })
+      .then((response) => readBody(response, callback, error))
+      .then(
+        ([target, body]) => internals.runCallback(target, body),
+        (reason) => {
+          console.warn(
+            'The bridge request failed (' + cmd + '); posted messages are used from now on.',
+            reason
+          )
+          customProtocolIpcFailed = true
+          sendPosted(message)
+        }
+      )
+  }
+
+  Object.defineProperty(internals, 'postMessage', {
+    value: (message) => {
+      if (customProtocolIpcFailed) {
+        sendPosted(message)
+      } else {
+        sendHttp(message)
+      }
+    }
+  })
+})()

@@ -1,0 +1,16 @@
+# Writes a C++ source that holds each page-start script as a raw string literal.
+# Usage: cmake -DOUTPUT=file.cpp -DINPUTS="a.js;b.js" -P EmbedScripts.cmake
+set(content "// Generated from bridge/scripts/*.js; do not edit.\n")
+string(APPEND content "#include \"bridge/script_texts.h\"\n\nnamespace quill::bridge::script_text {\n")
+foreach(input IN LISTS INPUTS)
+    get_filename_component(name "${input}" NAME_WE)
+    file(READ "${input}" text)
+    if(text MATCHES "\\)QUILLJS\"")
+        message(FATAL_ERROR "${input} contains the raw string delimiter")
+    endif()
+    string(APPEND content "extern const std::string_view ${name};\n")
+    string(APPEND content "const std::string_view ${name} = R\"QUILLJS(${text})QUILLJS\";\n")
+endforeach()
+string(APPEND content "}  // namespace quill::bridge::script_text\n")
+file(WRITE "${OUTPUT}.tmp" "${content}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
