@@ -5,15 +5,23 @@ namespace quill::bridge {
 std::string jsonTypeName(const nlohmann::json& value) {
     using Type = nlohmann::json::value_t;
     switch (value.type()) {
-        case Type::null: return "null";
-        case Type::boolean: return "boolean `" + value.dump() + "`";
-        case Type::string: return "string " + toJsonText(value);
-        case Type::array: return "sequence";
-        case Type::object: return "map";
-        case Type::number_float: return "floating point `" + value.dump() + "`";
+        case Type::null:
+            return "null";
+        case Type::boolean:
+            return "boolean `" + value.dump() + "`";
+        case Type::string:
+            return "string " + toJsonText(value);
+        case Type::array:
+            return "sequence";
+        case Type::object:
+            return "map";
+        case Type::number_float:
+            return "floating point `" + value.dump() + "`";
         case Type::number_integer:
-        case Type::number_unsigned: return "integer `" + value.dump() + "`";
-        default: return "value";
+        case Type::number_unsigned:
+            return "integer `" + value.dump() + "`";
+        default:
+            return "value";
     }
 }
 

@@ -22,7 +22,7 @@ template <typename T>
 Result<T> convertArgument(const nlohmann::json& value);
 
 class Arguments {
-public:
+  public:
     // `command` is the command's own name, without "plugin:" and the plug-in name.
     Arguments(std::string command, const CallBody& body)
         : command_(std::move(command)), body_(body) {}
@@ -60,7 +60,7 @@ public:
     bool isBytes() const { return std::holds_alternative<Bytes>(body_); }
     const CallBody& body() const { return body_; }
 
-private:
+  private:
     // The value under `key`: nullptr when an optional key is absent.
     Result<const nlohmann::json*> find(std::string_view key, bool isRequired) const;
 
@@ -79,8 +79,7 @@ std::string jsonTypeName(const nlohmann::json& value);
 template <typename T>
 Result<T> convertArgument(const nlohmann::json& value) {
     const auto mismatch = [&](std::string_view expected) {
-        return fail("invalid type: " + jsonTypeName(value) + ", expected " +
-                    std::string(expected));
+        return fail("invalid type: " + jsonTypeName(value) + ", expected " + std::string(expected));
     };
     if constexpr (std::is_same_v<T, nlohmann::json>) {
         return value;
@@ -105,16 +104,16 @@ Result<T> convertArgument(const nlohmann::json& value) {
         }
         if (value.is_number_integer()) {
             const auto number = value.get<std::int64_t>();
-            if constexpr (std::is_unsigned_v<T>) {
+            const bool fits =
+                std::is_unsigned_v<T>
+                    ? number >= 0 && static_cast<std::uint64_t>(number) <=
+                                         static_cast<std::uint64_t>(std::numeric_limits<T>::max())
+                    : number >= static_cast<std::int64_t>(std::numeric_limits<T>::min()) &&
+                          number <= static_cast<std::int64_t>(std::numeric_limits<T>::max());
+            if (!fits) {
                 return fail("invalid value: integer `" + value.dump() + "`, expected " + expected);
-            } else {
-                if (number < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
-                    number > static_cast<std::int64_t>(std::numeric_limits<T>::max())) {
-                    return fail("invalid value: integer `" + value.dump() + "`, expected " +
-                                expected);
-                }
-                return static_cast<T>(number);
             }
+            return static_cast<T>(number);
         }
         return mismatch(expected);
     } else {

@@ -23,7 +23,9 @@ std::string toJsonText(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-CallResult CallResult::json(const nlohmann::json& value) { return {true, toJsonText(value)}; }
+CallResult CallResult::json(const nlohmann::json& value) {
+    return {true, toJsonText(value)};
+}
 
 CallResult CallResult::error(std::string_view message) {
     return {false, toJsonText(nlohmann::json(std::string(message)))};

@@ -89,10 +89,10 @@ std::string Channel::messageScript(ChannelDataCache& cache, ChannelBody body) {
     const std::uint32_t dataId = cache.store(webviewLabel_, std::move(body));
     const std::string internals = "window." + std::string(names::kInternals);
     std::string script = internals + ".invoke('" + std::string(names::kFetchCommand) +
-                         "', null, { headers: { '" + std::string(names::kChannelIdHeader) +
-                         "': '" + std::to_string(dataId) + "' } }).then((response) => " +
-                         internals + ".runCallback(" + std::to_string(callbackId_) + ", " +
-                         wrap("response") + "), (error) => console.error(error))";
+                         "', null, { headers: { '" + std::string(names::kChannelIdHeader) + "': '" +
+                         std::to_string(dataId) + "' } }).then((response) => " + internals +
+                         ".runCallback(" + std::to_string(callbackId_) + ", " + wrap("response") +
+                         "), (error) => console.error(error))";
     return script;
 }
 

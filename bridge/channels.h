@@ -34,7 +34,7 @@ inline constexpr std::size_t kInlineBytesLimit = 1023;
 // are kept; storing past either bound drops the oldest entries first, whose later
 // fetch then gets "data not found".
 class ChannelDataCache {
-public:
+  public:
     static constexpr std::size_t kMaxEntries = 1024;
     static constexpr std::size_t kMaxBytes = std::size_t{512} << 20;
 
@@ -46,7 +46,7 @@ public:
     std::size_t size() const;
     std::size_t bytes() const;
 
-private:
+  private:
     struct Entry {
         std::string webviewLabel;
         ChannelBody body;
@@ -63,7 +63,7 @@ private:
 // A channel of one web view. Reply channels carry no index; ordered channels
 // number their messages from 0 and end with a marker carrying the next index.
 class Channel {
-public:
+  public:
     enum class Kind { Reply, Ordered };
     Channel(Kind kind, std::uint32_t callbackId, std::string webviewLabel)
         : kind_(kind), callbackId_(callbackId), webviewLabel_(std::move(webviewLabel)) {}
@@ -77,7 +77,7 @@ public:
     std::uint32_t callbackId() const { return callbackId_; }
     const std::string& webviewLabel() const { return webviewLabel_; }
 
-private:
+  private:
     Kind kind_;
     std::uint32_t callbackId_;
     std::string webviewLabel_;

@@ -120,8 +120,10 @@ json eventAddressJson(const EventAddress& address) {
 bool targetReaches(const EventAddress& target, const EventAddress& listener) {
     using Kind = EventAddress::Kind;
     switch (target.kind) {
-        case Kind::Any: return listener.kind == Kind::Any;
-        case Kind::App: return listener.kind == Kind::App;
+        case Kind::Any:
+            return listener.kind == Kind::Any;
+        case Kind::App:
+            return listener.kind == Kind::App;
         case Kind::AnyLabel:
             return listener.kind == Kind::Any ||
                    (listener.kind != Kind::App && listener.label == target.label);

@@ -51,7 +51,7 @@ struct Delivery {
 
 // Web view label -> event name -> event id -> target, under one lock.
 class ListenerRegistry {
-public:
+  public:
     void add(const std::string& webviewLabel, const std::string& event, std::uint32_t eventId,
              EventAddress target);
     void remove(const std::string& webviewLabel, const std::string& event, std::uint32_t eventId);
@@ -77,10 +77,9 @@ public:
 
     std::size_t listenerCount(const std::string& webviewLabel) const;
 
-private:
+  private:
     mutable std::mutex mutex_;
-    std::map<std::string, std::map<std::string, std::map<std::uint32_t, EventAddress>>>
-        listeners_;
+    std::map<std::string, std::map<std::string, std::map<std::uint32_t, EventAddress>>> listeners_;
 };
 
 // The script that records a listener in the page's listener table.

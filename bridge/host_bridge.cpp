@@ -40,7 +40,11 @@ HostBridge::HostBridge(InvocationKey key, const config::ConfigurationBundle& con
       diagnostics_(options.diagnostics ? *options.diagnostics : std::cerr),
       key_(std::move(key)),
       schemes_{std::string(names::kIpcScheme), std::string(names::kAppScheme)} {
-    registerBuiltInPlugins(plugins_);
+    if (options.registerPlugins) {
+        options.registerPlugins(plugins_);
+    } else {
+        registerBuiltInPlugins(plugins_);
+    }
     PageScriptSettings settings;
     settings.os = options.os;
     settings.freezePrototype = configuration_.app.freezePrototype;
@@ -60,7 +64,9 @@ std::vector<std::string> HostBridge::pageStartScripts(const std::string& windowL
     return scripts_->forWebview(windowLabel, webviewLabel);
 }
 
-std::vector<std::string> HostBridge::hostSchemes() const { return schemes_; }
+std::vector<std::string> HostBridge::hostSchemes() const {
+    return schemes_;
+}
 
 std::optional<std::string> HostBridge::windowOf(const std::string& webviewLabel) const {
     std::lock_guard lock(webviewsMutex_);
@@ -69,8 +75,7 @@ std::optional<std::string> HostBridge::windowOf(const std::string& webviewLabel)
     return found->second;
 }
 
-void HostBridge::handleSchemeRequest(host::SchemeRequest request,
-                                     host::SchemeResponder respond) {
+void HostBridge::handleSchemeRequest(host::SchemeRequest request, host::SchemeResponder respond) {
     if (request.scheme == names::kAppScheme) {
         // The application's own files; the table is empty in this program.
         std::string path = config::percentDecode(request.path);
@@ -84,8 +89,8 @@ void HostBridge::handleSchemeRequest(host::SchemeRequest request,
         return;
     }
 
-    HttpRequest http{std::move(request.method), std::move(request.path),
-                     std::move(request.headers), std::move(request.body)};
+    HttpRequest http{std::move(request.method), std::move(request.path), std::move(request.headers),
+                     std::move(request.body)};
     if (http.method != "POST") {
         // OPTIONS and refused methods are answered before anything else is read.
         auto answer = readHttpCall(http, {}, {});
@@ -135,13 +140,13 @@ void HostBridge::handlePostedMessage(const std::string& webviewLabel, std::strin
 }
 
 void HostBridge::deliverPostedReply(const std::string& webviewLabel, std::uint32_t callback,
-                                    std::uint32_t error, bool channelAllowed,
-                                    CallResult result) {
+                                    std::uint32_t error, bool channelAllowed, CallResult result) {
     if (result.success && channelAllowed &&
         (result.isBytes() || startsObjectOrArray(result.text()))) {
         Channel channel(Channel::Kind::Reply, callback, webviewLabel);
-        ChannelBody body = result.isBytes() ? ChannelBody(std::move(std::get<Bytes>(result.body)))
-                                            : ChannelBody(std::move(std::get<std::string>(result.body)));
+        ChannelBody body = result.isBytes()
+                               ? ChannelBody(std::move(std::get<Bytes>(result.body)))
+                               : ChannelBody(std::move(std::get<std::string>(result.body)));
         (void)sendOnChannel(channel, std::move(body));
         return;
     }
@@ -152,9 +157,8 @@ bool HostBridge::isLocalOrigin(std::string_view originText) const {
     const auto origin = config::parseUrl(originText);
     if (!origin) return false;
     const bool web = origin->scheme == "http" || origin->scheme == "https";
-    const auto local =
-        config::parseUrl(std::string(origin->scheme == "https" ? "https" : "http") + "://" +
-                         std::string(names::kLocalHost));
+    const auto local = config::parseUrl(std::string(origin->scheme == "https" ? "https" : "http") +
+                                        "://" + std::string(names::kLocalHost));
     if (local && config::sameOrigin(*origin, *local)) return true;
     if (base_ && config::sameOrigin(*origin, *base_)) return true;
     for (const auto& scheme : schemes_) {
@@ -219,9 +223,8 @@ Result<void> HostBridge::evaluate(const std::string& webviewLabel, const std::st
     return webviews_.evaluateScript(webviewLabel, script);
 }
 
-Result<std::uint32_t> HostBridge::listen(const std::string& webviewLabel,
-                                         const std::string& event, const EventAddress& target,
-                                         std::uint32_t handlerId) {
+Result<std::uint32_t> HostBridge::listen(const std::string& webviewLabel, const std::string& event,
+                                         const EventAddress& target, std::uint32_t handlerId) {
     const std::uint32_t eventId = nextEventId_.fetch_add(1, std::memory_order_relaxed);
     // The page learns of the listener first, so no delivery names an id it lacks.
     if (auto sent = evaluate(webviewLabel, listenScript(event, eventId, target, handlerId));
@@ -241,8 +244,8 @@ template <typename Filter>
 Result<void> HostBridge::deliver(const std::string& event,
                                  const std::optional<std::string>& payload, Filter&& accepts) {
     for (const auto& delivery : listeners_.select(event, accepts)) {
-        if (auto sent = evaluate(delivery.webviewLabel,
-                                 deliveryScript(event, payload, delivery.eventIds));
+        if (auto sent =
+                evaluate(delivery.webviewLabel, deliveryScript(event, payload, delivery.eventIds));
             !sent) {
             return sent;
         }
@@ -276,18 +279,15 @@ Result<void> HostBridge::closeChannel(Channel& channel) {
 }
 
 void HostBridge::windowCreated(const std::string& windowLabel) {
-    (void)emit(std::string(names::kEventWindowCreated),
-               toJsonText(json{{"label", windowLabel}}));
+    (void)emit(std::string(names::kEventWindowCreated), toJsonText(json{{"label", windowLabel}}));
 }
 
-void HostBridge::webviewCreated(const std::string& windowLabel,
-                                const std::string& webviewLabel) {
+void HostBridge::webviewCreated(const std::string& windowLabel, const std::string& webviewLabel) {
     {
         std::lock_guard lock(webviewsMutex_);
         webviewWindows_[webviewLabel] = windowLabel;
     }
-    (void)emit(std::string(names::kEventWebviewCreated),
-               toJsonText(json{{"label", webviewLabel}}));
+    (void)emit(std::string(names::kEventWebviewCreated), toJsonText(json{{"label", webviewLabel}}));
 }
 
 void HostBridge::documentStarted(const std::string& webviewLabel) {
@@ -315,10 +315,18 @@ void HostBridge::windowEvent(const std::string& windowLabel, const host::WindowE
             name = names::kEventMove;
             payload = toJsonText(json{{"x", event.x}, {"y", event.y}});
             break;
-        case Kind::Focused: name = names::kEventFocus; break;
-        case Kind::Blurred: name = names::kEventBlur; break;
-        case Kind::CloseRequested: name = names::kEventCloseRequested; break;
-        case Kind::Destroyed: name = names::kEventDestroyed; break;
+        case Kind::Focused:
+            name = names::kEventFocus;
+            break;
+        case Kind::Blurred:
+            name = names::kEventBlur;
+            break;
+        case Kind::CloseRequested:
+            name = names::kEventCloseRequested;
+            break;
+        case Kind::Destroyed:
+            name = names::kEventDestroyed;
+            break;
     }
     (void)emitWindowEvent(windowLabel, name, payload);
 }

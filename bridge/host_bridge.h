@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <mutex>
@@ -28,10 +29,12 @@ struct HostBridgeOptions {
     HostOs os = kThisHostOs;
     // Where the one diagnostic line about a dropped call goes (standard error).
     std::ostream* diagnostics = nullptr;
+    // Fills the plug-in registry; the built-in plug-ins when empty.
+    std::function<void(PluginRegistry&)> registerPlugins;
 };
 
 class HostBridge final : public host::WebviewBridge {
-public:
+  public:
     // The configuration must outlive the bridge. Registers the built-in plug-ins
     // and fills the page-start scripts with the key.
     HostBridge(InvocationKey key, const config::ConfigurationBundle& configuration,
@@ -60,8 +63,7 @@ public:
     // Events. Payloads are JSON texts; nullopt means no payload.
     Result<std::uint32_t> listen(const std::string& webviewLabel, const std::string& event,
                                  const EventAddress& target, std::uint32_t handlerId);
-    void unlisten(const std::string& webviewLabel, const std::string& event,
-                  std::uint32_t eventId);
+    void unlisten(const std::string& webviewLabel, const std::string& event, std::uint32_t eventId);
     Result<void> emit(const std::string& event, const std::optional<std::string>& payload);
     Result<void> emitTo(const EventAddress& target, const std::string& event,
                         const std::optional<std::string>& payload);
@@ -79,7 +81,7 @@ public:
     ChannelDataCache& channelCache() { return cache_; }
     const config::ConfigurationBundle& configuration() const { return configuration_; }
 
-private:
+  private:
     std::optional<std::string> windowOf(const std::string& webviewLabel) const;
     void deliverPostedReply(const std::string& webviewLabel, std::uint32_t callback,
                             std::uint32_t error, bool channelAllowed, CallResult result);

@@ -39,9 +39,13 @@ void addCorsHeaders(HeaderList& headers) {
     headers.emplace_back("Access-Control-Expose-Headers", std::string(names::kResponseHeader));
 }
 
-Bytes toBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes toBytes(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
 
-HttpResponse refused(std::string_view text) { return plainTextResponse(500, text); }
+HttpResponse refused(std::string_view text) {
+    return plainTextResponse(500, text);
+}
 
 // The three checks every id header gets; `role` is "callback" or "error".
 std::variant<std::uint32_t, HttpResponse> readIdHeader(const HeaderList& headers,

@@ -9,7 +9,7 @@
 namespace quill::bridge {
 
 class InvocationKey {
-public:
+  public:
     // Z85 of 16 bytes from the system's secure random source: 20 characters.
     static Result<InvocationKey> generate();
     static InvocationKey fromText(std::string text) { return InvocationKey(std::move(text)); }
@@ -20,7 +20,7 @@ public:
     // For filling the invocation script only; never log or reply with it.
     const std::string& text() const { return text_; }
 
-private:
+  private:
     explicit InvocationKey(std::string text) : text_(std::move(text)) {}
     std::string text_;
 };

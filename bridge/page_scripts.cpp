@@ -10,13 +10,15 @@ namespace quill::bridge {
 namespace {
 
 std::string jsonString(std::string_view text) {
-    return nlohmann::json(std::string(text)).dump(-1, ' ', false,
-                                                  nlohmann::json::error_handler_t::replace);
+    return nlohmann::json(std::string(text))
+        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace
 
-std::string_view osName(HostOs os) { return os == HostOs::Windows ? "windows" : "linux"; }
+std::string_view osName(HostOs os) {
+    return os == HostOs::Windows ? "windows" : "linux";
+}
 
 PageScripts::PageScripts(const InvocationKey& key, PageScriptSettings settings)
     : pluginScripts_(std::move(settings.pluginScripts)) {
@@ -44,9 +46,9 @@ std::vector<std::string> PageScripts::forWebview(const std::string& windowLabel,
     scripts.reserve(4 + pluginScripts_.size());
     scripts.emplace_back(script_text::marker);
     scripts.push_back(invocation_);
-    scripts.push_back(fillTemplate(script_text::metadata, {},
-                                   {{"window_label", jsonString(windowLabel)},
-                                    {"webview_label", jsonString(webviewLabel)}}));
+    scripts.push_back(fillTemplate(
+        script_text::metadata, {},
+        {{"window_label", jsonString(windowLabel)}, {"webview_label", jsonString(webviewLabel)}}));
     scripts.push_back(coreBundle_);
     scripts.insert(scripts.end(), pluginScripts_.begin(), pluginScripts_.end());
     return scripts;

@@ -29,7 +29,7 @@ struct PageScriptSettings {
 std::string_view osName(HostOs os);
 
 class PageScripts {
-public:
+  public:
     // The key is written into the invocation script here, once.
     PageScripts(const InvocationKey& key, PageScriptSettings settings);
 
@@ -38,7 +38,7 @@ public:
     std::vector<std::string> forWebview(const std::string& windowLabel,
                                         const std::string& webviewLabel) const;
 
-private:
+  private:
     std::string invocation_;
     std::string coreBundle_;
     std::vector<std::string> pluginScripts_;

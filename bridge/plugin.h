@@ -19,7 +19,7 @@ class HostBridge;
 
 // What a command sees of its call.
 class CommandContext {
-public:
+  public:
     CommandContext(HostBridge& bridge, const CallRequest& call, std::string commandName)
         : bridge_(bridge), call_(call), args_(std::move(commandName), call.body) {}
 
@@ -27,7 +27,7 @@ public:
     const Arguments& args() const { return args_; }
     HostBridge& bridge() { return bridge_; }
 
-private:
+  private:
     HostBridge& bridge_;
     const CallRequest& call_;
     Arguments args_;
@@ -41,7 +41,7 @@ using CommandFinisher = std::function<void(CommandResult)>;
 using AsyncCommandHandler = std::function<void(CommandContext&, CommandFinisher finish)>;
 
 class Plugin {
-public:
+  public:
     explicit Plugin(std::string name) : name_(std::move(name)) {}
 
     Plugin& command(std::string name, CommandHandler handler);
@@ -52,21 +52,21 @@ public:
     const AsyncCommandHandler* find(std::string_view command) const;
     const std::string& script() const { return script_; }
 
-private:
+  private:
     std::string name_;
     std::map<std::string, AsyncCommandHandler, std::less<>> commands_;
     std::string script_;
 };
 
 class PluginRegistry {
-public:
+  public:
     // Adds (or returns) the plug-in of that name; registration order is kept.
     Plugin& plugin(std::string_view name);
     const Plugin* find(std::string_view name) const;
     // The plug-ins' page-start scripts, in registration order.
     std::vector<std::string> pageStartScripts() const;
 
-private:
+  private:
     std::vector<std::unique_ptr<Plugin>> plugins_;
 };
 

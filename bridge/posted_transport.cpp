@@ -12,13 +12,20 @@ using nlohmann::json;
 
 std::string typeName(const json& value) {
     switch (value.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return "boolean";
-        case json::value_t::string: return "string";
-        case json::value_t::array: return "array";
-        case json::value_t::object: return "object";
-        case json::value_t::number_float: return "floating point number";
-        default: return "integer";
+        case json::value_t::null:
+            return "null";
+        case json::value_t::boolean:
+            return "boolean";
+        case json::value_t::string:
+            return "string";
+        case json::value_t::array:
+            return "array";
+        case json::value_t::object:
+            return "object";
+        case json::value_t::number_float:
+            return "floating point number";
+        default:
+            return "integer";
     }
 }
 
@@ -27,7 +34,8 @@ std::string invalidType(const json& value, std::string_view expected) {
 }
 
 Result<std::uint32_t> readU32(const json& value) {
-    if (value.is_number_unsigned() && value.get<std::uint64_t>() <= 0xFFFFFFFFull) {
+    if (value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
+        value.get<std::uint64_t>() <= 0xFFFFFFFFull) {
         return static_cast<std::uint32_t>(value.get<std::uint64_t>());
     }
     if (value.is_number_integer()) {

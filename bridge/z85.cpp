@@ -12,7 +12,8 @@ std::optional<std::string> z85Encode(std::span<const std::uint8_t> bytes) {
     out.reserve(bytes.size() / 4 * 5);
     for (std::size_t i = 0; i < bytes.size(); i += 4) {
         // Each group is a big-endian 32-bit number written as five digits.
-        std::uint32_t value = (std::uint32_t{bytes[i]} << 24) | (std::uint32_t{bytes[i + 1]} << 16) |
+        std::uint32_t value = (std::uint32_t{bytes[i]} << 24) |
+                              (std::uint32_t{bytes[i + 1]} << 16) |
                               (std::uint32_t{bytes[i + 2]} << 8) | std::uint32_t{bytes[i + 3]};
         char digits[5];
         for (int k = 4; k >= 0; --k) {

@@ -30,7 +30,7 @@ struct NativeWindowSpec {
 };
 
 class PlatformEvents {
-public:
+  public:
     virtual void windowDestroyed(const std::string& label) = 0;
 
     // Web view traffic and window events for the bridge. Each platform reports what
@@ -48,12 +48,12 @@ public:
         (void)windowLabel, (void)event;
     }
 
-protected:
+  protected:
     ~PlatformEvents() = default;
 };
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     virtual Result<void> createWindow(const NativeWindowSpec& spec) = 0;

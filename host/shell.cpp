@@ -32,7 +32,8 @@ void Shell::runSetupOnce() {
 
 Result<void> Shell::createWindow(const WindowRequest& request) {
     if (!isValidLabel(request.label)) {
-        return fail("Window label must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+        return fail(
+            "Window label must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
     }
     if (windows_.contains(request.label)) {
         return fail("a window with label `" + request.label + "` already exists");
@@ -53,7 +54,8 @@ Result<void> Shell::createWindow(const WindowRequest& request) {
     } else if (bridgeScripts_) {
         spec.pageStartScripts = bridgeScripts_(request.label);
     }
-    for (const auto& script : request.pageStartScripts) spec.pageStartScripts.push_back(script.source);
+    for (const auto& script : request.pageStartScripts)
+        spec.pageStartScripts.push_back(script.source);
     spec.icon = &configuration_.defaultWindowIcon;
 
     // Recorded first: the platform may report events for the window while creating it.
@@ -89,7 +91,8 @@ void Shell::postToMain(std::function<void()> task) {
 }
 
 void Shell::schemeRequest(SchemeRequest request, SchemeResponder respond) {
-    if (!webviewBridge_) return PlatformEvents::schemeRequest(std::move(request), std::move(respond));
+    if (!webviewBridge_)
+        return PlatformEvents::schemeRequest(std::move(request), std::move(respond));
     webviewBridge_->handleSchemeRequest(std::move(request), std::move(respond));
 }
 

@@ -18,11 +18,11 @@
 namespace quill::host {
 
 class App {
-public:
+  public:
     virtual Result<void> createWindow(const WindowRequest& request) = 0;
     virtual const config::ConfigurationBundle& configuration() const = 0;
 
-protected:
+  protected:
     ~App() = default;
 };
 
@@ -33,7 +33,7 @@ using PageStartScriptProvider =
     std::function<std::vector<std::string>(const std::string& windowLabel)>;
 
 class Shell final : public App, public WebviewHost, private PlatformEvents {
-public:
+  public:
     Shell() = default;
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
@@ -62,7 +62,7 @@ public:
 
     Platform* platform() { return platform_.get(); }
 
-private:
+  private:
     void windowDestroyed(const std::string& label) override;
     void schemeRequest(SchemeRequest request, SchemeResponder respond) override;
     void postedMessage(const std::string& webviewLabel, std::string text,

@@ -45,20 +45,20 @@ struct WindowEvent {
 
 // Implemented by the shell for the bridge.
 class WebviewHost {
-public:
+  public:
     // Runs a script in the web view's current document (main thread only).
     virtual Result<void> evaluateScript(const std::string& webviewLabel,
                                         const std::string& script) = 0;
     // Queues work to run on the main thread; callable from any thread.
     virtual void postToMain(std::function<void()> task) = 0;
 
-protected:
+  protected:
     ~WebviewHost() = default;
 };
 
 // Implemented by the bridge; the shell and platform call it on the main thread.
 class WebviewBridge {
-public:
+  public:
     // Bridge scripts for a web view, before the window's own.
     virtual std::vector<std::string> pageStartScripts(const std::string& windowLabel,
                                                       const std::string& webviewLabel) = 0;
@@ -77,7 +77,7 @@ public:
     virtual void webviewDestroyed(const std::string& webviewLabel) = 0;
     virtual void windowEvent(const std::string& windowLabel, const WindowEvent& event) = 0;
 
-protected:
+  protected:
     ~WebviewBridge() = default;
 };
 

@@ -4,6 +4,8 @@
 
 namespace quill::bridge {
 
-void registerAppPlugin(PluginRegistry& registry) { registry.plugin("app"); }
+void registerAppPlugin(PluginRegistry& registry) {
+    registry.plugin("app");
+}
 
 }  // namespace quill::bridge

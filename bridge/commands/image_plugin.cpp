@@ -4,6 +4,8 @@
 
 namespace quill::bridge {
 
-void registerImagePlugin(PluginRegistry& registry) { registry.plugin("image"); }
+void registerImagePlugin(PluginRegistry& registry) {
+    registry.plugin("image");
+}
 
 }  // namespace quill::bridge

@@ -4,6 +4,8 @@
 
 namespace quill::bridge {
 
-void registerMenuPlugin(PluginRegistry& registry) { registry.plugin("menu"); }
+void registerMenuPlugin(PluginRegistry& registry) {
+    registry.plugin("menu");
+}
 
 }  // namespace quill::bridge

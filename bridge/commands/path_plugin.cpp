@@ -4,6 +4,8 @@
 
 namespace quill::bridge {
 
-void registerPathPlugin(PluginRegistry& registry) { registry.plugin("path"); }
+void registerPathPlugin(PluginRegistry& registry) {
+    registry.plugin("path");
+}
 
 }  // namespace quill::bridge

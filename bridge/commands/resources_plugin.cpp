@@ -4,6 +4,8 @@
 
 namespace quill::bridge {
 
-void registerResourcesPlugin(PluginRegistry& registry) { registry.plugin("resources"); }
+void registerResourcesPlugin(PluginRegistry& registry) {
+    registry.plugin("resources");
+}
 
 }  // namespace quill::bridge

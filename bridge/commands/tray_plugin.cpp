@@ -4,6 +4,8 @@
 
 namespace quill::bridge {
 
-void registerTrayPlugin(PluginRegistry& registry) { registry.plugin("tray"); }
+void registerTrayPlugin(PluginRegistry& registry) {
+    registry.plugin("tray");
+}
 
 }  // namespace quill::bridge

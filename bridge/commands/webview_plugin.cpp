@@ -4,6 +4,8 @@
 
 namespace quill::bridge {
 
-void registerWebviewPlugin(PluginRegistry& registry) { registry.plugin("webview"); }
+void registerWebviewPlugin(PluginRegistry& registry) {
+    registry.plugin("webview");
+}
 
 }  // namespace quill::bridge

@@ -4,6 +4,8 @@
 
 namespace quill::bridge {
 
-void registerWindowPlugin(PluginRegistry& registry) { registry.plugin("window"); }
+void registerWindowPlugin(PluginRegistry& registry) {
+    registry.plugin("window");
+}
 
 }  // namespace quill::bridge

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 #include "host/gtk/engine_environment.h"
 #include "host/gtk/gobject_ptr.h"
@@ -28,7 +29,55 @@ struct GtkWindowEntry {
     std::string label;
     GtkWidget* window = nullptr;  // owned by GTK's toplevel list until destroyed
     WebKitWebView* webView = nullptr;
+    WebKitUserContentManager* content = nullptr;  // owned by the view
+    // Last reported geometry, physical pixels: configure-event fires for both.
+    std::optional<std::pair<int, int>> position, size;
 };
+
+constexpr const char* kEntryKey = "quill-window-entry";
+
+// The path of a URI as it was sent (still percent-encoded), without query or fragment.
+std::string rawPath(std::string_view uri) {
+    const std::size_t scheme = uri.find("://");
+    if (scheme == std::string_view::npos) return "/";
+    const std::size_t start = uri.find('/', scheme + 3);
+    if (start == std::string_view::npos) return "/";
+    const std::size_t end = uri.find_first_of("?#", start);
+    return std::string(uri.substr(start, end == std::string_view::npos ? end : end - start));
+}
+
+std::vector<std::uint8_t> readAll(GInputStream* stream) {
+    std::vector<std::uint8_t> body;
+    if (!stream) return body;
+    std::uint8_t buffer[16384];
+    while (true) {
+        const gssize got = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
+        if (got <= 0) break;
+        body.insert(body.end(), buffer, buffer + got);
+    }
+    return body;
+}
+
+// Finishes a scheme request on the main thread with a response built there.
+void finishSchemeRequest(WebKitURISchemeRequest* request, const SchemeResponse& response) {
+    GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+    WebKitURISchemeResponse* answer =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
+    g_object_unref(stream);
+    webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response.status), nullptr);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : response.headers) {
+        if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
+            webkit_uri_scheme_response_set_content_type(answer, value.c_str());
+        }
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, answer);
+    g_object_unref(answer);
+}
 
 class GtkPlatform final : public Platform {
   public:
@@ -37,6 +86,7 @@ class GtkPlatform final : public Platform {
 
     ~GtkPlatform() override {
         for (auto& [label, entry] : windows_) {
+            detach(*entry);
             g_signal_handlers_disconnect_by_data(entry->window, entry.get());
             gtk_widget_destroy(entry->window);
         }
@@ -60,7 +110,14 @@ class GtkPlatform final : public Platform {
         entry->platform = this;
         entry->label = spec.label;
 
+        for (const auto& scheme : spec.hostSchemes) registerScheme(scheme);
+
         WebKitUserContentManager* content = webkit_user_content_manager_new();
+        entry->content = content;
+        // window.ipc.postMessage lands here, as window.webkit.messageHandlers.ipc.
+        webkit_user_content_manager_register_script_message_handler(content, "ipc");
+        g_signal_connect(content, "script-message-received::ipc", G_CALLBACK(onScriptMessage),
+                         entry.get());
         for (const auto& source : spec.pageStartScripts) {
             // Every page-start script runs in all frames, at document start, in order.
             WebKitUserScript* script = webkit_user_script_new(
@@ -104,11 +161,21 @@ class GtkPlatform final : public Platform {
         if (spec.icon && !spec.icon->rgba.empty()) setIcon(GTK_WINDOW(window), *spec.icon);
         gtk_container_add(GTK_CONTAINER(window), view);
         GtkWindowEntry* entryPtr = entry.get();
-        installPagePolicies(GTK_WINDOW(window), entry->webView,
-                            PagePolicyEvents{[entryPtr] { entryPtr->webView = nullptr; }});
+        installPagePolicies(GTK_WINDOW(window), entry->webView, PagePolicyEvents{[entryPtr] {
+                                // The page closed itself: its view and document are gone.
+                                detach(*entryPtr);
+                                entryPtr->webView = nullptr;
+                                entryPtr->platform->events_.documentStarted(entryPtr->label);
+                            }});
         installPermissionPrompts(GTK_WINDOW(window), entry->webView, permissions_);
         checkWebRtcSupport(GTK_WINDOW(window), entry->webView, webRtcNoticeShown_);
+        g_object_set_data(G_OBJECT(view), kEntryKey, entry.get());
         g_signal_connect(window, "destroy", G_CALLBACK(onDestroy), entry.get());
+        g_signal_connect(window, "configure-event", G_CALLBACK(onConfigure), entry.get());
+        g_signal_connect(window, "focus-in-event", G_CALLBACK(onFocusIn), entry.get());
+        g_signal_connect(window, "focus-out-event", G_CALLBACK(onFocusOut), entry.get());
+        g_signal_connect(window, "delete-event", G_CALLBACK(onDeleteEvent), entry.get());
+        g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), entry.get());
 
         gtk_widget_show_all(window);
         // Scripts are registered above, before the page is requested.
@@ -142,7 +209,135 @@ class GtkPlatform final : public Platform {
             heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
     }
 
+    Result<void> evaluateScript(const std::string& webviewLabel,
+                                const std::string& script) override {
+        const auto found = windows_.find(webviewLabel);
+        if (found == windows_.end() || !found->second->webView) {
+            return fail("failed to acquire webview reference");
+        }
+        webkit_web_view_evaluate_javascript(found->second->webView, script.c_str(),
+                                            static_cast<gssize>(script.size()), nullptr, nullptr,
+                                            nullptr, nullptr, nullptr);
+        return {};
+    }
+
   private:
+    // The view and its content manager may outlive the entry by a little: nothing
+    // of theirs may reach it afterwards.
+    static void detach(GtkWindowEntry& entry) {
+        if (!entry.webView) return;
+        g_object_set_data(G_OBJECT(entry.webView), kEntryKey, nullptr);
+        g_signal_handlers_disconnect_by_data(entry.webView, &entry);
+        g_signal_handlers_disconnect_by_data(entry.content, &entry);
+    }
+
+    void registerScheme(const std::string& scheme) {
+        if (!schemes_.insert(scheme).second) return;
+        webkit_web_context_register_uri_scheme(context_.get(), scheme.c_str(), onSchemeRequest,
+                                               this, nullptr);
+        WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
+        webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    }
+
+    static void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
+        auto* self = static_cast<GtkPlatform*>(data);
+        WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+        auto* entry =
+            view ? static_cast<GtkWindowEntry*>(g_object_get_data(G_OBJECT(view), kEntryKey))
+                 : nullptr;
+        SchemeRequest incoming;
+        incoming.webviewLabel = entry ? entry->label : std::string();
+        incoming.scheme = webkit_uri_scheme_request_get_scheme(request);
+        const char* method = webkit_uri_scheme_request_get_http_method(request);
+        incoming.method = method ? method : "GET";
+        incoming.path = rawPath(webkit_uri_scheme_request_get_uri(request));
+        if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+            SoupMessageHeadersIter iter;
+            soup_message_headers_iter_init(&iter, headers);
+            const char* name = nullptr;
+            const char* value = nullptr;
+            while (soup_message_headers_iter_next(&iter, &name, &value)) {
+                incoming.headers.emplace_back(name, value);
+            }
+        }
+        GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+        incoming.body = readAll(body);
+        if (body) g_object_unref(body);
+
+        // The responder may run later on any thread; it keeps the request alive and
+        // finishes it on the main thread.
+        g_object_ref(request);
+        auto holder = std::shared_ptr<WebKitURISchemeRequest>(
+            request, [](WebKitURISchemeRequest* r) { g_object_unref(r); });
+        self->events_.schemeRequest(std::move(incoming), [self, holder](SchemeResponse response) {
+            self->post([holder, response = std::move(response)] {
+                finishSchemeRequest(holder.get(), response);
+            });
+        });
+    }
+
+    static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                gpointer data) {
+        auto* entry = static_cast<GtkWindowEntry*>(data);
+        JSCValue* value = webkit_javascript_result_get_js_value(result);
+        if (!value || !jsc_value_is_string(value)) return;
+        GCharPtr text(jsc_value_to_string(value));
+        // The engine does not say which frame posted; the view's document stands for it.
+        const char* uri = webkit_web_view_get_uri(entry->webView);
+        entry->platform->events_.postedMessage(entry->label, text.get(), uri ? uri : "");
+    }
+
+    static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        auto* entry = static_cast<GtkWindowEntry*>(data);
+        if (event == WEBKIT_LOAD_COMMITTED) entry->platform->events_.documentStarted(entry->label);
+    }
+
+    static gboolean onConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
+        auto* entry = static_cast<GtkWindowEntry*>(data);
+        const int scale = gtk_widget_get_scale_factor(widget);
+        int x = 0, y = 0, width = 0, height = 0;
+        gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+        gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+        const std::pair<int, int> position{x * scale, y * scale};
+        const std::pair<int, int> size{width * scale, height * scale};
+        PlatformEvents& events = entry->platform->events_;
+        if (entry->size != size) {
+            entry->size = size;
+            WindowEvent resized{WindowEvent::Kind::Resized};
+            resized.width = static_cast<std::uint32_t>(size.first);
+            resized.height = static_cast<std::uint32_t>(size.second);
+            events.windowEvent(entry->label, resized);
+        }
+        if (entry->position != position) {
+            entry->position = position;
+            WindowEvent moved{WindowEvent::Kind::Moved};
+            moved.x = position.first;
+            moved.y = position.second;
+            events.windowEvent(entry->label, moved);
+        }
+        return FALSE;
+    }
+
+    static gboolean onFocusIn(GtkWidget*, GdkEventFocus*, gpointer data) {
+        auto* entry = static_cast<GtkWindowEntry*>(data);
+        entry->platform->events_.windowEvent(entry->label, WindowEvent{WindowEvent::Kind::Focused});
+        return FALSE;
+    }
+
+    static gboolean onFocusOut(GtkWidget*, GdkEventFocus*, gpointer data) {
+        auto* entry = static_cast<GtkWindowEntry*>(data);
+        entry->platform->events_.windowEvent(entry->label, WindowEvent{WindowEvent::Kind::Blurred});
+        return FALSE;
+    }
+
+    static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
+        auto* entry = static_cast<GtkWindowEntry*>(data);
+        entry->platform->events_.windowEvent(entry->label,
+                                             WindowEvent{WindowEvent::Kind::CloseRequested});
+        return FALSE;  // nothing vetoes the close
+    }
+
     static gboolean onFirstReady(gpointer data) {
         auto* self = static_cast<GtkPlatform*>(data);
         if (self->firstReady_) {
@@ -157,6 +352,7 @@ class GtkPlatform final : public Platform {
         auto* entry = static_cast<GtkWindowEntry*>(data);
         GtkPlatform* self = entry->platform;
         const std::string label = entry->label;
+        detach(*entry);
         self->windows_.erase(label);  // frees entry
         self->events_.windowDestroyed(label);
     }
@@ -178,6 +374,7 @@ class GtkPlatform final : public Platform {
     bool quitRequested_ = false;
     PermissionMemory permissions_;
     bool webRtcNoticeShown_ = false;
+    std::set<std::string> schemes_;
 };
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "bridge/commands/builtin_plugins.h"
+#include "bridge/host_bridge.h"
 #include "bridge/invocation_key.h"
 #include "config/app_configuration.h"
 #include "host/environment.h"
@@ -45,9 +47,22 @@ int runClient(const StartupSeams& seams) {
                                   (built ? built->error().message : std::string("no result")));
     }
 
+    if (seams.adjustConfiguration) seams.adjustConfiguration(**built);
     if (auto ready = shell.build(std::move(**built), seams.platformFactory); !ready) {
         return report(errors, "error while running the application: " + ready.error().message);
     }
+    // The bridge takes the key for good and fills its scripts with it; it serves
+    // every web view the shell creates from here on.
+    bridge::HostBridgeOptions bridgeOptions;
+    bridgeOptions.diagnostics = &errors;
+    if (seams.extraPlugins) {
+        bridgeOptions.registerPlugins = [&seams](bridge::PluginRegistry& registry) {
+            bridge::registerBuiltInPlugins(registry);
+            seams.extraPlugins(registry);
+        };
+    }
+    bridge::HostBridge hostBridge(std::move(*key), shell.configuration(), shell, bridgeOptions);
+    shell.setWebviewBridge(&hostBridge);
     if (auto ran = shell.run(); !ran) {
         return report(errors, "Failed to setup app: " + ran.error().message);
     }

@@ -1,9 +1,12 @@
 // The process entry's road: engine environment, shell, configuration, run.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 
+#include "bridge/plugin.h"
+#include "config/app_configuration.h"
 #include "host/platform.h"
 #include "host/shell.h"
 
@@ -19,6 +22,10 @@ struct StartupSeams {
     host::PlatformFactory platformFactory;
     std::optional<host::SetupStep> setupStep;
     std::ostream* errors = nullptr;  // standard error when null
+    // Test hosts only: extra plug-ins, and the configuration change (allow-list
+    // entries) that lets the page call them.
+    std::function<void(config::ConfigurationBundle&)> adjustConfiguration;
+    std::function<void(bridge::PluginRegistry&)> extraPlugins;
 };
 
 // Runs the client to its end and returns the process exit status: 0 after the

@@ -1,0 +1,464 @@
+#include "bridge/host_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "bridge/commands/builtin_plugins.h"
+#include "bridge/names.h"
+
+namespace quill::bridge {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kKey = "0123456789abcdefghij";
+
+class RecordingHost final : public host::WebviewHost {
+  public:
+    Result<void> evaluateScript(const std::string& label, const std::string& script) override {
+        if (label == failing) return fail("the web view is gone");
+        scripts.emplace_back(label, script);
+        return {};
+    }
+    void postToMain(std::function<void()> task) override { task(); }
+
+    std::vector<std::string> scriptsFor(const std::string& label) const {
+        std::vector<std::string> out;
+        for (const auto& [to, script] : scripts) {
+            if (to == label) out.push_back(script);
+        }
+        return out;
+    }
+
+    std::vector<std::pair<std::string, std::string>> scripts;
+    std::string failing;
+};
+
+HostBridgeOptions withDiagnostics(std::ostream& stream) {
+    HostBridgeOptions options;
+    options.diagnostics = &stream;
+    return options;
+}
+
+HostBridgeOptions forOs(HostOs os) {
+    HostBridgeOptions options;
+    options.os = os;
+    return options;
+}
+
+HostBridgeOptions withPlugins(std::function<void(PluginRegistry&)> registerPlugins) {
+    HostBridgeOptions options;
+    options.registerPlugins = std::move(registerPlugins);
+    return options;
+}
+
+std::string localOrigin() {
+    std::string origin = config::compiledFrontendOrigin();
+    origin.pop_back();  // without the trailing "/"
+    return origin;
+}
+
+class HostBridgeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto built = config::buildConfiguration();
+        ASSERT_TRUE(built) << built.error().message;
+        configuration = std::move(*built);
+        bridge.emplace(InvocationKey::fromText(kKey), configuration, host,
+                       withDiagnostics(diagnostics));
+        bridge->pageStartScripts("main", "main");
+        bridge->webviewCreated("main", "main");
+    }
+
+    CallRequest call(std::string command, json body = json::object()) {
+        CallRequest request;
+        request.windowLabel = "main";
+        request.webviewLabel = "main";
+        request.command = std::move(command);
+        request.callback = 1;
+        request.error = 2;
+        request.body = std::move(body);
+        request.origin = localOrigin();
+        request.invokeKey = kKey;
+        return request;
+    }
+
+    // Dispatches and returns the reply, or nullopt when none came.
+    std::optional<CallResult> run(CallRequest request) {
+        std::optional<CallResult> reply;
+        bridge->dispatch(std::move(request), [&](CallResult result) { reply = std::move(result); });
+        return reply;
+    }
+
+    std::string errorText(CallRequest request) {
+        auto reply = run(std::move(request));
+        if (!reply) return "(no reply)";
+        if (reply->success) return "(success) " + reply->text();
+        return json::parse(reply->text()).get<std::string>();
+    }
+
+    config::ConfigurationBundle configuration;
+    RecordingHost host;
+    std::ostringstream diagnostics;
+    std::optional<HostBridge> bridge;
+};
+
+TEST_F(HostBridgeTest, PageScriptsRunInOrderAndOnlyTheInvocationScriptHoldsTheKey) {
+    const auto scripts = bridge->pageStartScripts("main", "main");
+    ASSERT_GE(scripts.size(), 5u);
+    EXPECT_NE(scripts[0].find("'isQuillvane'"), std::string::npos);
+    EXPECT_NE(scripts[1].find(std::string("JSON.parse('\"") + kKey + "\"')"), std::string::npos);
+    EXPECT_NE(scripts[1].find("JSON.parse('\"linux\"')"), std::string::npos);
+    EXPECT_NE(scripts[1].find("JSON.parse('\"plugin:quill_channel|fetch\"')"), std::string::npos);
+    EXPECT_NE(scripts[1].find("application/octet-stream"), std::string::npos) << "encoder inlined";
+    EXPECT_NE(scripts[2].find(R"(currentWindow: { label: "main" })"), std::string::npos);
+    EXPECT_NE(scripts[3].find(R"(JSON.parse('{"pattern":"brownfield"}'))"), std::string::npos);
+    EXPECT_NE(scripts[3].find("__internal_unstable_listeners_function_id__"), std::string::npos);
+    EXPECT_NE(scripts[4].find("__QUILLVANE_EVENTS__"), std::string::npos);
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        EXPECT_EQ(scripts[i].find("__TEMPLATE_"), std::string::npos) << i;
+        EXPECT_EQ(scripts[i].find("__RAW_"), std::string::npos) << i;
+        if (i != 1) {
+            EXPECT_EQ(scripts[i].find(kKey), std::string::npos) << i;
+        }
+    }
+}
+
+TEST_F(HostBridgeTest, WindowsScriptsNameWindowsAndTheHttpForm) {
+    HostBridge windows(InvocationKey::fromText(kKey), configuration, host, forOs(HostOs::Windows));
+    const auto scripts = windows.pageStartScripts("main", "main");
+    EXPECT_NE(scripts[1].find("JSON.parse('\"windows\"')"), std::string::npos);
+    EXPECT_NE(scripts[3].find("JSON.parse('\"http\"')"), std::string::npos);
+    EXPECT_EQ(scripts[1].find("JSON.parse('\"linux\"')"), std::string::npos);
+}
+
+TEST_F(HostBridgeTest, WrongKeyIsDroppedWithOneLineNamingNoKey) {
+    CallRequest request = call("plugin:event|emit", {{"event", "x"}});
+    request.invokeKey = "ZZZZZZZZZZZZZZZZZZZZ";
+    EXPECT_FALSE(run(request));
+    const std::string line = diagnostics.str();
+    EXPECT_NE(line.find("wrong invocation key"), std::string::npos);
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+    EXPECT_EQ(line.find(kKey), std::string::npos);
+    EXPECT_EQ(line.find("ZZZZ"), std::string::npos);
+    EXPECT_TRUE(host.scripts.empty());
+}
+
+TEST_F(HostBridgeTest, OriginClassification) {
+    const struct {
+        std::string origin;
+        bool local;
+    } cases[] = {
+        {localOrigin(), true},
+        {"http://quill.localhost", true},
+        {"https://quill.localhost", true},
+        {"http://ipc.localhost", true},
+        {"http://quill.localhost:8443", true},
+        {"http://other.localhost", false},
+        {"http://127.0.0.2:47801", false},
+        {"ipc://localhost", true},
+        {"quill://localhost", true},
+        {"https://evil.example", false},
+        {"http://quill.localhost.evil.example", false},
+        {"garbage", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(bridge->isLocalOrigin(c.origin), c.local) << c.origin;
+}
+
+TEST_F(HostBridgeTest, RefusalsAndRouting) {
+    const struct {
+        std::string command;
+        std::string origin;
+        std::string message;
+    } cases[] = {
+        {"plugin:window|set_size", "", "Command plugin:window|set_size not allowed by ACL"},
+        {"plugin:window|close", "", "Command plugin:window|close not allowed by ACL"},
+        {"plugin:webview|print", "", "Command plugin:webview|print not allowed by ACL"},
+        {"plugin:app|app_hide", "", "Command plugin:app|app_hide not allowed by ACL"},
+        {"plugin:log|log", "", "Command plugin:log|log not allowed by ACL"},
+        {"plugin:nothing|x", "", "Command plugin:nothing|x not allowed by ACL"},
+        {"plugin:window|inner-size", "", "Command plugin:window|inner-size not allowed by ACL"},
+        {"plugin:window|inner_size", "https://evil.example",
+         "Command plugin:window|inner_size not allowed by ACL"},
+        {"plugin:window|inner_size", "", "Command inner_size not found"},
+        {"plugin:app|version", "", "Command version not found"},
+        {"my_command", "", "Command my_command not found"},
+        {"my_command", "https://evil.example", "Command my_command not allowed by ACL"},
+        {"plugin:quill_channel|fetch", "https://evil.example", "missing channel id header"},
+    };
+    for (const auto& c : cases) {
+        CallRequest request = call(c.command);
+        if (!c.origin.empty()) request.origin = c.origin;
+        EXPECT_EQ(errorText(request), c.message) << c.command << " from " << c.origin;
+    }
+    CallRequest otherWindow = call("plugin:event|emit", {{"event", "x"}});
+    otherWindow.windowLabel = "Main";
+    EXPECT_EQ(errorText(otherWindow), "Command plugin:event|emit not allowed by ACL");
+}
+
+TEST_F(HostBridgeTest, MissingPluginIsNamed) {
+    HostBridge eventOnly(InvocationKey::fromText(kKey), configuration, host,
+                         withPlugins(registerEventPlugin));
+    std::optional<CallResult> reply;
+    eventOnly.dispatch(call("plugin:window|inner_size"), [&](CallResult r) { reply = r; });
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->text(), R"("plugin window not found")");
+}
+
+TEST_F(HostBridgeTest, InvalidArgumentTexts) {
+    const struct {
+        std::string command;
+        CallBody body;
+        std::string message;
+    } cases[] = {
+        {"plugin:event|listen",
+         json{{"event", "a b"}, {"target", {{"kind", "Any"}}}, {"handler", 1}},
+         "invalid args `event` for command `listen`: Event name must include only alphanumeric "
+         "characters, `-`, `/`, `:` and `_`."},
+        {"plugin:event|listen", json{{"target", {{"kind", "Any"}}}, {"handler", 1}},
+         "invalid args `event` for command `listen`: command listen missing required key event"},
+        {"plugin:event|listen", json{{"event", "e"}, {"target", {{"kind", "Any"}}}},
+         "invalid args `handler` for command `listen`: command listen missing required key "
+         "handler"},
+        {"plugin:event|listen",
+         json{{"event", "e"}, {"target", {{"kind", "Any"}}}, {"handler", "1"}},
+         "invalid args `handler` for command `listen`: invalid type: string \"1\", expected u32"},
+        {"plugin:event|listen",
+         json{{"event", "e"}, {"target", {{"kind", "Nobody"}}}, {"handler", 1}},
+         "invalid args `target` for command `listen`: unknown variant `Nobody`, expected one of "
+         "`Any`, `AnyLabel`, `App`, `Window`, `Webview`, `WebviewWindow`"},
+        {"plugin:event|unlisten", json{{"event", "e"}, {"eventId", -1}},
+         "invalid args `eventId` for command `unlisten`: invalid value: integer `-1`, expected "
+         "u32"},
+        {"plugin:event|emit", Bytes{1, 2},
+         "invalid args `event` for command `emit`: command emit expected a value for key event "
+         "but the IPC call used a bytes payload"},
+    };
+    for (const auto& c : cases) {
+        CallRequest request = call(c.command);
+        request.body = c.body;
+        EXPECT_EQ(errorText(request), c.message) << c.command;
+    }
+}
+
+TEST_F(HostBridgeTest, EmptyKeyAndBytesPayloadMessages) {
+    const CallBody bytes = Bytes{1};
+    const Arguments fromBytes("emit", bytes);
+    EXPECT_EQ(fromBytes.optional<json>("payload").error().message,
+              "invalid args `payload` for command `emit`: command emit expected a value for key "
+              "payload but the IPC call used a bytes payload");
+    const CallBody object = json::object();
+    const Arguments fromObject("cmd", object);
+    EXPECT_EQ(fromObject.required<std::string>("").error().message,
+              "invalid args `` for command `cmd`: command cmd has an argument with no name with a "
+              "non-optional value");
+    EXPECT_FALSE(fromObject.optional<std::string>("absent").value());
+}
+
+TEST_F(HostBridgeTest, ListenEmitUnlistenThroughDispatch) {
+    const auto listen = [&](const json& target, std::uint32_t handler) {
+        auto reply = run(call("plugin:event|listen",
+                              {{"event", "room"}, {"target", target}, {"handler", handler}}));
+        EXPECT_TRUE(reply && reply->success);
+        return json::parse(reply->text()).get<std::uint32_t>();
+    };
+    const std::uint32_t any = listen({{"kind", "Any"}}, 10);
+    const std::uint32_t window = listen({{"kind", "Window"}, {"label", "main"}}, 11);
+    const std::uint32_t webview = listen({{"kind", "Webview"}, {"label", "main"}}, 12);
+    EXPECT_NE(any, window);
+    ASSERT_EQ(host.scripts.size(), 3u) << "one listen script each";
+    EXPECT_NE(host.scripts[1].second.find("handlerId: 11"), std::string::npos);
+
+    const auto deliveredIds = [&](const json& args, const std::string& command) {
+        host.scripts.clear();
+        auto reply = run(call(command, args));
+        EXPECT_TRUE(reply && reply->success && reply->text() == "null");
+        EXPECT_EQ(host.scripts.size(), 1u);
+        return host.scripts.empty() ? std::string() : host.scripts[0].second;
+    };
+    const auto ids = [](std::initializer_list<std::uint32_t> list) {
+        std::string out = "[";
+        for (auto id : list) out += (out.size() > 1 ? "," : "") + std::to_string(id);
+        return out + "]";
+    };
+    EXPECT_NE(deliveredIds({{"event", "room"}, {"payload", {{"n", 1}}}}, "plugin:event|emit")
+                  .find("payload: {\"n\":1}}, " + ids({any, window, webview})),
+              std::string::npos);
+    EXPECT_NE(deliveredIds({{"event", "room"}, {"target", {{"kind", "Window"}, {"label", "main"}}}},
+                           "plugin:event|emit_to")
+                  .find("payload: null}, " + ids({any, window})),
+              std::string::npos);
+
+    bridge->windowEvent("main", host::WindowEvent{host::WindowEvent::Kind::Focused});
+    EXPECT_TRUE(host.scripts.size() == 1) << "no listener for quill://focus: no script";
+
+    EXPECT_TRUE(run(call("plugin:event|unlisten", {{"event", "room"}, {"eventId", any}}))->success);
+    run(call("plugin:event|unlisten", {{"event", "room"}, {"eventId", window}}));
+    run(call("plugin:event|unlisten", {{"event", "room"}, {"eventId", webview}}));
+    EXPECT_NE(deliveredIds({{"event", "room"}}, "plugin:event|emit").find("null}, [])"),
+              std::string::npos);
+}
+
+TEST_F(HostBridgeTest, BuiltInWindowEventsReachTheirListeners) {
+    run(call("plugin:event|listen", {{"event", "quill://resize"},
+                                     {"target", {{"kind", "AnyLabel"}, {"label", "main"}}},
+                                     {"handler", 1}}));
+    auto listened =
+        run(call("plugin:event|listen", {{"event", "quill://resize"},
+                                         {"target", {{"kind", "WebviewWindow"}, {"label", "main"}}},
+                                         {"handler", 2}}));
+    const std::string id = listened->text();
+    host.scripts.clear();
+    host::WindowEvent resized{host::WindowEvent::Kind::Resized};
+    resized.width = 800;
+    resized.height = 600;
+    bridge->windowEvent("main", resized);
+    ASSERT_EQ(host.scripts.size(), 1u);
+    EXPECT_NE(
+        host.scripts[0].second.find(
+            "{event: 'quill://resize', payload: {\"height\":600,\"width\":800}}, [" + id + "])"),
+        std::string::npos)
+        << host.scripts[0].second;
+}
+
+TEST_F(HostBridgeTest, ListenFailsWithoutRecordingWhenTheScriptCannotBeSent) {
+    host.failing = "main";
+    EXPECT_EQ(errorText(call("plugin:event|listen",
+                             {{"event", "e"}, {"target", {{"kind", "Any"}}}, {"handler", 1}})),
+              "the web view is gone");
+    EXPECT_EQ(bridge->listeners().listenerCount("main"), 0u);
+}
+
+TEST_F(HostBridgeTest, NewDocumentDropsListenersAndCachedData) {
+    run(call("plugin:event|listen",
+             {{"event", "e"}, {"target", {{"kind", "Any"}}}, {"handler", 1}}));
+    bridge->channelCache().store("main", std::string(9000, ' '));
+    bridge->documentStarted("main");
+    EXPECT_EQ(bridge->listeners().listenerCount("main"), 0u);
+    EXPECT_EQ(bridge->channelCache().size(), 0u);
+}
+
+TEST_F(HostBridgeTest, PostedRepliesUseReplyChannelsForObjectsAndArrays) {
+    const auto post = [&](const std::string& message) {
+        host.scripts.clear();
+        bridge->handlePostedMessage("main", message, localOrigin() + "/index.html");
+        return host.scripts.empty() ? std::string("(none)") : host.scripts.back().second;
+    };
+    const auto message = [&](const std::string& cmd, const json& payload, bool blocked,
+                             const json& headers = json::object()) {
+        return json{{"cmd", cmd},
+                    {"callback", 5},
+                    {"error", 6},
+                    {"payload", payload},
+                    {"options", {{"headers", headers}, {"customProtocolIpcBlocked", blocked}}},
+                    {names::kPostedKeyField, kKey}}
+            .dump();
+    };
+    // A small listen result is a number: a plain reply.
+    EXPECT_EQ(post(message("plugin:event|listen",
+                           {{"event", "e"}, {"target", {{"kind", "Any"}}}, {"handler", 1}}, false)),
+              "window.__QUILLVANE_INTERNALS__.runCallback(5, 0)");
+    EXPECT_EQ(post(message("plugin:event|emit", {{"event", "a b"}}, false))
+                  .rfind("window.__QUILLVANE_INTERNALS__.runCallback(6, \"invalid args", 0),
+              0u);
+    EXPECT_TRUE(post("{oops").starts_with("console.error(\"[json.exception.parse_error"));
+
+    // Large channel data: the fetch travels as a posted call too, and never through a channel.
+    const std::uint32_t id = bridge->channelCache().store("main", std::string(9000, '1'));
+    const std::string fetched = post(message("plugin:quill_channel|fetch", nullptr, false,
+                                             {{"Quill-Channel-Id", std::to_string(id)}}));
+    EXPECT_TRUE(fetched.starts_with("window.__QUILLVANE_INTERNALS__.runCallback(5, 1111"));
+    EXPECT_EQ(bridge->channelCache().size(), 0u);
+}
+
+TEST_F(HostBridgeTest, PostedReplyFormsByBlockedFlagAndSize) {
+    // A command that returns what it is given, to shape the reply.
+    HostBridge echo(InvocationKey::fromText(kKey), configuration, host,
+                    withPlugins([](PluginRegistry& registry) {
+                        registry.plugin("event").command("emit", [](CommandContext& context) {
+                            const auto& body = std::get<json>(context.call().body);
+                            if (body.contains("bytes")) {
+                                return CommandResult(
+                                    CallResult::bytes(Bytes(body["bytes"].get<std::size_t>(), 9)));
+                            }
+                            return CommandResult(CallResult::json(body["value"]));
+                        });
+                    }));
+    echo.pageStartScripts("main", "main");
+    const auto post = [&](const json& payload, bool blocked) {
+        host.scripts.clear();
+        echo.handlePostedMessage("main",
+                                 json{{"cmd", "plugin:event|emit"},
+                                      {"callback", 5},
+                                      {"error", 6},
+                                      {"payload", payload},
+                                      {"options", {{"customProtocolIpcBlocked", blocked}}},
+                                      {names::kPostedKeyField, kKey}}
+                                     .dump(),
+                                 localOrigin() + "/");
+        return host.scripts.size() == 1 ? host.scripts[0].second : std::string("(scripts)");
+    };
+    const std::string bigArray = "[\"" + std::string(10300, 'x') + "\"]";
+    const json big = json::parse(bigArray);
+    // Not blocked: objects, arrays and bytes go through a reply channel.
+    EXPECT_EQ(post({{"value", {1, 2}}}, false),
+              "window.__QUILLVANE_INTERNALS__.runCallback(5, [1,2])");
+    EXPECT_TRUE(
+        post({{"value", big}}, false)
+            .starts_with("window.__QUILLVANE_INTERNALS__.invoke('plugin:quill_channel|fetch'"));
+    EXPECT_EQ(post({{"bytes", 3}}, false),
+              "window.__QUILLVANE_INTERNALS__.runCallback(5, new Uint8Array([9,9,9]).buffer)");
+    EXPECT_TRUE(post({{"bytes", 1024}}, false).find("plugin:quill_channel|fetch") !=
+                std::string::npos);
+    EXPECT_EQ(post({{"value", "text"}}, false),
+              "window.__QUILLVANE_INTERNALS__.runCallback(5, \"text\")");
+    // Blocked: everything in the script; large objects and arrays in the JSON.parse form.
+    EXPECT_EQ(post({{"bytes", 2}}, true), "window.__QUILLVANE_INTERNALS__.runCallback(5, [9,9])");
+    EXPECT_TRUE(
+        post({{"value", big}}, true)
+            .starts_with("window.__QUILLVANE_INTERNALS__.runCallback(5, JSON.parse('[\"xxx"));
+    EXPECT_EQ(echo.channelCache().size(), 2u) << "the two large channel bodies wait for a fetch";
+}
+
+TEST_F(HostBridgeTest, SchemeRequestsWithoutAWebviewAndAppScheme) {
+    host::SchemeResponse response;
+    host::SchemeRequest request{"nobody", "ipc", "POST", "/plugin%3Aevent%7Cemit", {}, {}};
+    bridge->handleSchemeRequest(request, [&](host::SchemeResponse r) { response = std::move(r); });
+    EXPECT_EQ(response.status, 500);
+    EXPECT_EQ(std::string(response.body.begin(), response.body.end()),
+              "failed to acquire webview reference");
+
+    request.method = "GET";
+    bridge->handleSchemeRequest(request, [&](host::SchemeResponse r) { response = std::move(r); });
+    EXPECT_EQ(response.status, 405) << "the method is checked first";
+
+    host::SchemeRequest page{"main", "quill", "GET", "/index.html", {}, {}};
+    bridge->handleSchemeRequest(page, [&](host::SchemeResponse r) { response = std::move(r); });
+    EXPECT_EQ(response.status, 404);
+}
+
+TEST_F(HostBridgeTest, HttpRoundTripThroughTheScheme) {
+    host::SchemeResponse response;
+    const std::string body = R"({"event":"x","payload":[1]})";
+    host::SchemeRequest request{"main",
+                                "ipc",
+                                "POST",
+                                "/plugin%3Aevent%7Cemit",
+                                {{"Content-Type", "application/json"},
+                                 {"Quill-Invoke-Key", kKey},
+                                 {"Origin", localOrigin()},
+                                 {"Quill-Callback", "1"},
+                                 {"Quill-Error", "2"}},
+                                {body.begin(), body.end()}};
+    bridge->handleSchemeRequest(request, [&](host::SchemeResponse r) { response = std::move(r); });
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(std::string(response.body.begin(), response.body.end()), "null");
+    EXPECT_EQ(findHeader(response.headers, "Quill-Response"), "ok");
+    for (const auto& [name, value] : response.headers) {
+        EXPECT_EQ(value.find(kKey), std::string::npos) << name;
+    }
+}
+
+}  // namespace
+}  // namespace quill::bridge
