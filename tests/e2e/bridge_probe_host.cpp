@@ -1,7 +1,7 @@
 // The client with one more plug-in, `probe`, whose commands shape results the
 // built-in plug-ins never return (echoes, large JSON, large byte data), and the
-// allow-list entries that let the page call them. Used by the bridge's end-to-end
-// tests and its benchmark.
+// allow-list entries that let the page call them. Used by the bridge's end-to-end tests.
+
 #include "config/allow_list.h"
 #include "host/platform.h"
 #include "src/lib/startup.h"

@@ -29,7 +29,7 @@ class BridgeTest(unittest.TestCase):
             with Client() as client:
                 server.wait_report(lambda r: r["scenario"] == "builtin-listening", timeout=60)
                 window = client.window()
-                subprocess.run(["xdotool", "windowsize", window, "900", "700"], check=True)
+                subprocess.run(["xdotool", "windowsize", window, "1000", "700"], check=True)
                 server.wait_report(lambda r: r["scenario"] == "done", timeout=60)
                 cls.reports = reports_by_scenario(server.reports)
                 cls.all_reports = list(server.reports)
@@ -85,7 +85,7 @@ class BridgeTest(unittest.TestCase):
     def test_built_in_resize_event_reaches_window_listener(self):
         seen = self.report("builtin")["seen"]
         self.assertTrue(seen, "no quill://resize event arrived")
-        self.assertEqual(seen[-1], {"width": 900, "height": 700})
+        self.assertEqual(seen[-1], {"width": 1000, "height": 700})
 
     def test_wrong_key_gets_no_reply_and_stderr_names_no_key(self):
         r = self.report("wrongkey")
@@ -111,9 +111,10 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(r["httpAttempts"], 1, "later calls do not try HTTP again")
         self.assertEqual(r["later"], {"later": True})
         self.assertEqual(r["bigSize"], 20000)
-        if r["wrapped"]:
-            self.assertEqual(r["posted"][0], ["plugin:event|emit", True])
-            self.assertTrue(all(blocked for _, blocked in r["posted"]), r["posted"])
+        # The page saw every posted message it sent: the failed call once, then the rest.
+        self.assertTrue(r["wrapped"])
+        self.assertEqual(r["posted"], [["plugin:event|emit", True], ["plugin:probe|echo", True],
+                                       ["plugin:probe|make", True]])
 
 
 if __name__ == "__main__":

@@ -109,7 +109,8 @@ TEST_F(HostBridgeTest, PageScriptsRunInOrderAndOnlyTheInvocationScriptHoldsTheKe
     ASSERT_GE(scripts.size(), 5u);
     EXPECT_NE(scripts[0].find("'isQuillvane'"), std::string::npos);
     EXPECT_NE(scripts[1].find(std::string("JSON.parse('\"") + kKey + "\"')"), std::string::npos);
-    EXPECT_NE(scripts[1].find("JSON.parse('\"linux\"')"), std::string::npos);
+    EXPECT_NE(scripts[1].find("JSON.parse('\"" + std::string(osName(kThisHostOs)) + "\"')"),
+              std::string::npos);
     EXPECT_NE(scripts[1].find("JSON.parse('\"plugin:quill_channel|fetch\"')"), std::string::npos);
     EXPECT_NE(scripts[1].find("application/octet-stream"), std::string::npos) << "encoder inlined";
     EXPECT_NE(scripts[2].find(R"(currentWindow: { label: "main" })"), std::string::npos);
@@ -125,12 +126,19 @@ TEST_F(HostBridgeTest, PageScriptsRunInOrderAndOnlyTheInvocationScriptHoldsTheKe
     }
 }
 
-TEST_F(HostBridgeTest, WindowsScriptsNameWindowsAndTheHttpForm) {
-    HostBridge windows(InvocationKey::fromText(kKey), configuration, host, forOs(HostOs::Windows));
-    const auto scripts = windows.pageStartScripts("main", "main");
-    EXPECT_NE(scripts[1].find("JSON.parse('\"windows\"')"), std::string::npos);
-    EXPECT_NE(scripts[3].find("JSON.parse('\"http\"')"), std::string::npos);
-    EXPECT_EQ(scripts[1].find("JSON.parse('\"linux\"')"), std::string::npos);
+TEST_F(HostBridgeTest, ScriptsNameTheirOperatingSystem) {
+    for (const HostOs os : {HostOs::Windows, HostOs::Linux}) {
+        HostBridge bridgeFor(InvocationKey::fromText(kKey), configuration, host, forOs(os));
+        const auto scripts = bridgeFor.pageStartScripts("main", "main");
+        const std::string name = std::string("JSON.parse('\"") + std::string(osName(os)) + "\"')";
+        const std::string other =
+            std::string("JSON.parse('\"") +
+            std::string(osName(os == HostOs::Windows ? HostOs::Linux : HostOs::Windows)) + "\"')";
+        EXPECT_NE(scripts[1].find(name), std::string::npos);
+        EXPECT_NE(scripts[3].find(name), std::string::npos);
+        EXPECT_NE(scripts[3].find("JSON.parse('\"http\"')"), std::string::npos);
+        EXPECT_EQ(scripts[1].find(other), std::string::npos);
+    }
 }
 
 TEST_F(HostBridgeTest, WrongKeyIsDroppedWithOneLineNamingNoKey) {
