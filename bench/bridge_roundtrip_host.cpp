@@ -5,9 +5,10 @@
 // web view gets:
 // - the scheme `floor`, answered at once with a fixed "{}" response and no checks:
 //   the cost of a custom-scheme fetch through the engine and the platform layer;
-// - posted messages that begin with {"floor": answered at once by evaluating
-//   window.__floorReply(1, {}): the cost of a posted message and a script
-//   evaluation.
+// - posted messages that begin with {"floor":<id>, answered at once by evaluating
+//   window.__floorReply(<id>, {}): the cost of a posted message and a script
+//   evaluation (the id makes each reply script new to the engine, as the bridge's
+//   replies are).
 // The bridge's own calls take the same engine paths, so the ratio of the two is
 // what the bridge adds.
 #include <iostream>
@@ -25,7 +26,7 @@ namespace {
 using namespace quill;
 
 class FloorBridge final : public host::WebviewBridge {
-public:
+  public:
     FloorBridge(bridge::HostBridge& inner, host::WebviewHost& webviews)
         : inner_(inner), webviews_(webviews) {}
 
@@ -52,8 +53,13 @@ public:
     }
     void handlePostedMessage(const std::string& webview, std::string text,
                              std::string url) override {
-        if (std::string_view(text).starts_with("{\"floor\"")) {
-            (void)webviews_.evaluateScript(webview, "window.__floorReply(1, {})");
+        constexpr std::string_view kFloor = "{\"floor\":";
+        if (std::string_view(text).starts_with(kFloor)) {
+            // Like any reply, it names the page's callback: the script differs per call.
+            const std::size_t end = text.find(',', kFloor.size());
+            (void)webviews_.evaluateScript(
+                webview,
+                "window.__floorReply(" + text.substr(kFloor.size(), end - kFloor.size()) + ", {})");
             return;
         }
         inner_.handlePostedMessage(webview, std::move(text), std::move(url));
@@ -63,14 +69,12 @@ public:
         inner_.webviewCreated(window, webview);
     }
     void documentStarted(const std::string& webview) override { inner_.documentStarted(webview); }
-    void webviewDestroyed(const std::string& webview) override {
-        inner_.webviewDestroyed(webview);
-    }
+    void webviewDestroyed(const std::string& webview) override { inner_.webviewDestroyed(webview); }
     void windowEvent(const std::string& window, const host::WindowEvent& event) override {
         inner_.windowEvent(window, event);
     }
 
-private:
+  private:
     bridge::HostBridge& inner_;
     host::WebviewHost& webviews_;
 };
