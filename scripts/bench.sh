@@ -15,3 +15,6 @@ xvfb-run -a -s "-screen 0 1920x1080x24" python3 bench/startup_bench.py \
 echo "== bridge small-call round trip against the engine's floor"
 xvfb-run -a -s "-screen 0 1920x1080x24" python3 bench/bridge_roundtrip.py \
     "$build/bench/bridge_roundtrip_host"
+
+echo "== bridge host-side cost of a small call (no engine)"
+"$build/bench/bridge_dispatch_bench"
