@@ -27,11 +27,11 @@ def main():
                 print("benchmark page failed:", report["error"], client.stderr(), file=sys.stderr)
                 return 1
     print(f"{report['calls']} calls x {report['rounds']} rounds, median of per-round means")
-    print(f"{'transport':<10}{'floor us':>12}{'bridge us':>12}{'ratio':>8}")
-    for name in ("http", "posted"):
+    print(f"{'transport':<16}{'floor us':>12}{'bridge us':>12}{'ratio':>8}")
+    for name in ("http", "posted", "postedHostOnly"):
         r = report[name]
-        print(f"{name:<10}{r['floorUs']:>12.1f}{r['bridgeUs']:>12.1f}{r['ratio']:>8.3f}")
-    print(json.dumps({k: report[k] for k in ("http", "posted")}))
+        print(f"{name:<16}{r['floorUs']:>12.1f}{r['bridgeUs']:>12.1f}{r['ratio']:>8.3f}")
+    print(json.dumps({k: report[k] for k in ("http", "posted", "postedHostOnly")}))
     return 0
 
 

@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <memory>
+#include <thread>
 
 #include "bridge/commands/builtin_plugins.h"
 #include "bridge/http_transport.h"
@@ -129,9 +130,15 @@ void HostBridge::handlePostedMessage(const std::string& webviewLabel, std::strin
         !call->customProtocolIpcBlocked && call->command != names::kFetchCommand;
     const std::uint32_t callback = call->callback;
     const std::uint32_t error = call->error;
-    dispatch(std::move(*call), [this, webviewLabel, callback, error,
-                                channelAllowed](CallResult result) {
-        // Replies are scripts, which only the main thread may run.
+    // Replies are scripts, which only the main thread (the one delivering this
+    // message) may run; a command that finishes elsewhere hands its reply over.
+    const std::thread::id mainThread = std::this_thread::get_id();
+    dispatch(std::move(*call), [this, webviewLabel, callback, error, channelAllowed,
+                                mainThread](CallResult result) {
+        if (std::this_thread::get_id() == mainThread) {
+            deliverPostedReply(webviewLabel, callback, error, channelAllowed, std::move(result));
+            return;
+        }
         webviews_.postToMain([this, webviewLabel, callback, error, channelAllowed,
                               result = std::move(result)]() mutable {
             deliverPostedReply(webviewLabel, callback, error, channelAllowed, std::move(result));
