@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 
+#include "host/gtk/desktop_theme.h"
 #include "host/gtk/engine_environment.h"
 #include "host/gtk/gobject_ptr.h"
 #include "host/gtk/media_permissions.h"
@@ -102,6 +103,7 @@ class GtkPlatform final : public Platform {
             (folder + "/cache").c_str(), nullptr));
         context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
         applyUserLanguages(context_.get());
+        theme_ = std::make_unique<DesktopTheme>(nullptr);
         return {};
     }
 
@@ -373,6 +375,7 @@ class GtkPlatform final : public Platform {
     std::function<void()> firstReady_;
     bool quitRequested_ = false;
     PermissionMemory permissions_;
+    std::unique_ptr<DesktopTheme> theme_;
     bool webRtcNoticeShown_ = false;
     std::set<std::string> schemes_;
 };
