@@ -334,6 +334,33 @@ void HostBridge::windowEvent(const std::string& windowLabel, const host::WindowE
         case Kind::Destroyed:
             name = names::kEventDestroyed;
             break;
+        case Kind::ThemeChanged:
+            name = names::kEventThemeChanged;
+            payload = toJsonText(json(event.dark ? "dark" : "light"));
+            break;
+        case Kind::ScaleChanged:
+            name = names::kEventScaleChange;
+            payload = toJsonText(
+                json{{"scaleFactor", event.scaleFactor},
+                     {"size", json{{"width", event.width}, {"height", event.height}}}});
+            break;
+        case Kind::DragEntered:
+        case Kind::DragDropped: {
+            name = event.kind == Kind::DragEntered ? names::kEventDragEnter : names::kEventDragDrop;
+            json drag = json::object();
+            drag["paths"] = event.paths;
+            drag["position"] = json{{"x", event.x}, {"y", event.y}};
+            payload = toJsonText(drag);
+            break;
+        }
+        case Kind::DragOver:
+            name = names::kEventDragOver;
+            payload = toJsonText(json{{"position", json{{"x", event.x}, {"y", event.y}}}});
+            break;
+        case Kind::DragLeft:
+            name = names::kEventDragLeave;
+            payload = "null";
+            break;
     }
     (void)emitWindowEvent(windowLabel, name, payload);
 }

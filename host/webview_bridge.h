@@ -36,11 +36,28 @@ struct SchemeResponse {
 using SchemeResponder = std::function<void(SchemeResponse)>;
 
 struct WindowEvent {
-    enum class Kind { Resized, Moved, Focused, Blurred, CloseRequested, Destroyed };
+    enum class Kind {
+        Resized,
+        Moved,
+        Focused,
+        Blurred,
+        CloseRequested,
+        Destroyed,
+        ThemeChanged,
+        ScaleChanged,
+        DragEntered,
+        DragOver,
+        DragDropped,
+        DragLeft,
+    };
     Kind kind = Kind::Resized;
-    // Physical pixels: size for Resized, position for Moved.
+    // Physical pixels: size for Resized and ScaleChanged, position for Moved and the
+    // drag events (relative to the web view's top-left corner).
     std::int64_t x = 0, y = 0;
     std::uint32_t width = 0, height = 0;
+    bool dark = false;         // ThemeChanged
+    double scaleFactor = 1.0;  // ScaleChanged
+    std::vector<std::string> paths{};  // DragEntered, DragDropped: in the source's order
 };
 
 // Implemented by the shell for the bridge.

@@ -8,6 +8,7 @@
 
 #include "host/gtk/desktop_theme.h"
 #include "host/gtk/engine_environment.h"
+#include "host/gtk/file_drops.h"
 #include "host/gtk/gobject_ptr.h"
 #include "host/gtk/media_permissions.h"
 #include "host/gtk/page_policies.h"
@@ -33,6 +34,7 @@ struct GtkWindowEntry {
     WebKitUserContentManager* content = nullptr;  // owned by the view
     // Last reported geometry, physical pixels: configure-event fires for both.
     std::optional<std::pair<int, int>> position, size;
+    std::optional<bool> focused;
 };
 
 constexpr const char* kEntryKey = "quill-window-entry";
@@ -103,7 +105,11 @@ class GtkPlatform final : public Platform {
             (folder + "/cache").c_str(), nullptr));
         context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
         applyUserLanguages(context_.get());
-        theme_ = std::make_unique<DesktopTheme>(nullptr);
+        theme_ = std::make_unique<DesktopTheme>([this](ColourTheme theme) {
+            WindowEvent changed{WindowEvent::Kind::ThemeChanged};
+            changed.dark = theme == ColourTheme::Dark;
+            for (const auto& [label, entry] : windows_) events_.windowEvent(label, changed);
+        });
         return {};
     }
 
@@ -178,6 +184,10 @@ class GtkPlatform final : public Platform {
         g_signal_connect(window, "focus-out-event", G_CALLBACK(onFocusOut), entry.get());
         g_signal_connect(window, "delete-event", G_CALLBACK(onDeleteEvent), entry.get());
         g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), entry.get());
+        g_signal_connect(window, "notify::scale-factor", G_CALLBACK(onScaleFactor), entry.get());
+        installFileDrops(view, [entryPtr](WindowEvent event) {
+            entryPtr->platform->events_.windowEvent(entryPtr->label, event);
+        });
 
         gtk_widget_show_all(window);
         // Scripts are registered above, before the page is requested.
@@ -321,16 +331,37 @@ class GtkPlatform final : public Platform {
         return FALSE;
     }
 
+    // Focus and blur are reported once per change of the window's focus.
     static gboolean onFocusIn(GtkWidget*, GdkEventFocus*, gpointer data) {
         auto* entry = static_cast<GtkWindowEntry*>(data);
-        entry->platform->events_.windowEvent(entry->label, WindowEvent{WindowEvent::Kind::Focused});
+        if (entry->focused != true) {
+            entry->focused = true;
+            entry->platform->events_.windowEvent(entry->label,
+                                                 WindowEvent{WindowEvent::Kind::Focused});
+        }
         return FALSE;
     }
 
     static gboolean onFocusOut(GtkWidget*, GdkEventFocus*, gpointer data) {
         auto* entry = static_cast<GtkWindowEntry*>(data);
-        entry->platform->events_.windowEvent(entry->label, WindowEvent{WindowEvent::Kind::Blurred});
+        if (entry->focused != false) {
+            entry->focused = false;
+            entry->platform->events_.windowEvent(entry->label,
+                                                 WindowEvent{WindowEvent::Kind::Blurred});
+        }
         return FALSE;
+    }
+
+    static void onScaleFactor(GtkWidget* widget, GParamSpec*, gpointer data) {
+        auto* entry = static_cast<GtkWindowEntry*>(data);
+        const int scale = gtk_widget_get_scale_factor(widget);
+        int width = 0, height = 0;
+        gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+        WindowEvent changed{WindowEvent::Kind::ScaleChanged};
+        changed.scaleFactor = scale;
+        changed.width = static_cast<std::uint32_t>(width * scale);
+        changed.height = static_cast<std::uint32_t>(height * scale);
+        entry->platform->events_.windowEvent(entry->label, changed);
     }
 
     static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {

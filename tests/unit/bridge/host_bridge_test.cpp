@@ -330,6 +330,58 @@ TEST_F(HostBridgeTest, BuiltInWindowEventsReachTheirListeners) {
         << host.scripts[0].second;
 }
 
+TEST_F(HostBridgeTest, ThemeScaleAndDragEventsCarryTheirPayloads) {
+    using Kind = host::WindowEvent::Kind;
+    const auto event = [](Kind kind) { return host::WindowEvent{kind}; };
+    host::WindowEvent dark = event(Kind::ThemeChanged);
+    dark.dark = true;
+    host::WindowEvent scale = event(Kind::ScaleChanged);
+    scale.scaleFactor = 1.5;
+    scale.width = 1770;
+    scale.height = 1200;
+    host::WindowEvent enter = event(Kind::DragEntered);
+    enter.paths = {"/home/u/b.txt", "/home/u/a \"q\".txt"};
+    enter.x = 10;
+    enter.y = -2;
+    host::WindowEvent over = event(Kind::DragOver);
+    over.x = 11;
+    over.y = 3;
+    host::WindowEvent drop = enter;
+    drop.kind = Kind::DragDropped;
+    struct Case {
+        host::WindowEvent event;
+        std::string name;
+        std::string payload;
+    };
+    const Case cases[] = {
+        {event(Kind::ThemeChanged), "quill://theme-changed", "\"light\""},
+        {dark, "quill://theme-changed", "\"dark\""},
+        {scale, "quill://scale-change",
+         "{\"scaleFactor\":1.5,\"size\":{\"height\":1200,\"width\":1770}}"},
+        {enter, "quill://drag-enter",
+         "{\"paths\":[\"/home/u/b.txt\",\"/home/u/a \\\"q\\\".txt\"],"
+         "\"position\":{\"x\":10,\"y\":-2}}"},
+        {over, "quill://drag-over", "{\"position\":{\"x\":11,\"y\":3}}"},
+        {drop, "quill://drag-drop",
+         "{\"paths\":[\"/home/u/b.txt\",\"/home/u/a \\\"q\\\".txt\"],"
+         "\"position\":{\"x\":10,\"y\":-2}}"},
+        {event(Kind::DragLeft), "quill://drag-leave", "null"},
+    };
+    std::uint32_t handler = 10;
+    for (const auto& c : cases) {
+        run(call("plugin:event|listen", {{"event", c.name},
+                                         {"target", {{"kind", "Window"}, {"label", "main"}}},
+                                         {"handler", handler++}}));
+        host.scripts.clear();
+        bridge->windowEvent("main", c.event);
+        ASSERT_EQ(host.scripts.size(), 1u) << c.name;
+        EXPECT_NE(host.scripts[0].second.find("{event: '" + c.name + "', payload: " + c.payload +
+                                              "}"),
+                  std::string::npos)
+            << host.scripts[0].second;
+    }
+}
+
 TEST_F(HostBridgeTest, ListenFailsWithoutRecordingWhenTheScriptCannotBeSent) {
     host.failing = "main";
     EXPECT_EQ(errorText(call("plugin:event|listen",

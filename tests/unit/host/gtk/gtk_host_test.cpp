@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "host/gtk/engine_environment.h"
+#include "host/gtk/file_drops.h"
 #include "host/gtk/media_permissions.h"
 
 namespace quill::host {
@@ -47,6 +48,13 @@ TEST(PermissionMemory, KeepsEachAnswerPerOriginAndKind) {
     EXPECT_EQ(memory.answer("https://b.example", MediaKind::Camera), std::nullopt);
     memory.remember("https://a.example", MediaKind::Camera, false);
     EXPECT_EQ(memory.answer("https://a.example", MediaKind::Camera), false);
+}
+
+TEST(FileDrops, KeepsLocalFilesInTheSourcesOrder) {
+    EXPECT_EQ(pathsFromUriList({"file:///tmp/z%20last.txt", "https://example.test/a",
+                                "file:///home/u/caf%C3%A9.png", "not a uri"}),
+              (std::vector<std::string>{"/tmp/z last.txt", "/home/u/caf\xC3\xA9.png"}));
+    EXPECT_EQ(pathsFromUriList({}), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+// Reports files dragged onto a web view to the page, as enter, over, drop and
+// leave events, and keeps the view from opening them. Other drags (text, links
+// from a page) stay the view's own.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/webview_bridge.h"
+
+namespace quill::host {
+
+// Local file paths of a text/uri-list, in order; other URIs are left out.
+std::vector<std::string> pathsFromUriList(const std::vector<std::string>& uris);
+
+// `report` receives DragEntered, DragOver, DragDropped and DragLeft events with
+// positions in physical pixels relative to the view.
+void installFileDrops(GtkWidget* view, std::function<void(WindowEvent)> report);
+
+}  // namespace quill::host
