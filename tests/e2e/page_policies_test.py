@@ -73,10 +73,9 @@ class PagePoliciesTest(unittest.TestCase):
     def test_page_closing_itself_empties_the_window(self):
         server, client = self.start("close.html")
         server.wait_report(lambda r: r.get("beat") == 3)
-        time.sleep(1.0)
-        beats = [r["beat"] for r in server.reports if r["kind"] == "beat"]
+        time.sleep(1.5)
         # The page is gone after its third beat; the window and process stay.
-        self.assertEqual(max(beats), 3)
+        self.assertEqual([r for r in server.reports if r["kind"] == "survived"], [])
         self.assertIsNone(client.process.poll())
         window = client.window()
         close_window(window)
