@@ -51,6 +51,9 @@ class StartupTest(unittest.TestCase):
                 server.wait_reports(2)
                 window = client.window()
                 self.assertEqual(window_geometry(window), (1180, 800))
+                # The engine keeps the page's data in a folder of the client's own.
+                self.assertTrue(os.path.isdir(
+                    os.path.join(client.home, "data", "org.quillvane.desktop")))
                 # The page retitles itself after its reload; give that time to land.
                 time.sleep(0.5)
                 self.assertEqual(window_title(window), "Quillvane")

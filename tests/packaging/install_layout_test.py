@@ -1,0 +1,35 @@
+"""`cmake --install` puts the client, its desktop entry and its icons where a
+Linux desktop looks for them."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+
+class InstallLayoutTest(unittest.TestCase):
+    def test_install_step_integrates_with_the_desktop(self):
+        prefix = tempfile.mkdtemp(prefix="quillvane-install-")
+        self.addCleanup(shutil.rmtree, prefix, True)
+        subprocess.run(["cmake", "--install", os.environ["QUILL_BUILD_DIR"], "--prefix", prefix],
+                       check=True, stdout=subprocess.DEVNULL)
+        binary = os.path.join(prefix, "bin", "quillvane")
+        self.assertTrue(os.access(binary, os.X_OK))
+        desktop = os.path.join(prefix, "share", "applications", "quillvane.desktop")
+        subprocess.run(["desktop-file-validate", desktop], check=True)
+        with open(desktop, encoding="utf-8") as f:
+            entry = f.read()
+        self.assertIn("\nExec=quillvane\n", entry)
+        self.assertIn("\nIcon=quillvane\n", entry)
+        for size in (16, 24, 32, 48, 64, 128, 256):
+            icon = os.path.join(prefix, "share", "icons", "hicolor", f"{size}x{size}", "apps",
+                                "quillvane.png")
+            with open(icon, "rb") as f:
+                header = f.read(24)
+            self.assertEqual(header[:8], b"\x89PNG\r\n\x1a\n", icon)
+            self.assertEqual(int.from_bytes(header[16:20], "big"), size, icon)
+
+
+if __name__ == "__main__":
+    unittest.main()
