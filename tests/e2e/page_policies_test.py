@@ -69,6 +69,8 @@ class PagePoliciesTest(unittest.TestCase):
         there = server.wait_report(lambda r: r["kind"] == "page" and "localhost" in r["origin"])
         self.assertEqual(there["origin"], "http://localhost:47801")
         self.assertEqual(there["server"], PAGE_ORIGIN)
+        # The bridge's page-start scripts ran in the new origin's document too.
+        self.assertTrue(there["hosted"])
 
     def test_page_closing_itself_empties_the_window(self):
         server, client = self.start("close.html")
