@@ -14,6 +14,7 @@ import subprocess
 import tempfile
 import threading
 import time
+import unittest
 import urllib.parse
 
 PAGE_PORT = 47801
@@ -160,6 +161,19 @@ def start_window_manager(attempts=3):
             return process
     with open(log.name, errors="replace") as f:
         raise AssertionError("the window manager did not start: " + f.read()[-2000:])
+
+
+class WindowManagerTestCase(unittest.TestCase):
+    """Test cases whose X server runs a window manager for the whole class."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.window_manager = start_window_manager()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.window_manager.terminate()
+        cls.window_manager.wait(10)
 
 
 def window_position(window_id):

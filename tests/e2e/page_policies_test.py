@@ -6,7 +6,7 @@ import time
 import unittest
 
 from harness import (PAGE_ORIGIN, Client, FixtureServer, client_windows, close_window,
-                     screen_size, start_window_manager, wait_until, window_geometry,
+                     screen_size, WindowManagerTestCase, wait_until, window_geometry,
                      window_position)
 
 NOTICE_TITLE = "Quillvane \u2014 calls unavailable"
@@ -23,16 +23,7 @@ def press(window, keys):
     subprocess.run(["xdotool", "key", "--clearmodifiers", keys], check=True)
 
 
-class PagePoliciesTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.window_manager = start_window_manager()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.window_manager.terminate()
-        cls.window_manager.wait(10)
-
+class PagePoliciesTest(WindowManagerTestCase):
     def start(self, page):
         server = FixtureServer("policies", index=page)
         server.__enter__()

@@ -9,7 +9,7 @@ import unittest
 
 from fake_portal import FakePortal
 from harness import (Client, FixtureServer, client_windows, managed_windows,
-                     start_window_manager, tool, wait_until, window_position)
+                     WindowManagerTestCase, tool, wait_until, window_position)
 
 
 def events(server, name):
@@ -20,16 +20,7 @@ def xdotool(*args):
     subprocess.run(["xdotool", *map(str, args)], check=True)
 
 
-class WindowEventsTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.window_manager = start_window_manager()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.window_manager.terminate()
-        cls.window_manager.wait(10)
-
+class WindowEventsTest(WindowManagerTestCase):
     def start(self, portal_scheme=1):
         portal = FakePortal(color_scheme=portal_scheme)
         portal.__enter__()
