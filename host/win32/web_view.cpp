@@ -556,6 +556,8 @@ LRESULT CALLBACK WebView::parentSubclass(HWND hwnd, UINT message, WPARAM wParam,
             }
             break;
         case WM_DESTROY:
+            // The window is going: the web view closes with it.
+            if (self->controller_) self->controller_->Close();
             self->controller_.reset();
             RemoveWindowSubclass(hwnd, parentSubclass, kParentSubclassId);
             self->parentSubclassed_ = false;

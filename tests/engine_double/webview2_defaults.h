@@ -1,6 +1,8 @@
 // Engine-side objects of the double start from these: every slot of each chain
 // answers E_NOTIMPL until the double overrides it. Generated with the declarations.
 #pragma once
+// Interface bases have no virtual destructors by design (see webview2_abi.h).
+#pragma GCC system_header
 
 #include "host/win32/webview2_abi.h"
 

@@ -1,0 +1,287 @@
+"""The Windows client under Wine: without a web view engine it shows the
+missing-engine dialog and fails start-up; with the engine double registered in
+the test's own Wine prefix it creates its web view in the engine's order and
+answers the engine's events. Runs inside an X server (the CTest entry starts
+xvfb-run)."""
+
+import os
+import pathlib
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+EXE = os.environ["QUILLVANE_EXE"]
+PROBE = os.environ["QUILL_DIALOG_PROBE"]
+RUNTIME = os.environ["QUILL_ENGINE_DOUBLE_RUNTIME"]
+ORIGIN = os.environ["QUILLVANE_FRONTEND_ORIGIN"]
+PREFIX = os.environ.get("QUILL_E2E_WINEPREFIX",
+                        os.path.expanduser("~/.cache/quillvane/wineprefix-e2e"))
+CLIENT_STATE = (r"HKCU\Software\Microsoft\EdgeUpdate\ClientState"
+                r"\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}")
+MISSING_ENGINE = ("Failed to setup app: error encountered during setup hook: "
+                  "Could not find the webview runtime, make sure it is installed")
+DOWNLOAD_PAGE = "https://developer.microsoft.com/en-us/microsoft-edge/webview2/"
+
+
+def windows_path(path):
+    return "Z:" + str(path).replace("/", "\\")
+
+
+def wine_env(**extra):
+    env = dict(os.environ)
+    env.update(WINEPREFIX=PREFIX, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree=;mshtml=")
+    env.update(extra)
+    return env
+
+
+def wine(*args, **kwargs):
+    return subprocess.run(["wine", *args], env=wine_env(), capture_output=True, text=True,
+                          timeout=300, **kwargs)
+
+
+def setUpModule():
+    # A prefix of this test's own; the first creation takes about a minute.
+    if not os.path.exists(os.path.join(PREFIX, "system.reg")):
+        os.makedirs(os.path.dirname(PREFIX), exist_ok=True)
+        subprocess.run(["wine", "wineboot", "-i"], env=wine_env(), capture_output=True,
+                       timeout=300, check=True)
+    subprocess.run(["wineserver", "-w"], env=wine_env(), timeout=300)
+
+
+def register_runtime(folder):
+    if folder is None:
+        wine("reg", "delete", CLIENT_STATE, "/f")
+    else:
+        result = wine("reg", "add", CLIENT_STATE, "/v", "EBWebView", "/t", "REG_SZ",
+                      "/d", windows_path(folder), "/f")
+        assert result.returncode == 0, result.stderr
+
+
+class MissingEngine(unittest.TestCase):
+    def test_dialog_then_setup_failure(self):
+        register_runtime(None)
+        client = subprocess.Popen(["wine", EXE], env=wine_env(), stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, text=True)
+        try:
+            probe = subprocess.run(["wine", PROBE, "Error"], env=wine_env(),
+                                   capture_output=True, text=True, timeout=120)
+            _, errors = client.communicate(timeout=60)
+        finally:
+            if client.poll() is None:
+                client.kill()
+        self.assertEqual(probe.returncode, 0, "no window titled Error appeared")
+        texts = [line.split("\t", 1)[1] for line in probe.stdout.splitlines() if "\t" in line]
+        self.assertEqual(texts[0], "Error")
+        shown = "|".join(texts)
+        self.assertIn("Could not find the WebView2 Runtime.", shown)
+        self.assertIn("Make sure it is installed or download it from", shown)
+        self.assertIn(DOWNLOAD_PAGE, shown)
+        self.assertIn("You may have it installed on another user account, but it is not "
+                      "available for this one.", shown)
+        self.assertIn("OK", texts)
+        self.assertNotEqual(client.returncode, 0)
+        self.assertIn(MISSING_ENGINE, errors.splitlines())
+
+
+class EngineDouble(unittest.TestCase):
+    """One run of the client against the double; the tests read its call log."""
+
+    @classmethod
+    def setUpClass(cls):
+        register_runtime(RUNTIME)
+        cls.work = pathlib.Path(tempfile.mkdtemp(prefix="quill-engine-double-"))
+        cls.log = cls.work / "calls.log"
+        cls.commands = cls.work / "commands.txt"
+        cls.commands.write_text("")
+        cls.data_folder = (pathlib.Path(PREFIX) / "drive_c" / "users" / os.environ.get("USER", "root")
+                           / "AppData" / "Local" / "org.quillvane.desktop")
+        shutil.rmtree(cls.data_folder, ignore_errors=True)
+        env = wine_env(QUILL_ENGINE_DOUBLE_LOG=windows_path(cls.log),
+                       QUILL_ENGINE_DOUBLE_COMMANDS=windows_path(cls.commands),
+                       WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS="--inherited")
+        env.pop("QUILLVANE_SERVER", None)
+        cls.client = subprocess.Popen(["wine", EXE], env=env, stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE, text=True)
+        cls.wait_for("controller.MoveFocus")
+        # Engine events, in order; each command leaves a mark in the log.
+        cls.command("resize", "1000", "700")
+        cls.command("geometry")
+        cls.command("fullscreen", "1")
+        cls.command("geometry")
+        cls.command("fullscreen", "0")
+        cls.command("geometry")
+        cls.command("newwindow", "https://elsewhere.test/")
+        cls.command("request", "GET", "http://other.localhost/x", "")
+        cls.command("request", "POST", "http://ipc.localhost/plugin%3Aapp%7Cversion", "{}",
+                    "Content-Type: application/json")
+        cls.command("closerequest")
+        cls.command("close")
+        try:
+            _, cls.errors = cls.client.communicate(timeout=60)
+        finally:
+            if cls.client.poll() is None:
+                cls.client.kill()
+        cls.lines = cls.log.read_text(encoding="utf-8").splitlines()
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    @classmethod
+    def wait_for(cls, marker, timeout=60):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if cls.log.exists() and marker in cls.log.read_text(encoding="utf-8"):
+                return
+            if cls.client.poll() is not None:
+                raise AssertionError("the client ended early: " + cls.client.stderr.read())
+            time.sleep(0.2)
+        raise AssertionError("the double never logged " + marker)
+
+    @classmethod
+    def command(cls, *fields):
+        count = cls.log.read_text(encoding="utf-8").count("command\t" + fields[0] + "\n")
+        with cls.commands.open("a", encoding="utf-8") as out:
+            out.write("\t".join(fields) + "\n")
+        deadline = time.time() + 30
+        while cls.log.read_text(encoding="utf-8").count("command\t" + fields[0] + "\n") <= count:
+            if time.time() > deadline:
+                raise AssertionError("the double did not run " + fields[0])
+            time.sleep(0.1)
+        time.sleep(0.5)  # let posted window work settle
+
+    def values(self, name):
+        return [line.split("\t", 1)[1] for line in self.lines if line.startswith(name + "\t")]
+
+    def index(self, line_start, after=0):
+        for i in range(after, len(self.lines)):
+            if self.lines[i].startswith(line_start):
+                return i
+        self.fail(line_start + " not in the log")
+
+    def between(self, first, last):
+        return self.lines[self.index(first):self.index(last)]
+
+    def test_environment_options(self):
+        self.assertEqual(self.values("option.AdditionalBrowserArguments"),
+                         ["--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
+                          "--autoplay-policy=no-user-gesture-required"])
+        self.assertEqual(self.values("option.TargetCompatibleBrowserVersion"), ["143.0.3650.58"])
+        language = self.values("option.Language")[0]
+        self.assertRegex(language, r"^[a-z]{2,3}(-[A-Za-z0-9]+)*$")
+        expected = {"AllowSingleSignOnUsingOSPrimaryAccount": "0",
+                    "ExclusiveUserDataFolderAccess": "0", "IsCustomCrashReportingEnabled": "0",
+                    "CustomSchemeRegistrations": "0", "EnableTrackingPrevention": "1",
+                    "AreBrowserExtensionsEnabled": "0", "ChannelSearchKind": "0",
+                    "ReleaseChannels": "15", "ScrollBarStyle": "0"}
+        for name, value in expected.items():
+            self.assertEqual(self.values("option." + name), [value], name)
+        # The engine's processes inherit the start-up value, not the parent's.
+        self.assertEqual(self.values("environment-variable"),
+                         ["WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS\t"
+                          "--autoplay-policy=no-user-gesture-required"])
+
+    def test_data_folder_created_and_passed(self):
+        created = self.values("CreateWebViewEnvironmentWithOptionsInternal")[0].split("\t")
+        self.assertIn("check=1", created)
+        self.assertIn("runtimeType=0", created)
+        self.assertIn("folderExists=1", created)
+        folder = [f for f in created if f.startswith("userDataFolder=")][0]
+        self.assertTrue(folder.endswith("\\AppData\\Local\\org.quillvane.desktop"), folder)
+        self.assertTrue(self.data_folder.is_dir())
+
+    def test_controller_in_the_container(self):
+        self.assertEqual(self.values("controllerOptions.put_IsInPrivateModeEnabled"), ["0"])
+        created = self.values("CreateCoreWebView2ControllerWithOptions")[0].split("\t")
+        self.assertEqual(created[0], "QuillvaneWebViewContainer")
+        self.assertIn("child=1", created)
+        self.assertIn("visible=1", created)
+        self.assertIn("private=0", created)
+        self.assertIn("size=1180x800", created)
+
+    def test_settings_in_order(self):
+        settings = [line for line in self.lines if line.startswith("settings.")]
+        self.assertEqual(settings, [
+            "settings.put_IsStatusBarEnabled\t0",
+            "settings.put_AreDefaultContextMenusEnabled\t1",
+            "settings.put_IsZoomControlEnabled\t0",
+            "settings.put_AreDevToolsEnabled\t0",
+            "settings.put_IsScriptEnabled\t1",
+            "settings.put_IsGeneralAutofillEnabled\t1",
+            "settings.put_IsPinchZoomEnabled\t0",
+            "settings.put_IsSwipeNavigationEnabled\t0",
+            "settings.put_IsNonClientRegionSupportEnabled\t1",
+        ])
+        self.assertEqual(self.values("profile.put_PreferredColorScheme"), ["1"])
+
+    def test_registrations_scripts_and_filters_in_order(self):
+        start = self.index("add_WindowCloseRequested")
+        calls = [line.split("\t")[0] + ("\t" + line.split("\t")[1]
+                                        if line.startswith("AddWebResource") else "")
+                 for line in self.lines[start:self.index("Navigate")]
+                 if not line.startswith("script-added")]
+        self.assertEqual(calls, [
+            "add_WindowCloseRequested", "add_NavigationStarting", "add_NewWindowRequested",
+            "AddScriptToExecuteOnDocumentCreated", "AddScriptToExecuteOnDocumentCreated",
+            "add_WebMessageReceived",
+            "AddWebResourceRequestedFilterWithRequestSourceKinds\thttp://ipc.*",
+            "AddWebResourceRequestedFilterWithRequestSourceKinds\thttp://quill.*",
+            "add_WebResourceRequested", "add_GotFocus", "add_LostFocus",
+            "add_ContainsFullScreenElementChanged", "controller.put_AllowExternalDrop",
+        ])
+        scripts = self.values("AddScriptToExecuteOnDocumentCreated")
+        self.assertEqual(scripts[0], "Object.defineProperty(window, 'ipc', { value: "
+                         "Object.freeze({ postMessage: s=> window.chrome.webview.postMessage(s) "
+                         "}) });")
+        self.assertEqual(scripts[-1], 'window.QUILLVANE_SERVER = "%s";' % ORIGIN.rstrip("/"))
+        # Each script is accepted before the next is added, all before navigation.
+        for i in range(len(scripts)):
+            self.assertLess(self.index("script-added\t%d" % (i + 1)), self.index("Navigate"))
+        for line in self.values("AddWebResourceRequestedFilterWithRequestSourceKinds"):
+            self.assertTrue(line.endswith("\t0\t0xFFFFFFFF"), line)
+
+    def test_navigation_visibility_focus(self):
+        self.assertEqual(self.values("Navigate"), [ORIGIN])
+        self.assertEqual(self.values("navigation-starting"), ["result=0\tcancel=0"])
+        after = self.lines[self.index("Navigate"):]
+        self.assertEqual(after[2], "controller.put_IsVisible\t1")
+        self.assertEqual(after[3], "controller.MoveFocus\t0")
+        self.assertEqual(self.values("controller.put_AllowExternalDrop"), ["0"])
+
+    def test_size_and_full_screen_follow_the_window(self):
+        resize = self.between("command\tresize", "command\tgeometry")
+        bounds = [line for line in resize if line.startswith("controller.put_Bounds")]
+        self.assertTrue(bounds, resize)
+        left, top, right, bottom = map(int, bounds[-1].split("\t")[1].split())
+        self.assertEqual((left, top), (0, 0))
+        self.assertLess(right, 1000)
+        self.assertLess(bottom, 700)
+        geometry = self.values("geometry")
+        self.assertEqual(len(geometry), 3)
+        normal, full, restored = (dict(f.split("=") for f in g.split("\t")) for g in geometry)
+        self.assertEqual(full["window"], full["monitor"])
+        self.assertEqual(full["caption"], "0")
+        self.assertEqual(restored, normal)
+        self.assertEqual(normal["caption"], "1")
+
+    def test_page_policies(self):
+        self.assertEqual(self.values("newwindow-outcome"), ["handled=1\tnewWindow=0"])
+        self.assertEqual(self.values("container-alive"), ["0\ttop-alive\t1"])
+
+    def test_host_scheme_requests(self):
+        responses = self.values("response")
+        self.assertEqual(len(responses), 2, responses)
+        # A scheme the host does not serve is left to the engine: no response, no deferral.
+        self.assertEqual(responses[0], "none")
+        # A served scheme is answered through the deferral with an engine response.
+        self.assertTrue(responses[1].startswith("status="), responses)
+
+    def test_closing_the_window_exits_zero(self):
+        self.assertEqual(self.client.returncode, 0, self.errors)
+        self.assertIn("controller.Close", self.lines)
+
+
+if __name__ == "__main__":
+    unittest.main()
