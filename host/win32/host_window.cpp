@@ -231,6 +231,28 @@ LRESULT HostWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             break;
+        case WM_SIZE:
+            if (windowEvent_ && wParam != SIZE_MINIMIZED) {
+                WindowEvent resized{WindowEvent::Kind::Resized};
+                resized.width = LOWORD(lParam);
+                resized.height = HIWORD(lParam);
+                windowEvent_(resized);
+            }
+            break;
+        case WM_MOVE:
+            if (windowEvent_) {
+                RECT outer{};
+                GetWindowRect(hwnd_, &outer);
+                WindowEvent moved{WindowEvent::Kind::Moved};
+                moved.x = outer.left;
+                moved.y = outer.top;
+                windowEvent_(moved);
+            }
+            break;
+        case WM_CLOSE:
+            // Nothing vetoes the close; the page is only told.
+            if (windowEvent_) windowEvent_(WindowEvent{WindowEvent::Kind::CloseRequested});
+            break;
         case WM_DPICHANGED:
             onDpiChanged(LOWORD(wParam), *reinterpret_cast<RECT*>(lParam));
             return 0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/platform.h"
+#include "host/webview_bridge.h"
 #include "host/win32/window_icon.h"
 
 namespace quill::host::win32 {
@@ -40,6 +41,10 @@ class HostWindow {
     void onThemeChanged(std::function<void(bool dark)> callback) {
         themeChanged_ = std::move(callback);
     }
+    // Size, move and close requests, reported as they happen.
+    void onWindowEvent(std::function<void(const WindowEvent&)> callback) {
+        windowEvent_ = std::move(callback);
+    }
 
     static LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -62,6 +67,7 @@ class HostWindow {
     bool dark_ = false;
     UINT scaleDpi_ = USER_DEFAULT_SCREEN_DPI;
     std::function<void(bool)> themeChanged_;
+    std::function<void(const WindowEvent&)> windowEvent_;
 };
 
 // The theme the system asks apps to use:

@@ -292,12 +292,13 @@ Result<void> WebView::registerEvents() {
     QUILL_ENGINE_CALL(webview_->add_WindowCloseRequested(closeRequested.get(), &token));
 
     auto navigationStarting = NavigationStarting::make(
-        [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+        [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
             LPWSTR uri = nullptr;
             const HRESULT read = args->get_Uri(&uri);
             if (FAILED(read)) return read;
             // No navigation hook refuses: every top-level navigation proceeds.
             CoTaskMemFree(uri);
+            if (spec_.handlers.navigationStarting) spec_.handlers.navigationStarting();
             return S_OK;
         });
     QUILL_ENGINE_CALL(webview_->add_NavigationStarting(navigationStarting.get(), &token));

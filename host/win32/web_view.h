@@ -43,6 +43,8 @@ struct WebViewHandlers {
     std::function<void(std::string url, std::string text)> webMessage;
     std::function<void(bool fullScreen)> fullScreenElement;
     std::function<void(bool gained)> focus;
+    // A top-level navigation is starting: the current document's state ends.
+    std::function<void()> navigationStarting;
 };
 
 struct WebViewSpec {

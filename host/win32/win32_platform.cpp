@@ -20,13 +20,42 @@
 namespace quill::host {
 namespace {
 
-// The schemes every web view serves: the bridge's and the application's own.
-const std::vector<std::string> kHostSchemes = {"ipc", "quill"};
-
 struct WindowEntry {
     std::unique_ptr<win32::HostWindow> window;
     std::unique_ptr<win32::WebView> webView;
+    bool webViewFocused = false;
 };
+
+// The path of a URL as sent (still percent-encoded), without query or fragment.
+std::string rawPath(const std::string& url) {
+    const std::size_t scheme = url.find("://");
+    if (scheme == std::string::npos) return "/";
+    const std::size_t start = url.find('/', scheme + 3);
+    if (start == std::string::npos) return "/";
+    const std::size_t end = url.find_first_of("?#", start);
+    return url.substr(start, end == std::string::npos ? end : end - start);
+}
+
+std::string reasonPhrase(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 204:
+            return "No Content";
+        case 400:
+            return "Bad Request";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "";
+    }
+}
 
 class Win32Platform final : public Platform {
   public:
@@ -70,24 +99,44 @@ class Win32Platform final : public Platform {
             return fail(win32::kMissingEngineError);
         }
         win32::HostWindow& host = *entry.window;
+        const std::string label = spec.label;
         win32::WebViewSpec view;
         view.parent = host.handle();
         view.url = spec.url;
         view.pageStartScripts = spec.pageStartScripts;
-        view.hostSchemes = kHostSchemes;
+        view.hostSchemes = spec.hostSchemes;
         view.dataFolder = win32::defaultDataFolder(configuration_.app.identifier);
         view.dark = host.isDark();
         view.handlers.fullScreenElement = [&host](bool fullScreen) {
             host.setFullScreen(fullScreen);
         };
-        view.handlers.schemeRequest = [](win32::EngineRequest, win32::EngineResponder respond) {
-            respond(win32::EngineResponse{404, "Not Found", {}, {}});
+        view.handlers.schemeRequest = [this, label](win32::EngineRequest call,
+                                                    win32::EngineResponder respond) {
+            SchemeRequest request;
+            request.webviewLabel = label;
+            request.scheme = std::move(call.scheme);
+            request.method = std::move(call.method);
+            request.path = rawPath(call.url);
+            request.headers = std::move(call.headers);
+            request.body = std::move(call.body);
+            events_.schemeRequest(std::move(request), [respond](SchemeResponse response) {
+                const std::string reason = reasonPhrase(response.status);
+                respond(win32::EngineResponse{response.status, reason, std::move(response.headers),
+                                              std::move(response.body)});
+            });
         };
+        view.handlers.webMessage = [this, label](std::string url, std::string text) {
+            events_.postedMessage(label, std::move(text), std::move(url));
+        };
+        view.handlers.navigationStarting = [this, label] { events_.documentStarted(label); };
+        view.handlers.focus = [this, label](bool gained) { webViewFocus(label, gained); };
         auto webView = win32::WebView::create(*loader_, std::move(view));
         if (!webView) return std::unexpected(webView.error());
         entry.webView = std::move(*webView);
         win32::WebView* created = entry.webView.get();
         host.onThemeChanged([created](bool dark) { created->setColourScheme(dark); });
+        host.onWindowEvent(
+            [this, label](const WindowEvent& event) { events_.windowEvent(label, event); });
         windows_.emplace(spec.label, std::move(entry));
         host.show();
         return {};
@@ -107,7 +156,30 @@ class Win32Platform final : public Platform {
 
     void post(std::function<void()> task) override { tasks_->post(std::move(task)); }
 
+    Result<void> evaluateScript(const std::string& webviewLabel,
+                                const std::string& script) override {
+        auto found = windows_.find(webviewLabel);
+        if (found == windows_.end() || !found->second.webView) {
+            return fail("no web view labelled `" + webviewLabel + "`");
+        }
+        return found->second.webView->evaluateScript(script);
+    }
+
   private:
+    // The engine's focus is the window's: gained when none was recorded, lost when
+    // this one (or none) holds it. With one web view per window the record is a flag.
+    void webViewFocus(const std::string& label, bool gained) {
+        auto found = windows_.find(label);
+        if (found == windows_.end()) return;
+        WindowEntry& entry = found->second;
+        if (gained == entry.webViewFocused) return;
+        entry.webViewFocused = gained;
+        post([this, label, gained] {
+            events_.windowEvent(label, WindowEvent{gained ? WindowEvent::Kind::Focused
+                                                          : WindowEvent::Kind::Blurred});
+        });
+    }
+
     void windowDestroyed(const std::string& label) {
         auto found = windows_.find(label);
         if (found == windows_.end()) return;

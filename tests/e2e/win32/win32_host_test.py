@@ -4,8 +4,10 @@ the test's own Wine prefix it creates its web view in the engine's order and
 answers the engine's events. Runs inside an X server (the CTest entry starts
 xvfb-run)."""
 
+import json
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import tempfile
@@ -104,6 +106,17 @@ class EngineDouble(unittest.TestCase):
         env.pop("QUILLVANE_SERVER", None)
         cls.client = subprocess.Popen(["wine", EXE], env=env, stdout=subprocess.PIPE,
                                       stderr=subprocess.PIPE, text=True)
+        try:
+            cls.drive()
+        except BaseException:
+            if cls.client.poll() is None:
+                cls.client.kill()
+            shutil.rmtree(cls.work, ignore_errors=True)
+            raise
+        cls.lines = cls.log.read_text(encoding="utf-8").splitlines()
+
+    @classmethod
+    def drive(cls):
         cls.wait_for("controller.MoveFocus")
         # Engine events, in order; each command leaves a mark in the log.
         cls.command("resize", "1000", "700")
@@ -113,17 +126,31 @@ class EngineDouble(unittest.TestCase):
         cls.command("fullscreen", "0")
         cls.command("geometry")
         cls.command("newwindow", "https://elsewhere.test/")
+        # The bridge's key, as the page-start scripts carry it.
+        found = re.search(r"""const invokeKey = JSON\.parse\('"([^"'\\]{20})"'\)""",
+                          cls.log.read_text(encoding="utf-8"))
+        assert found, "no invocation key in the page-start scripts"
+        key = found.group(1)
+        origin = ORIGIN.rstrip("/")
         cls.command("request", "GET", "http://other.localhost/x", "")
-        cls.command("request", "POST", "http://ipc.localhost/plugin%3Aapp%7Cversion", "{}",
-                    "Content-Type: application/json")
+        # plugin:event|emit succeeds with null; the app plug-in's commands are not there yet.
+        cls.command("request", "POST", "http://ipc.localhost/plugin%3Aevent%7Cemit",
+                    '{"event":"quill-test"}',
+                    "Content-Type: application/json", "Quill-Callback: 1", "Quill-Error: 2",
+                    "Quill-Invoke-Key: " + key, "Origin: " + origin)
+        cls.command("request", "POST", "http://ipc.localhost/plugin%3Aevent%7Cemit",
+                    '{"event":"quill-test"}',
+                    "Content-Type: application/json", "Quill-Callback: 3", "Quill-Error: 4",
+                    "Quill-Invoke-Key: " + ("A" * 20 if key != "A" * 20 else "B" * 20),
+                    "Origin: " + origin)
+        cls.command("message", json.dumps({
+            "cmd": "plugin:app|version", "callback": 5, "error": 6, "payload": {},
+            "__QUILLVANE_INVOKE_KEY__": key}))
+        cls.command("focus", "lost")
+        cls.command("focus", "got")
         cls.command("closerequest")
         cls.command("close")
-        try:
-            _, cls.errors = cls.client.communicate(timeout=60)
-        finally:
-            if cls.client.poll() is None:
-                cls.client.kill()
-        cls.lines = cls.log.read_text(encoding="utf-8").splitlines()
+        _, cls.errors = cls.client.communicate(timeout=60)
 
     @classmethod
     def tearDownClass(cls):
@@ -218,14 +245,21 @@ class EngineDouble(unittest.TestCase):
 
     def test_registrations_scripts_and_filters_in_order(self):
         start = self.index("add_WindowCloseRequested")
-        calls = [line.split("\t")[0] + ("\t" + line.split("\t")[1]
-                                        if line.startswith("AddWebResource") else "")
-                 for line in self.lines[start:self.index("Navigate")]
-                 if not line.startswith("script-added")]
+        calls = []
+        for line in self.lines[start:self.index("Navigate")]:
+            name = line.split("\t")[0]
+            if name == "script-added" or (calls and calls[-1] == name == "scripts"):
+                continue
+            if name == "AddScriptToExecuteOnDocumentCreated":
+                name = "scripts"
+                if calls and calls[-1] == "scripts":
+                    continue
+            if name.startswith("AddWebResource"):
+                name += "\t" + line.split("\t")[1]
+            calls.append(name)
         self.assertEqual(calls, [
             "add_WindowCloseRequested", "add_NavigationStarting", "add_NewWindowRequested",
-            "AddScriptToExecuteOnDocumentCreated", "AddScriptToExecuteOnDocumentCreated",
-            "add_WebMessageReceived",
+            "scripts", "add_WebMessageReceived",
             "AddWebResourceRequestedFilterWithRequestSourceKinds\thttp://ipc.*",
             "AddWebResourceRequestedFilterWithRequestSourceKinds\thttp://quill.*",
             "add_WebResourceRequested", "add_GotFocus", "add_LostFocus",
@@ -272,11 +306,24 @@ class EngineDouble(unittest.TestCase):
 
     def test_host_scheme_requests(self):
         responses = self.values("response")
-        self.assertEqual(len(responses), 2, responses)
-        # A scheme the host does not serve is left to the engine: no response, no deferral.
+        # A scheme the host does not serve is left to the engine: no deferral taken.
         self.assertEqual(responses[0], "none")
-        # A served scheme is answered through the deferral with an engine response.
-        self.assertTrue(responses[1].startswith("status="), responses)
+        # The bridge answers through the deferral; a wrong key gets no answer at all.
+        self.assertEqual(len(responses), 2, responses)
+        fields = dict(f.split("=", 1) for f in responses[1].split("\t"))
+        self.assertEqual(fields["status"], "200")
+        self.assertEqual(fields["reason"], "OK")
+        self.assertIn("Quill-Response: ok\\r\\n", fields["headers"])
+        self.assertIsNone(json.loads(fields["body"]))
+
+    def test_posted_message_reply_through_execute_script(self):
+        start = self.index("command\tmessage")
+        replies = [line for line in self.lines[start:self.index("command\tfocus", start)]
+                   if line.startswith("ExecuteScript\t")]
+        # The reply reaches the page as a script; the app plug-in has no commands yet,
+        # so it is the error callback with the bridge's refusal.
+        self.assertEqual(replies, ['ExecuteScript\twindow.__QUILLVANE_INTERNALS__.runCallback('
+                                   '6, "Command version not found")'])
 
     def test_closing_the_window_exits_zero(self):
         self.assertEqual(self.client.returncode, 0, self.errors)
