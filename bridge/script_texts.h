@@ -15,5 +15,6 @@ extern const std::string_view pattern_dispatcher;
 extern const std::string_view core;
 extern const std::string_view event_init;
 extern const std::string_view event_plugin;
+extern const std::string_view path_plugin;
 
 }  // namespace quill::bridge::script_text

@@ -8,17 +8,20 @@
   const internals = window.__QUILLVANE_INTERNALS__
   let customProtocolIpcFailed = false
 
-  Object.defineProperty(window, 'ipc', {
-    value: Object.freeze({
-      postMessage: (message) => {
-        if (osName === 'linux') {
-          window.webkit.messageHandlers.ipc.postMessage(message)
-        } else {
-          window.chrome.webview.postMessage(message)
+  // The Windows engine layer defines window.ipc itself, before these scripts.
+  if (!('ipc' in window)) {
+    Object.defineProperty(window, 'ipc', {
+      value: Object.freeze({
+        postMessage: (message) => {
+          if (osName === 'linux') {
+            window.webkit.messageHandlers.ipc.postMessage(message)
+          } else {
+            window.chrome.webview.postMessage(message)
+          }
         }
-      }
+      })
     })
-  })
+  }
 
   function sendPosted(message) {
     const { cmd, callback, error, payload, options } = message

@@ -52,6 +52,8 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(r["emptyBody"], "{}")
         self.assertEqual(r["emptyContentType"], "application/json")
         self.assertEqual(r["emptyUrl"], "ipc://localhost/plugin%3Aprobe%7Cecho")
+        # The path plug-in's page-start script: this system's separator and delimiter.
+        self.assertEqual(r["path"], {"sep": "/", "delimiter": ":"})
         # Byte data travels raw both ways and arrives as an ArrayBuffer.
         self.assertEqual(r["bytes"], [1, 2, 255])
 

@@ -106,7 +106,7 @@ class HostBridgeTest : public ::testing::Test {
 
 TEST_F(HostBridgeTest, PageScriptsRunInOrderAndOnlyTheInvocationScriptHoldsTheKey) {
     const auto scripts = bridge->pageStartScripts("main", "main");
-    ASSERT_GE(scripts.size(), 5u);
+    ASSERT_GE(scripts.size(), 6u);
     EXPECT_NE(scripts[0].find("'isQuillvane'"), std::string::npos);
     EXPECT_NE(scripts[1].find(std::string("JSON.parse('\"") + kKey + "\"')"), std::string::npos);
     EXPECT_NE(scripts[1].find("JSON.parse('\"" + std::string(osName(kThisHostOs)) + "\"')"),
@@ -116,7 +116,12 @@ TEST_F(HostBridgeTest, PageScriptsRunInOrderAndOnlyTheInvocationScriptHoldsTheKe
     EXPECT_NE(scripts[2].find(R"(currentWindow: { label: "main" })"), std::string::npos);
     EXPECT_NE(scripts[3].find(R"(JSON.parse('{"pattern":"brownfield"}'))"), std::string::npos);
     EXPECT_NE(scripts[3].find("__internal_unstable_listeners_function_id__"), std::string::npos);
-    EXPECT_NE(scripts[4].find("__QUILLVANE_EVENTS__"), std::string::npos);
+    // Plug-in scripts in registration order: path, then event.
+    EXPECT_NE(scripts[4].find("plugins, 'path'"), std::string::npos);
+    const std::string separator =
+        kThisHostOs == HostOs::Windows ? R"(JSON.parse('"\\"'))" : R"(JSON.parse('"/"'))";
+    EXPECT_NE(scripts[4].find("sep: " + separator), std::string::npos) << scripts[4];
+    EXPECT_NE(scripts[5].find("__QUILLVANE_EVENTS__"), std::string::npos);
     for (std::size_t i = 0; i < scripts.size(); ++i) {
         EXPECT_EQ(scripts[i].find("__TEMPLATE_"), std::string::npos) << i;
         EXPECT_EQ(scripts[i].find("__RAW_"), std::string::npos) << i;
