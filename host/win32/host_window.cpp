@@ -145,6 +145,11 @@ void HostWindow::applyTheme() {
     if (dark != dark_) {
         dark_ = dark;
         if (themeChanged_) themeChanged_(dark);
+        if (windowEvent_) {
+            WindowEvent changed{WindowEvent::Kind::ThemeChanged};
+            changed.dark = dark;
+            windowEvent_(changed);
+        }
     }
 }
 
@@ -194,6 +199,14 @@ void HostWindow::onDpiChanged(UINT dpi, const RECT& suggested) {
         physical.cy = static_cast<LONG>(std::lround(physical.cy / oldScale * newScale));
     }
     scaleDpi_ = dpi;
+    if (windowEvent_) {
+        // The shell is told the new factor with the size the window is given.
+        WindowEvent changed{WindowEvent::Kind::ScaleChanged};
+        changed.scaleFactor = static_cast<double>(dpi) / USER_DEFAULT_SCREEN_DPI;
+        changed.width = static_cast<std::uint32_t>(physical.cx);
+        changed.height = static_cast<std::uint32_t>(physical.cy);
+        windowEvent_(changed);
+    }
     RECT rect{0, 0, physical.cx, physical.cy};
     adjustForDpi(&rect, static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)), 0, dpi);
     SetWindowPos(hwnd_, nullptr, outer.left, outer.top, rect.right - rect.left,

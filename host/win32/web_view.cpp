@@ -13,6 +13,7 @@
 #include "config/unicode.h"
 #include "host/win32/com_callback.h"
 #include "host/win32/environment_options.h"
+#include "host/win32/file_drop_target.h"
 #include "host/win32/host_task.h"
 #include "host/win32/system_error.h"
 
@@ -264,6 +265,7 @@ Result<void> WebView::build(EngineLoader& loader) {
     if (auto controller4 = controller_.query<ICoreWebView2Controller4>()) {
         controller4->put_AllowExternalDrop(FALSE);
     }
+    replaceDropTargets();
 
     const std::wstring url = wide(rewriteHostSchemeUrl(spec_.url, spec_.hostSchemes));
     QUILL_ENGINE_CALL(webview_->Navigate(url.c_str()));
@@ -509,6 +511,28 @@ bool WebView::post(std::function<void()> task) {
     return postHostTask(container_, std::move(task));
 }
 
+void WebView::replaceDropTargets() {
+    std::vector<HWND> children;
+    EnumChildWindows(
+        container_,
+        [](HWND child, LPARAM list) {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&children));
+    for (HWND child : children) {
+        auto target = makeFileDropTarget(child, [this](const WindowEvent& event) {
+            post([this, event] {
+                if (spec_.handlers.fileDrag) spec_.handlers.fileDrag(event);
+            });
+        });
+        RevokeDragDrop(child);
+        // A window that cannot take a drop target is skipped.
+        if (SUCCEEDED(RegisterDragDrop(child, target.get())))
+            dropTargets_.emplace_back(child, target);
+    }
+}
+
 void WebView::fitToParent() {
     if (!controller_) return;
     RECT client{};
@@ -521,6 +545,10 @@ void WebView::fitToParent() {
 }
 
 void WebView::close() {
+    for (auto& [window, target] : dropTargets_) {
+        if (IsWindow(window)) RevokeDragDrop(window);
+    }
+    dropTargets_.clear();
     if (controller_) {
         controller_->Close();
         controller_.reset();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/result.h"
+#include "host/webview_bridge.h"
 #include "host/win32/com_ptr.h"
 #include "host/win32/engine_loader.h"
 #include "host/win32/webview2_abi.h"
@@ -45,6 +46,8 @@ struct WebViewHandlers {
     std::function<void(bool gained)> focus;
     // A top-level navigation is starting: the current document's state ends.
     std::function<void()> navigationStarting;
+    // File drags over the engine's windows, delivered after the drag call returns.
+    std::function<void(const WindowEvent&)> fileDrag;
 };
 
 struct WebViewSpec {
@@ -90,6 +93,7 @@ class WebView {
     void completeResponse(ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args,
                           ComPtr<ICoreWebView2Deferral> deferral, const EngineResponse& response);
     void fitToParent();
+    void replaceDropTargets();
     void close();
 
     static LRESULT CALLBACK parentSubclass(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
@@ -101,6 +105,7 @@ class WebView {
     ComPtr<ICoreWebView2Environment> environment_;
     ComPtr<ICoreWebView2Controller> controller_;
     ComPtr<ICoreWebView2> webview_;
+    std::vector<std::pair<HWND, ComPtr<IDropTarget>>> dropTargets_;
 };
 
 }  // namespace quill::host::win32

@@ -130,6 +130,9 @@ class Win32Platform final : public Platform {
         };
         view.handlers.navigationStarting = [this, label] { events_.documentStarted(label); };
         view.handlers.focus = [this, label](bool gained) { webViewFocus(label, gained); };
+        view.handlers.fileDrag = [this, label](const WindowEvent& event) {
+            events_.windowEvent(label, event);
+        };
         auto webView = win32::WebView::create(*loader_, std::move(view));
         if (!webView) return std::unexpected(webView.error());
         entry.webView = std::move(*webView);
