@@ -119,7 +119,7 @@ TEST_F(HostBridgeTest, PageScriptsRunInOrderAndOnlyTheInvocationScriptHoldsTheKe
     // Plug-in scripts in registration order: path, then event.
     EXPECT_NE(scripts[4].find("plugins, 'path'"), std::string::npos);
     const std::string separator =
-        kThisHostOs == HostOs::Windows ? R"(JSON.parse('"\\"'))" : R"(JSON.parse('"/"'))";
+        kThisHostOs == HostOs::Windows ? R"(JSON.parse('"\\\\"'))" : R"(JSON.parse('"/"'))";
     EXPECT_NE(scripts[4].find("sep: " + separator), std::string::npos) << scripts[4];
     EXPECT_NE(scripts[5].find("__QUILLVANE_EVENTS__"), std::string::npos);
     for (std::size_t i = 0; i < scripts.size(); ++i) {
