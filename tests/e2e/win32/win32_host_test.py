@@ -330,5 +330,42 @@ class EngineDouble(unittest.TestCase):
         self.assertIn("controller.Close", self.lines)
 
 
+class EngineWithoutEnvironment10(unittest.TestCase):
+    """An older engine without ICoreWebView2Environment10 still gets a web view."""
+
+    def test_controller_created_without_options(self):
+        register_runtime(RUNTIME)
+        work = pathlib.Path(tempfile.mkdtemp(prefix="quill-engine-double-"))
+        try:
+            log, commands = work / "calls.log", work / "commands.txt"
+            commands.write_text("")
+            env = wine_env(QUILL_ENGINE_DOUBLE_LOG=windows_path(log),
+                           QUILL_ENGINE_DOUBLE_COMMANDS=windows_path(commands),
+                           QUILL_ENGINE_DOUBLE_WITHOUT_ENVIRONMENT10="1")
+            client = subprocess.Popen(["wine", EXE], env=env, stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE, text=True)
+            try:
+                deadline = time.time() + 60
+                while not (log.exists() and "controller.MoveFocus" in log.read_text()):
+                    self.assertIsNone(client.poll(), "the client ended early")
+                    self.assertLess(time.time(), deadline, "no web view was created")
+                    time.sleep(0.2)
+                commands.write_text("close\n")
+                _, errors = client.communicate(timeout=60)
+            finally:
+                if client.poll() is None:
+                    client.kill()
+            lines = log.read_text(encoding="utf-8").splitlines()
+            self.assertEqual(client.returncode, 0, errors)
+            self.assertNotIn("CreateCoreWebView2ControllerOptions", lines)
+            created = [line for line in lines if line.startswith("CreateCoreWebView2Controller")]
+            self.assertEqual(len(created), 1, created)
+            self.assertTrue(created[0].startswith(
+                "CreateCoreWebView2Controller\tQuillvaneWebViewContainer\t"), created)
+            self.assertIn("Navigate\t" + ORIGIN, lines)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+
+
 if __name__ == "__main__":
     unittest.main()
