@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "host/platform.h"
 #include "host/win32/engine_loader.h"
@@ -169,14 +170,15 @@ class Win32Platform final : public Platform {
     }
 
   private:
-    // The engine's focus is the window's: gained when none was recorded, lost when
-    // this one (or none) holds it. With one web view per window the record is a flag.
+    // The engine's focus is the window's. Gained raises focus only when no web view
+    // held it; lost always raises blur, as no other web view of the window can hold it
+    // (one web view per window).
     void webViewFocus(const std::string& label, bool gained) {
         auto found = windows_.find(label);
         if (found == windows_.end()) return;
         WindowEntry& entry = found->second;
-        if (gained == entry.webViewFocused) return;
-        entry.webViewFocused = gained;
+        const bool wasFocused = std::exchange(entry.webViewFocused, gained);
+        if (gained && wasFocused) return;
         post([this, label, gained] {
             events_.windowEvent(label, WindowEvent{gained ? WindowEvent::Kind::Focused
                                                           : WindowEvent::Kind::Blurred});

@@ -146,7 +146,13 @@ class EngineDouble(unittest.TestCase):
         cls.command("message", json.dumps({
             "cmd": "plugin:app|version", "callback": 5, "error": 6, "payload": {},
             "__QUILLVANE_INVOKE_KEY__": key}))
+        for handler, event in ((21, "quill://focus"), (22, "quill://blur")):
+            cls.command("message", json.dumps({
+                "cmd": "plugin:event|listen", "callback": handler + 100, "error": handler + 200,
+                "payload": {"event": event, "target": {"kind": "Any"}, "handler": handler},
+                "__QUILLVANE_INVOKE_KEY__": key}))
         cls.command("focus", "lost")
+        cls.command("focus", "got")
         cls.command("focus", "got")
         cls.command("closerequest")
         cls.command("close")
@@ -316,9 +322,21 @@ class EngineDouble(unittest.TestCase):
         self.assertIn("Quill-Response: ok\\r\\n", fields["headers"])
         self.assertIsNone(json.loads(fields["body"]))
 
+    def test_engine_focus_is_window_focus(self):
+        reports = []
+        for i, line in enumerate(self.lines):
+            if line == "command\tfocus":
+                end = next((j for j in range(i + 1, len(self.lines))
+                            if self.lines[j].startswith("command\t")), len(self.lines))
+                events = self.lines[i + 1:end]
+                reports.append(("blur" if any("quill://blur" in e for e in events) else "") +
+                               ("focus" if any("quill://focus" in e for e in events) else ""))
+        # Lost: blur. Gained with no holder: focus. Gained again: nothing new.
+        self.assertEqual(reports, ["blur", "focus", ""])
+
     def test_posted_message_reply_through_execute_script(self):
         start = self.index("command\tmessage")
-        replies = [line for line in self.lines[start:self.index("command\tfocus", start)]
+        replies = [line for line in self.lines[start + 1:self.index("command\t", start + 1)]
                    if line.startswith("ExecuteScript\t")]
         # The reply reaches the page as a script; the app plug-in has no commands yet,
         # so it is the error callback with the bridge's refusal.
