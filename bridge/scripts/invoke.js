@@ -1,8 +1,12 @@
 // The sender: every call leaves the page through here. The key lives only in this
 // closure; no published function holds it in its text.
 ;(function () {
-  const invokeKey = __TEMPLATE_invoke_key__
   const osName = __TEMPLATE_os_name__
+  // WebKitGTK does not tell the host which frame posted a message, so a posted
+  // call from a child frame would pass for one from the top document. Child
+  // frames there get no key: the host drops their calls, whatever they send.
+  const invokeKey =
+    osName === 'linux' && window !== window.top ? '' : __TEMPLATE_invoke_key__
   const fetchChannelDataCommand = __TEMPLATE_fetch_channel_data_command__
   const encode = __RAW_message_encoder__
   const internals = window.__QUILLVANE_INTERNALS__
