@@ -127,7 +127,7 @@ class EngineDouble(unittest.TestCase):
         cls.command("geometry")
         cls.command("newwindow", "https://elsewhere.test/")
         # The bridge's key, as the page-start scripts carry it.
-        found = re.search(r"""const invokeKey = JSON\.parse\('"([^"'\\]{20})"'\)""",
+        found = re.search(r"""const invokeKey =[^;]*?JSON\.parse\('"([^"'\\]{20})"'\)""",
                           cls.log.read_text(encoding="utf-8"))
         assert found, "no invocation key in the page-start scripts"
         key = found.group(1)
