@@ -301,6 +301,9 @@ void HostBridge::documentStarted(const std::string& webviewLabel) {
     // The page's listener table and any pending fetch went with the old document.
     listeners_.dropWebview(webviewLabel);
     cache_.dropWebview(webviewLabel);
+    // So do the menus, tray icons and images it made: a page that reloads all day
+    // must not leave its objects behind.
+    resources_.dropOwner(webviewLabel);
 }
 
 void HostBridge::webviewDestroyed(const std::string& webviewLabel) {

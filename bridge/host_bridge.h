@@ -19,8 +19,10 @@
 #include "bridge/invocation_key.h"
 #include "bridge/page_scripts.h"
 #include "bridge/plugin.h"
+#include "bridge/resource_table.h"
 #include "config/app_configuration.h"
 #include "config/url.h"
+#include "host/desktop.h"
 #include "host/webview_bridge.h"
 
 namespace quill::bridge {
@@ -81,6 +83,12 @@ class HostBridge final : public host::WebviewBridge {
     ChannelDataCache& channelCache() { return cache_; }
     const config::ConfigurationBundle& configuration() const { return configuration_; }
 
+    // Objects the pages created; each page's go when its document does.
+    ResourceTable& resources() { return resources_; }
+    // The host's window system for the commands; null where the host has none.
+    void setDesktop(host::Desktop* desktop) { desktop_ = desktop; }
+    host::Desktop* desktop() const { return desktop_; }
+
   private:
     std::optional<std::string> windowOf(const std::string& webviewLabel) const;
     void deliverPostedReply(const std::string& webviewLabel, std::uint32_t callback,
@@ -103,6 +111,8 @@ class HostBridge final : public host::WebviewBridge {
 
     ListenerRegistry listeners_;
     ChannelDataCache cache_;
+    ResourceTable resources_;
+    host::Desktop* desktop_ = nullptr;
     std::atomic<std::uint32_t> nextEventId_{0};
 };
 

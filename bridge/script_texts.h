@@ -16,5 +16,6 @@ extern const std::string_view core;
 extern const std::string_view event_init;
 extern const std::string_view event_plugin;
 extern const std::string_view path_plugin;
+extern const std::string_view window_drag_region;
 
 }  // namespace quill::bridge::script_text

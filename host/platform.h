@@ -9,6 +9,7 @@
 
 #include "config/app_configuration.h"
 #include "config/result.h"
+#include "host/desktop.h"
 #include "host/webview_bridge.h"
 #include "host/window_request.h"
 
@@ -69,6 +70,8 @@ class Platform {
         (void)webviewLabel, (void)script;
         return fail("this platform cannot evaluate scripts");
     }
+    // The window system for the host commands; null where the platform offers none.
+    virtual Desktop* desktop() { return nullptr; }
 };
 
 using PlatformFactory = std::function<Result<std::unique_ptr<Platform>>(

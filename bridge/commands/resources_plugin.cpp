@@ -1,11 +1,15 @@
-// The resources plug-in. Its commands are not written yet: until they are, every call
-// to it answers "Command <name> not found".
+// The resources plug-in: the page lets go of an object it created.
 #include "bridge/commands/builtin_plugins.h"
+#include "bridge/commands/command_support.h"
 
 namespace quill::bridge {
 
 void registerResourcesPlugin(PluginRegistry& registry) {
-    registry.plugin("resources");
+    registry.plugin("resources").command("close", [](CommandContext& context) -> CommandResult {
+        QUILL_TRY(rid, context.args().required<std::uint32_t>("rid"));
+        QUILL_CHECK(context.bridge().resources().close(rid));
+        return jsonResult(nullptr);
+    });
 }
 
 }  // namespace quill::bridge

@@ -1,11 +1,50 @@
-// The webview plug-in. Its commands are not written yet: until they are, every call
-// to it answers "Command <name> not found".
+// The webview plug-in: the web views with their windows, a web view's bounds, and
+// the developer-tools toggle, which this build refuses because its web views are
+// created with developer tools disabled.
 #include "bridge/commands/builtin_plugins.h"
+#include "bridge/commands/command_support.h"
 
 namespace quill::bridge {
+namespace {
+
+inline constexpr const char* kDevtoolsDisabled = "developer tools are disabled in this build";
+
+Result<host::PhysicalRect> boundsOf(CommandContext& context) {
+    QUILL_TRY(label, windowLabelArgument(context));
+    QUILL_TRY(desktop, desktopOf(context));
+    return desktop->webviewBounds(label);
+}
+
+}  // namespace
 
 void registerWebviewPlugin(PluginRegistry& registry) {
-    registry.plugin("webview");
+    registry.plugin("webview")
+        .command(
+            "get_all_webviews",
+            [](CommandContext& context) -> CommandResult {
+                QUILL_TRY(desktop, desktopOf(context));
+                nlohmann::json list = nlohmann::json::array();
+                for (const auto& record : desktop->webviews()) {
+                    list.push_back({{"label", record.label}, {"window_label", record.windowLabel}});
+                }
+                return jsonResult(list);
+            })
+        .command("webview_position",
+                 [](CommandContext& context) -> CommandResult {
+                     QUILL_TRY(bounds, boundsOf(context));
+                     return jsonResult(positionJson(bounds.position));
+                 })
+        .command("webview_size",
+                 [](CommandContext& context) -> CommandResult {
+                     QUILL_TRY(bounds, boundsOf(context));
+                     return jsonResult(sizeJson(bounds.size));
+                 })
+        .command("internal_toggle_devtools", [](CommandContext& context) -> CommandResult {
+            // The web view must still exist: an unknown label is reported as such.
+            QUILL_TRY(bounds, boundsOf(context));
+            (void)bounds;
+            return std::unexpected(Error{kDevtoolsDisabled});
+        });
 }
 
 }  // namespace quill::bridge

@@ -1,11 +1,130 @@
-// The window plug-in. Its commands are not written yet: until they are, every call
-// to it answers "Command <name> not found".
+// The window plug-in: the window and monitor getters, the maximize toggle of the
+// drag regions, and the page-start script that turns clicks on marked elements into
+// window commands.
 #include "bridge/commands/builtin_plugins.h"
+#include "bridge/commands/command_support.h"
+#include "bridge/script_texts.h"
 
 namespace quill::bridge {
+namespace {
+
+using nlohmann::json;
+
+// A getter: reads the window's state and picks one value from it.
+template <typename Pick>
+CommandHandler getter(Pick pick) {
+    return [pick](CommandContext& context) -> CommandResult {
+        QUILL_TRY(label, windowLabelArgument(context));
+        QUILL_TRY(desktop, desktopOf(context));
+        QUILL_TRY(state, desktop->windowState(label));
+        return jsonResult(pick(state));
+    };
+}
+
+// Commands of systems that have activities or scenes: the label is still checked,
+// then the answer says that this system has no such thing.
+CommandHandler otherSystemsOnly(std::string message) {
+    return [message](CommandContext& context) -> CommandResult {
+        QUILL_TRY(label, windowLabelArgument(context));
+        QUILL_TRY(desktop, desktopOf(context));
+        QUILL_TRY(state, desktop->windowState(label));
+        (void)state;
+        return std::unexpected(Error{message});
+    };
+}
+
+json optionalMonitor(const std::optional<host::MonitorInfo>& monitor) {
+    return monitor ? monitorJson(*monitor) : json(nullptr);
+}
+
+}  // namespace
 
 void registerWindowPlugin(PluginRegistry& registry) {
-    registry.plugin("window");
+    using State = host::WindowState;
+    registry.plugin("window")
+        .command("scale_factor", getter([](const State& s) { return json(s.scaleFactor); }))
+        .command("inner_position",
+                 getter([](const State& s) { return positionJson(s.innerPosition); }))
+        .command("outer_position",
+                 getter([](const State& s) { return positionJson(s.outerPosition); }))
+        .command("inner_size", getter([](const State& s) { return sizeJson(s.innerSize); }))
+        .command("outer_size", getter([](const State& s) { return sizeJson(s.outerSize); }))
+        .command("is_focused", getter([](const State& s) { return json(s.focused); }))
+        .command("is_resizable", getter([](const State& s) { return json(s.resizable); }))
+        .command("is_visible", getter([](const State& s) { return json(s.visible); }))
+        .command("is_enabled", getter([](const State& s) { return json(s.enabled); }))
+        .command("is_fullscreen", getter([](const State& s) { return json(s.fullscreen); }))
+        .command("is_minimized", getter([](const State& s) { return json(s.minimized); }))
+        .command("is_maximized", getter([](const State& s) { return json(s.maximized); }))
+        .command("is_decorated", getter([](const State& s) { return json(s.decorated); }))
+        .command("is_maximizable", getter([](const State& s) { return json(s.maximizable); }))
+        .command("is_minimizable", getter([](const State& s) { return json(s.minimizable); }))
+        .command("is_closable", getter([](const State& s) { return json(s.closable); }))
+        .command("is_always_on_top", getter([](const State& s) { return json(s.alwaysOnTop); }))
+        .command("title", getter([](const State& s) { return json(s.title); }))
+        .command("theme", getter([](const State& s) {
+                     return json(s.theme == host::WindowTheme::Dark ? "dark" : "light");
+                 }))
+        .command("current_monitor",
+                 [](CommandContext& context) -> CommandResult {
+                     QUILL_TRY(label, windowLabelArgument(context));
+                     QUILL_TRY(desktop, desktopOf(context));
+                     QUILL_TRY(monitor, desktop->currentMonitor(label));
+                     return jsonResult(optionalMonitor(monitor));
+                 })
+        .command("primary_monitor",
+                 [](CommandContext& context) -> CommandResult {
+                     QUILL_TRY(label, windowLabelArgument(context));
+                     QUILL_TRY(desktop, desktopOf(context));
+                     QUILL_TRY(state, desktop->windowState(label));
+                     (void)state;
+                     return jsonResult(optionalMonitor(desktop->primaryMonitor()));
+                 })
+        .command("monitor_from_point",
+                 [](CommandContext& context) -> CommandResult {
+                     QUILL_TRY(label, windowLabelArgument(context));
+                     QUILL_TRY(x, context.args().required<double>("x"));
+                     QUILL_TRY(y, context.args().required<double>("y"));
+                     QUILL_TRY(desktop, desktopOf(context));
+                     QUILL_TRY(state, desktop->windowState(label));
+                     (void)state;
+                     return jsonResult(optionalMonitor(desktop->monitorFromPoint(x, y)));
+                 })
+        .command("available_monitors",
+                 [](CommandContext& context) -> CommandResult {
+                     QUILL_TRY(label, windowLabelArgument(context));
+                     QUILL_TRY(desktop, desktopOf(context));
+                     QUILL_TRY(state, desktop->windowState(label));
+                     (void)state;
+                     json list = json::array();
+                     for (const auto& monitor : desktop->monitors())
+                         list.push_back(monitorJson(monitor));
+                     return jsonResult(list);
+                 })
+        .command("cursor_position",
+                 [](CommandContext& context) -> CommandResult {
+                     QUILL_TRY(label, windowLabelArgument(context));
+                     QUILL_TRY(desktop, desktopOf(context));
+                     QUILL_TRY(state, desktop->windowState(label));
+                     (void)state;
+                     QUILL_TRY(position, desktop->cursorPosition());
+                     return jsonResult(positionJson(position));
+                 })
+        .command("get_all_windows",
+                 [](CommandContext& context) -> CommandResult {
+                     QUILL_TRY(desktop, desktopOf(context));
+                     return jsonResult(desktop->windowLabels());
+                 })
+        .command("internal_toggle_maximize",
+                 [](CommandContext& context) -> CommandResult {
+                     QUILL_TRY(label, windowLabelArgument(context));
+                     QUILL_TRY(desktop, desktopOf(context));
+                     QUILL_CHECK(desktop->toggleMaximize(label));
+                     return jsonResult(nullptr);
+                 })
+        .command("activity_name", otherSystemsOnly("activity_name is only available on Android"))
+        .command("scene_identifier", otherSystemsOnly("scene_identifier is only available on iOS"))
+        .pageStartScript(std::string(script_text::window_drag_region));
 }
 
 }  // namespace quill::bridge

@@ -10,6 +10,7 @@
 #include "host/gtk/engine_environment.h"
 #include "host/gtk/file_drops.h"
 #include "host/gtk/gobject_ptr.h"
+#include "host/gtk/gtk_desktop.h"
 #include "host/gtk/media_permissions.h"
 #include "host/gtk/page_policies.h"
 #include "host/gtk/webrtc_notice.h"
@@ -30,6 +31,7 @@ struct GtkWindowEntry {
     GtkPlatform* platform = nullptr;
     std::string label;
     GtkWidget* window = nullptr;  // owned by GTK's toplevel list until destroyed
+    GtkWidget* box = nullptr;     // the web view, and a menu bar above it when set
     WebKitWebView* webView = nullptr;
     WebKitUserContentManager* content = nullptr;  // owned by the view
     // Last reported geometry, physical pixels: configure-event fires for both.
@@ -85,7 +87,16 @@ void finishSchemeRequest(WebKitURISchemeRequest* request, const SchemeResponse& 
 class GtkPlatform final : public Platform {
   public:
     GtkPlatform(PlatformEvents& events, const config::ConfigurationBundle& configuration)
-        : events_(events), configuration_(configuration) {}
+        : events_(events), configuration_(configuration), desktop_([this] {
+              std::vector<DesktopWindow> list;
+              for (const auto& [label, entry] : windows_) {
+                  list.push_back(
+                      {label, GTK_WINDOW(entry->window), GTK_BOX(entry->box), entry->webView});
+              }
+              return list;
+          }) {}
+
+    Desktop* desktop() override { return &desktop_; }
 
     ~GtkPlatform() override {
         for (auto& [label, entry] : windows_) {
@@ -167,7 +178,10 @@ class GtkPlatform final : public Platform {
             gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
         }
         if (spec.icon && !spec.icon->rgba.empty()) setIcon(GTK_WINDOW(window), *spec.icon);
-        gtk_container_add(GTK_CONTAINER(window), view);
+        GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        entry->box = box;
+        gtk_box_pack_end(GTK_BOX(box), view, TRUE, TRUE, 0);
+        gtk_container_add(GTK_CONTAINER(window), box);
         GtkWindowEntry* entryPtr = entry.get();
         installPagePolicies(GTK_WINDOW(window), entry->webView, PagePolicyEvents{[entryPtr] {
                                 // The page closed itself: its view and document are gone.
@@ -386,6 +400,7 @@ class GtkPlatform final : public Platform {
         GtkPlatform* self = entry->platform;
         const std::string label = entry->label;
         detach(*entry);
+        self->desktop_.windowGone(label);
         self->windows_.erase(label);  // frees entry
         self->events_.windowDestroyed(label);
     }
@@ -409,6 +424,7 @@ class GtkPlatform final : public Platform {
     std::unique_ptr<DesktopTheme> theme_;
     bool webRtcNoticeShown_ = false;
     std::set<std::string> schemes_;
+    GtkDesktop desktop_;
 };
 
 }  // namespace

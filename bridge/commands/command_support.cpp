@@ -1,0 +1,45 @@
+#include "bridge/commands/command_support.h"
+
+#include "bridge/channels.h"
+
+namespace quill::bridge {
+
+Result<host::Desktop*> desktopOf(CommandContext& context) {
+    host::Desktop* desktop = context.bridge().desktop();
+    if (!desktop) return fail(kNoDesktopMessage);
+    return desktop;
+}
+
+Result<std::string> windowLabelArgument(CommandContext& context, const char* key) {
+    auto label = context.args().optional<std::string>(key);
+    if (!label) return std::unexpected(label.error());
+    if (*label) return **label;
+    return context.call().windowLabel;
+}
+
+Result<std::uint32_t> parseChannelValue(const nlohmann::json& value) {
+    if (!value.is_string()) return fail("invalid channel string");
+    return parseChannelArgument(value.get<std::string>());
+}
+
+nlohmann::json positionJson(const host::PhysicalPosition& position) {
+    return {{"x", position.x}, {"y", position.y}};
+}
+
+nlohmann::json sizeJson(const host::PhysicalSize& size) {
+    return {{"width", size.width}, {"height", size.height}};
+}
+
+nlohmann::json monitorJson(const host::MonitorInfo& monitor) {
+    return {
+        {"name", monitor.name ? nlohmann::json(*monitor.name) : nlohmann::json(nullptr)},
+        {"size", sizeJson(monitor.bounds.size)},
+        {"position", positionJson(monitor.bounds.position)},
+        {"workArea",
+         {{"position", positionJson(monitor.workArea.position)},
+          {"size", sizeJson(monitor.workArea.size)}}},
+        {"scaleFactor", monitor.scaleFactor},
+    };
+}
+
+}  // namespace quill::bridge

@@ -1,0 +1,49 @@
+// Small pieces the plug-in files share: unwrapping results, the window system, the
+// calling window's label, and the JSON shapes of positions, sizes and monitors.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "bridge/host_bridge.h"
+#include "bridge/plugin.h"
+#include "host/desktop.h"
+
+// Binds `name` to the value of a Result, or returns its error from the command.
+#define QUILL_TRY(name, expr)                                          \
+    auto name##Result_ = (expr);                                       \
+    if (!name##Result_) return std::unexpected(name##Result_.error()); \
+    auto& name = *name##Result_
+
+// Returns the error of a Result<void> from the command.
+#define QUILL_CHECK(expr)                                        \
+    do {                                                         \
+        auto checked_ = (expr);                                  \
+        if (!checked_) return std::unexpected(checked_.error()); \
+    } while (false)
+
+namespace quill::bridge {
+
+inline constexpr const char* kNoDesktopMessage =
+    "this host does not give access to its window system";
+
+// The window system of the host, or an error when the host has none.
+Result<host::Desktop*> desktopOf(CommandContext& context);
+
+// "label" when given, else the window of the calling web view.
+Result<std::string> windowLabelArgument(CommandContext& context, const char* key = "label");
+
+nlohmann::json positionJson(const host::PhysicalPosition& position);
+nlohmann::json sizeJson(const host::PhysicalSize& size);
+nlohmann::json monitorJson(const host::MonitorInfo& monitor);
+
+// A channel argument: the text "__CHANNEL__:<callback id>".
+Result<std::uint32_t> parseChannelValue(const nlohmann::json& value);
+
+// A command result from a JSON value.
+inline CommandResult jsonResult(const nlohmann::json& value) {
+    return CallResult::json(value);
+}
+
+}  // namespace quill::bridge

@@ -1,0 +1,70 @@
+// The page's menu objects: menus, submenus and their items, held in the resource
+// table. The native side draws snapshots of them (host::MenuNode).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/channels.h"
+#include "bridge/resource_table.h"
+#include "config/result.h"
+#include "host/desktop.h"
+
+namespace quill::bridge {
+
+enum class MenuKind { Menu, Submenu, MenuItem, Predefined, Check, Icon };
+
+Result<MenuKind> parseMenuKind(std::string_view text);
+std::string_view menuKindName(MenuKind kind);
+
+// "CmdOrCtrl+Shift+K" and the like, written back as "Ctrl+Shift+K": modifiers in
+// the order Ctrl, Alt, Shift, Super, then one key.
+Result<std::string> normalizeAccelerator(std::string_view text);
+
+// The predefined items this host knows ("Copy", "Separator", ...).
+bool isPredefinedItem(std::string_view name);
+// The text a predefined item shows when the page gives none.
+std::string predefinedText(std::string_view name);
+
+class MenuObject final : public Resource, public std::enable_shared_from_this<MenuObject> {
+  public:
+    explicit MenuObject(MenuKind objectKind) : kind(objectKind) {}
+    ~MenuObject() override;
+
+    MenuKind kind;
+    std::uint32_t rid = 0;
+    std::string id;
+    std::string text;
+    bool enabled = true;
+    bool checked = false;
+    std::optional<std::string> accelerator;
+    std::optional<host::RgbaImage> icon;
+    std::string predefined;
+    std::shared_ptr<Channel> handler;  // activation goes here
+    std::vector<std::shared_ptr<MenuObject>> items;
+
+    // Windows that show this menu as their menu bar; the bar goes with the menu.
+    std::set<std::string> windowMenuOf;
+    host::Desktop* desktop = nullptr;
+
+    bool hasItems() const { return kind == MenuKind::Menu || kind == MenuKind::Submenu; }
+
+    // Inserts at `position` (0 to the item count); checks kinds and cycles first.
+    Result<void> insert(std::vector<std::shared_ptr<MenuObject>> added, std::size_t position);
+    Result<void> remove(const MenuObject& item);
+    Result<std::shared_ptr<MenuObject>> removeAt(std::size_t position);
+    // The first object with `id` among the items and, depth first, their items.
+    std::shared_ptr<MenuObject> find(std::string_view wanted) const;
+    // The object with `wanted` rid in this menu's tree (this one included).
+    std::shared_ptr<MenuObject> findRid(std::uint32_t wanted);
+    bool contains(const MenuObject& other) const;
+
+    host::MenuNode snapshot() const;
+};
+
+}  // namespace quill::bridge

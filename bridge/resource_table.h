@@ -1,0 +1,68 @@
+// Objects that a page creates through commands (images, menus, tray icons), held
+// by the host under numeric ids until the page closes them or its document goes.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "config/result.h"
+
+namespace quill::bridge {
+
+class Resource {
+  public:
+    virtual ~Resource() = default;
+};
+
+// Every entry belongs to the web view whose page created it. When that web view
+// loads a new document (reload or navigation) or goes away, its entries are
+// dropped: the page that knew their ids is gone, so nothing could close them.
+class ResourceTable {
+  public:
+    std::uint32_t add(const std::string& ownerWebview, std::shared_ptr<Resource> resource);
+
+    // The entry under `rid` if it is a T; "The resource id N is invalid." otherwise.
+    template <typename T>
+    Result<std::shared_ptr<T>> get(std::uint32_t rid) const {
+        std::shared_ptr<Resource> found = find(rid);
+        auto typed = std::dynamic_pointer_cast<T>(found);
+        if (!typed) return invalid(rid);
+        return typed;
+    }
+
+    // All entries of type T, in id order.
+    template <typename T>
+    std::vector<std::pair<std::uint32_t, std::shared_ptr<T>>> all() const {
+        std::vector<std::pair<std::uint32_t, std::shared_ptr<T>>> out;
+        std::lock_guard lock(mutex_);
+        for (const auto& [rid, entry] : entries_) {
+            if (auto typed = std::dynamic_pointer_cast<T>(entry.resource)) {
+                out.emplace_back(rid, std::move(typed));
+            }
+        }
+        return out;
+    }
+
+    Result<void> close(std::uint32_t rid);
+    void dropOwner(const std::string& ownerWebview);
+    std::size_t size() const;
+
+    static std::unexpected<Error> invalid(std::uint32_t rid);
+
+  private:
+    struct Entry {
+        std::string owner;
+        std::shared_ptr<Resource> resource;
+    };
+    std::shared_ptr<Resource> find(std::uint32_t rid) const;
+
+    mutable std::mutex mutex_;
+    std::map<std::uint32_t, Entry> entries_;
+    std::uint32_t nextId_ = 1;
+};
+
+}  // namespace quill::bridge
