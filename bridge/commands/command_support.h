@@ -41,6 +41,13 @@ nlohmann::json monitorJson(const host::MonitorInfo& monitor);
 // A channel argument: the text "__CHANNEL__:<callback id>".
 Result<std::uint32_t> parseChannelValue(const nlohmann::json& value);
 
+// A whole number from 0 to 2^32 - 1, however the JSON value stores it.
+inline bool isResourceNumber(const nlohmann::json& value) {
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= UINT32_MAX;
+    return value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
+           value.get<std::int64_t>() <= static_cast<std::int64_t>(UINT32_MAX);
+}
+
 // A command result from a JSON value.
 inline CommandResult jsonResult(const nlohmann::json& value) {
     return CallResult::json(value);

@@ -17,7 +17,7 @@ Result<std::vector<std::uint8_t>> parseBytes(const nlohmann::json& value) {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(value.size());
     for (const auto& element : value) {
-        if (!element.is_number_unsigned() || element.get<std::uint64_t>() > 255) {
+        if (!isResourceNumber(element) || element.get<std::uint64_t>() > 255) {
             return fail("invalid value: " + element.dump() + ", expected a byte (0 to 255)");
         }
         bytes.push_back(static_cast<std::uint8_t>(element.get<std::uint64_t>()));

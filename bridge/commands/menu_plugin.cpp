@@ -49,10 +49,9 @@ Result<std::vector<MenuPtr>> readItems(CommandContext& context, const json& list
         return fail("invalid type: " + jsonTypeName(list) + ", expected a sequence");
     std::vector<MenuPtr> items;
     for (const auto& entry : list) {
-        if (entry.is_array() && entry.size() == 2 && entry[0].is_number_unsigned() &&
+        if (entry.is_array() && entry.size() == 2 && isResourceNumber(entry[0]) &&
             entry[1].is_string()) {
             const auto rid = entry[0].get<std::uint64_t>();
-            if (rid > UINT32_MAX) return ResourceTable::invalid(0);
             QUILL_TRY(kind, parseMenuKind(entry[1].get<std::string>()));
             QUILL_TRY(object, context.bridge().resources().get<MenuObject>(
                                   static_cast<std::uint32_t>(rid)));
@@ -79,7 +78,7 @@ Result<std::vector<MenuPtr>> readItems(CommandContext& context, const json& list
 }
 
 Result<host::RgbaImage> readIcon(CommandContext& context, const json& value) {
-    if (!value.is_number_unsigned() || value.get<std::uint64_t>() > UINT32_MAX) {
+    if (!isResourceNumber(value)) {
         return fail("invalid type: " + jsonTypeName(value) + ", expected an image resource id");
     }
     QUILL_TRY(image, context.bridge().resources().get<Image>(value.get<std::uint32_t>()));

@@ -50,7 +50,7 @@ json describe(const TrayIcon& tray) {
 }
 
 Result<host::RgbaImage> readIcon(CommandContext& context, const json& value) {
-    if (!value.is_number_unsigned() || value.get<std::uint64_t>() > UINT32_MAX) {
+    if (!isResourceNumber(value)) {
         return fail("invalid type: " + jsonTypeName(value) + ", expected an image resource id");
     }
     QUILL_TRY(image, context.bridge().resources().get<Image>(value.get<std::uint32_t>()));
@@ -61,7 +61,7 @@ Result<host::RgbaImage> readIcon(CommandContext& context, const json& value) {
 Result<std::shared_ptr<MenuObject>> readMenu(CommandContext& context, const json& value) {
     json rid = value;
     if (value.is_array() && value.size() == 2) rid = value[0];
-    if (!rid.is_number_unsigned() || rid.get<std::uint64_t>() > UINT32_MAX) {
+    if (!isResourceNumber(rid)) {
         return fail("invalid type: " + jsonTypeName(value) + ", expected a menu as [rid, kind]");
     }
     QUILL_TRY(menu, context.bridge().resources().get<MenuObject>(rid.get<std::uint32_t>()));

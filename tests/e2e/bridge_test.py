@@ -61,7 +61,7 @@ class BridgeTest(unittest.TestCase):
         texts = self.report("refusals")["texts"]
         self.assertEqual(texts, {
             "plugin:window|set_size": "Command plugin:window|set_size not allowed by ACL",
-            "plugin:window|inner_size": "Command inner_size not found",
+            "plugin:window|inner_size": "resolved",
             "plugin:log|log": "Command plugin:log|log not allowed by ACL",
             "app_hide": "Command app_hide not found",
             "badName": "invalid args `event` for command `listen`: Event name must include only "

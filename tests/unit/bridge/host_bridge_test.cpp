@@ -194,8 +194,8 @@ TEST_F(HostBridgeTest, RefusalsAndRouting) {
         {"plugin:window|inner-size", "", "Command plugin:window|inner-size not allowed by ACL"},
         {"plugin:window|inner_size", "https://evil.example",
          "Command plugin:window|inner_size not allowed by ACL"},
-        {"plugin:window|inner_size", "", "Command inner_size not found"},
-        {"plugin:app|version", "", "Command version not found"},
+        // The bridge alone has no window system to ask.
+        {"plugin:window|inner_size", "", "this host does not give access to its window system"},
         {"my_command", "", "Command my_command not found"},
         {"my_command", "https://evil.example", "Command my_command not allowed by ACL"},
         {"plugin:quill_channel|fetch", "https://evil.example", "missing channel id header"},
@@ -217,6 +217,15 @@ TEST_F(HostBridgeTest, MissingPluginIsNamed) {
     eventOnly.dispatch(call("plugin:window|inner_size"), [&](CallResult r) { reply = r; });
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->text(), R"("plugin window not found")");
+}
+
+TEST_F(HostBridgeTest, CommandMissingFromItsPluginIsNamed) {
+    HostBridge bare(InvocationKey::fromText(kKey), configuration, host,
+                    withPlugins([](PluginRegistry& registry) { registry.plugin("app"); }));
+    std::optional<CallResult> reply;
+    bare.dispatch(call("plugin:app|version"), [&](CallResult r) { reply = r; });
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->text(), R"("Command version not found")");
 }
 
 TEST_F(HostBridgeTest, InvalidArgumentTexts) {
