@@ -116,12 +116,14 @@ TEST_F(HostBridgeTest, PageScriptsRunInOrderAndOnlyTheInvocationScriptHoldsTheKe
     EXPECT_NE(scripts[2].find(R"(currentWindow: { label: "main" })"), std::string::npos);
     EXPECT_NE(scripts[3].find(R"(JSON.parse('{"pattern":"brownfield"}'))"), std::string::npos);
     EXPECT_NE(scripts[3].find("__internal_unstable_listeners_function_id__"), std::string::npos);
-    // Plug-in scripts in registration order: path, then event.
+    // Plug-in scripts in registration order: path, event, window.
     EXPECT_NE(scripts[4].find("plugins, 'path'"), std::string::npos);
     const std::string separator =
         kThisHostOs == HostOs::Windows ? R"(JSON.parse('"\\\\"'))" : R"(JSON.parse('"/"'))";
     EXPECT_NE(scripts[4].find("sep: " + separator), std::string::npos) << scripts[4];
     EXPECT_NE(scripts[5].find("__QUILLVANE_EVENTS__"), std::string::npos);
+    ASSERT_GE(scripts.size(), 7u);
+    EXPECT_NE(scripts[6].find("data-quill-drag-region"), std::string::npos);
     for (std::size_t i = 0; i < scripts.size(); ++i) {
         EXPECT_EQ(scripts[i].find("__TEMPLATE_"), std::string::npos) << i;
         EXPECT_EQ(scripts[i].find("__RAW_"), std::string::npos) << i;
