@@ -1,7 +1,6 @@
 // Known folders of the Windows shell.
 #include "host/user_folders.h"
 
-#include <knownfolders.h>
 #include <shlobj.h>
 #include <windows.h>
 
