@@ -338,10 +338,10 @@ class EngineDouble(unittest.TestCase):
         start = self.index("command\tmessage")
         replies = [line for line in self.lines[start + 1:self.index("command\t", start + 1)]
                    if line.startswith("ExecuteScript\t")]
-        # The reply reaches the page as a script; the app plug-in has no commands yet,
-        # so it is the error callback with the bridge's refusal.
+        # The reply reaches the page as a script: the success callback with the
+        # app plug-in's version text.
         self.assertEqual(replies, ['ExecuteScript\twindow.__QUILLVANE_INTERNALS__.runCallback('
-                                   '6, "Command version not found")'])
+                                   '5, "0.1.1")'])
 
     def test_closing_the_window_exits_zero(self):
         self.assertEqual(self.client.returncode, 0, self.errors)
