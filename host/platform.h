@@ -57,7 +57,7 @@ class Platform {
   public:
     virtual ~Platform() = default;
 
-    virtual Result<void> createWindow(const NativeWindowSpec& spec) = 0;
+    virtual Result<void> createWindow(const NativeWindowSpec& windowSpec) = 0;
     // Runs the event loop on the calling (main) thread; firstReady runs once when
     // the loop is first ready. Returns when quit() has been called.
     virtual void run(std::function<void()> firstReady) = 0;

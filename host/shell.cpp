@@ -41,26 +41,27 @@ Result<void> Shell::createWindow(const WindowRequest& request) {
     auto url = config::resolvePagePath(configuration_.app, request.pagePath);
     if (!url) return std::unexpected(url.error());
 
-    NativeWindowSpec spec;
-    spec.label = request.label;
-    spec.title = request.title;
-    spec.innerSize = request.innerSize;
-    spec.minInnerSize = request.minInnerSize;
-    spec.url = std::move(*url);
+    NativeWindowSpec windowSpec;
+    windowSpec.label = request.label;
+    windowSpec.title = request.title;
+    windowSpec.innerSize = request.innerSize;
+    windowSpec.minInnerSize = request.minInnerSize;
+    windowSpec.url = std::move(*url);
     // One web view per window, under the window's label.
     if (webviewBridge_) {
-        spec.pageStartScripts = webviewBridge_->pageStartScripts(request.label, request.label);
-        spec.hostSchemes = webviewBridge_->hostSchemes();
+        windowSpec.pageStartScripts =
+            webviewBridge_->pageStartScripts(request.label, request.label);
+        windowSpec.hostSchemes = webviewBridge_->hostSchemes();
     } else if (bridgeScripts_) {
-        spec.pageStartScripts = bridgeScripts_(request.label);
+        windowSpec.pageStartScripts = bridgeScripts_(request.label);
     }
     for (const auto& script : request.pageStartScripts)
-        spec.pageStartScripts.push_back(script.source);
-    spec.icon = &configuration_.defaultWindowIcon;
+        windowSpec.pageStartScripts.push_back(script.source);
+    windowSpec.icon = &configuration_.defaultWindowIcon;
 
     // Recorded first: the platform may report events for the window while creating it.
     windows_.insert(request.label);
-    if (auto created = platform_->createWindow(spec); !created) {
+    if (auto created = platform_->createWindow(windowSpec); !created) {
         windows_.erase(request.label);
         return created;
     }

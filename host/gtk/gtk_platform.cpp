@@ -124,12 +124,12 @@ class GtkPlatform final : public Platform {
         return {};
     }
 
-    Result<void> createWindow(const NativeWindowSpec& spec) override {
+    Result<void> createWindow(const NativeWindowSpec& windowSpec) override {
         auto entry = std::make_unique<GtkWindowEntry>();
         entry->platform = this;
-        entry->label = spec.label;
+        entry->label = windowSpec.label;
 
-        for (const auto& scheme : spec.hostSchemes) registerScheme(scheme);
+        for (const auto& scheme : windowSpec.hostSchemes) registerScheme(scheme);
 
         WebKitUserContentManager* content = webkit_user_content_manager_new();
         entry->content = content;
@@ -137,7 +137,7 @@ class GtkPlatform final : public Platform {
         webkit_user_content_manager_register_script_message_handler(content, "ipc");
         g_signal_connect(content, "script-message-received::ipc", G_CALLBACK(onScriptMessage),
                          entry.get());
-        for (const auto& source : spec.pageStartScripts) {
+        for (const auto& source : windowSpec.pageStartScripts) {
             // Every page-start script runs in all frames, at document start, in order.
             WebKitUserScript* script = webkit_user_script_new(
                 source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
@@ -167,17 +167,19 @@ class GtkPlatform final : public Platform {
 
         GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         entry->window = window;
-        gtk_window_set_title(GTK_WINDOW(window), spec.title.c_str());
+        gtk_window_set_title(GTK_WINDOW(window), windowSpec.title.c_str());
         // GTK sizes are logical pixels; the display's scale applies on its own.
-        gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(spec.innerSize.width),
-                                    static_cast<int>(spec.innerSize.height));
-        if (spec.minInnerSize) {
+        gtk_window_set_default_size(GTK_WINDOW(window),
+                                    static_cast<int>(windowSpec.innerSize.width),
+                                    static_cast<int>(windowSpec.innerSize.height));
+        if (windowSpec.minInnerSize) {
             GdkGeometry hints{};
-            hints.min_width = static_cast<int>(spec.minInnerSize->width);
-            hints.min_height = static_cast<int>(spec.minInnerSize->height);
+            hints.min_width = static_cast<int>(windowSpec.minInnerSize->width);
+            hints.min_height = static_cast<int>(windowSpec.minInnerSize->height);
             gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
         }
-        if (spec.icon && !spec.icon->rgba.empty()) setIcon(GTK_WINDOW(window), *spec.icon);
+        if (windowSpec.icon && !windowSpec.icon->rgba.empty())
+            setIcon(GTK_WINDOW(window), *windowSpec.icon);
         GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
         entry->box = box;
         gtk_box_pack_end(GTK_BOX(box), view, TRUE, TRUE, 0);
@@ -205,9 +207,9 @@ class GtkPlatform final : public Platform {
 
         gtk_widget_show_all(window);
         // Scripts are registered above, before the page is requested.
-        webkit_web_view_load_uri(entry->webView, spec.url.c_str());
+        webkit_web_view_load_uri(entry->webView, windowSpec.url.c_str());
         gtk_widget_grab_focus(view);
-        windows_.emplace(spec.label, std::move(entry));
+        windows_.emplace(windowSpec.label, std::move(entry));
         return {};
     }
 

@@ -88,12 +88,12 @@ Result<void> registerHostWindowClass() {
     return {};
 }
 
-Result<std::unique_ptr<HostWindow>> HostWindow::create(const NativeWindowSpec& spec,
+Result<std::unique_ptr<HostWindow>> HostWindow::create(const NativeWindowSpec& windowSpec,
                                                        DestroyedCallback destroyed) {
-    auto title = utf8ToUtf16(spec.title);
+    auto title = utf8ToUtf16(windowSpec.title);
     if (!title) return fail("the window title is not valid UTF-8");
     std::unique_ptr<HostWindow> window(
-        new HostWindow(spec.label, spec.minInnerSize, std::move(destroyed)));
+        new HostWindow(windowSpec.label, windowSpec.minInnerSize, std::move(destroyed)));
     // Created hidden at a default place; sized for its monitor's scale before it shows.
     HWND hwnd =
         CreateWindowExW(0, kHostWindowClass, reinterpret_cast<const wchar_t*>(title->c_str()),
@@ -102,13 +102,14 @@ Result<std::unique_ptr<HostWindow>> HostWindow::create(const NativeWindowSpec& s
     if (hwnd == nullptr) {
         return fail("failed to create the window: " + systemErrorText(GetLastError()));
     }
-    const SIZE outer = window->outerSizeFor(spec.innerSize.width, spec.innerSize.height);
+    const SIZE outer =
+        window->outerSizeFor(windowSpec.innerSize.width, windowSpec.innerSize.height);
     SetWindowPos(hwnd, nullptr, 0, 0, outer.cx, outer.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     window->scaleDpi_ = dpiOf(hwnd);
     window->applyTheme();
-    if (spec.icon != nullptr) {
-        window->icon_ = createIcon(*spec.icon);
+    if (windowSpec.icon != nullptr) {
+        window->icon_ = createIcon(*windowSpec.icon);
         if (window->icon_) {
             SendMessageW(hwnd, WM_SETICON, ICON_SMALL,
                          reinterpret_cast<LPARAM>(window->icon_.get()));

@@ -19,7 +19,7 @@ class HostWindow {
     // Called once from WM_NCDESTROY; the object may be deleted inside it.
     using DestroyedCallback = std::function<void(HostWindow&)>;
 
-    static Result<std::unique_ptr<HostWindow>> create(const NativeWindowSpec& spec,
+    static Result<std::unique_ptr<HostWindow>> create(const NativeWindowSpec& windowSpec,
                                                       DestroyedCallback destroyed);
     ~HostWindow();
     HostWindow(const HostWindow&) = delete;

@@ -154,8 +154,8 @@ std::string rewriteHostSchemeUrl(const std::string& url, const std::vector<std::
     return url;
 }
 
-Result<std::unique_ptr<WebView>> WebView::create(EngineLoader& loader, WebViewSpec spec) {
-    std::unique_ptr<WebView> view(new WebView(std::move(spec)));
+Result<std::unique_ptr<WebView>> WebView::create(EngineLoader& loader, WebViewSpec windowSpec) {
+    std::unique_ptr<WebView> view(new WebView(std::move(windowSpec)));
     if (auto built = view->build(loader); !built) {
         view->close();
         return std::unexpected(built.error());

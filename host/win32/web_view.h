@@ -72,7 +72,7 @@ std::string rewriteHostSchemeUrl(const std::string& url, const std::vector<std::
 class WebView {
   public:
     // Fails with "failed to create webview: WebView2 error: ..." for engine failures.
-    static Result<std::unique_ptr<WebView>> create(EngineLoader& loader, WebViewSpec spec);
+    static Result<std::unique_ptr<WebView>> create(EngineLoader& loader, WebViewSpec windowSpec);
     ~WebView();
     WebView(const WebView&) = delete;
     WebView& operator=(const WebView&) = delete;
@@ -84,7 +84,7 @@ class WebView {
     HWND container() const { return container_; }
 
   private:
-    explicit WebView(WebViewSpec spec) : spec_(std::move(spec)) {}
+    explicit WebView(WebViewSpec windowSpec) : spec_(std::move(windowSpec)) {}
     Result<void> build(EngineLoader& loader);
     Result<void> registerEvents();
     Result<void> addScripts();

@@ -89,9 +89,9 @@ class Win32Platform final : public Platform {
         return win32::registerHostWindowClass();
     }
 
-    Result<void> createWindow(const NativeWindowSpec& spec) override {
+    Result<void> createWindow(const NativeWindowSpec& windowSpec) override {
         auto window = win32::HostWindow::create(
-            spec, [this](win32::HostWindow& gone) { windowDestroyed(gone.label()); });
+            windowSpec, [this](win32::HostWindow& gone) { windowDestroyed(gone.label()); });
         if (!window) return std::unexpected(window.error());
         // Until it is shown, dropping the window destroys it without a report.
         WindowEntry entry{std::move(*window), nullptr};
@@ -100,12 +100,12 @@ class Win32Platform final : public Platform {
             return fail(win32::kMissingEngineError);
         }
         win32::HostWindow& host = *entry.window;
-        const std::string label = spec.label;
+        const std::string label = windowSpec.label;
         win32::WebViewSpec view;
         view.parent = host.handle();
-        view.url = spec.url;
-        view.pageStartScripts = spec.pageStartScripts;
-        view.hostSchemes = spec.hostSchemes;
+        view.url = windowSpec.url;
+        view.pageStartScripts = windowSpec.pageStartScripts;
+        view.hostSchemes = windowSpec.hostSchemes;
         view.dataFolder = win32::defaultDataFolder(configuration_.app.identifier);
         view.dark = host.isDark();
         view.handlers.fullScreenElement = [&host](bool fullScreen) {
@@ -141,7 +141,7 @@ class Win32Platform final : public Platform {
         host.onThemeChanged([created](bool dark) { created->setColourScheme(dark); });
         host.onWindowEvent(
             [this, label](const WindowEvent& event) { events_.windowEvent(label, event); });
-        windows_.emplace(spec.label, std::move(entry));
+        windows_.emplace(windowSpec.label, std::move(entry));
         host.show();
         return {};
     }

@@ -13,12 +13,12 @@ namespace {
 
 // Runs the first-ready hook at once and records the windows it is asked for.
 class FakePlatform final : public host::Platform {
-public:
+  public:
     explicit FakePlatform(host::PlatformEvents& events) : events_(events) {}
 
-    Result<void> createWindow(const host::NativeWindowSpec& spec) override {
+    Result<void> createWindow(const host::NativeWindowSpec& windowSpec) override {
         if (failCreation) return fail("the native window could not be created");
-        created.push_back(spec);
+        created.push_back(windowSpec);
         return {};
     }
     void run(std::function<void()> firstReady) override {
@@ -26,7 +26,7 @@ public:
         firstReady();
         // Close every window the setup opened, as a user would.
         if (!quitCalled) {
-            for (const auto& spec : created) events_.windowDestroyed(spec.label);
+            for (const auto& windowSpec : created) events_.windowDestroyed(windowSpec.label);
         }
     }
     void quit() override { quitCalled = true; }
@@ -37,19 +37,19 @@ public:
     static inline bool quitCalled = false;
     static inline int runs = 0;
 
-private:
+  private:
     host::PlatformEvents& events_;
 };
 
 host::PlatformFactory fakeFactory() {
-    return [](host::PlatformEvents& events, const config::ConfigurationBundle&)
-               -> Result<std::unique_ptr<host::Platform>> {
+    return [](host::PlatformEvents& events,
+              const config::ConfigurationBundle&) -> Result<std::unique_ptr<host::Platform>> {
         return std::make_unique<FakePlatform>(events);
     };
 }
 
 class StartupTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         FakePlatform::created.clear();
         FakePlatform::failCreation = false;
@@ -66,19 +66,19 @@ TEST_F(StartupTest, OpensTheMainWindowAndEndsWithStatusZero) {
     EXPECT_EQ(runClient(seams), 0);
     EXPECT_EQ(errors.str(), "");
     ASSERT_EQ(FakePlatform::created.size(), 1u);
-    const auto& spec = FakePlatform::created[0];
-    EXPECT_EQ(spec.label, "main");
-    EXPECT_EQ(spec.title, "Quillvane");
-    EXPECT_EQ(spec.url, config::compiledFrontendOrigin());
-    EXPECT_EQ(spec.innerSize.width, 1180);
-    EXPECT_EQ(spec.innerSize.height, 800);
-    ASSERT_TRUE(spec.minInnerSize);
-    EXPECT_EQ(spec.minInnerSize->width, 940);
-    EXPECT_EQ(spec.minInnerSize->height, 600);
-    ASSERT_FALSE(spec.pageStartScripts.empty());
+    const auto& windowSpec = FakePlatform::created[0];
+    EXPECT_EQ(windowSpec.label, "main");
+    EXPECT_EQ(windowSpec.title, "Quillvane");
+    EXPECT_EQ(windowSpec.url, config::compiledFrontendOrigin());
+    EXPECT_EQ(windowSpec.innerSize.width, 1180);
+    EXPECT_EQ(windowSpec.innerSize.height, 800);
+    ASSERT_TRUE(windowSpec.minInnerSize);
+    EXPECT_EQ(windowSpec.minInnerSize->width, 940);
+    EXPECT_EQ(windowSpec.minInnerSize->height, 600);
+    ASSERT_FALSE(windowSpec.pageStartScripts.empty());
     // The bootstrap script is the last page-start script.
-    EXPECT_EQ(spec.pageStartScripts.back().rfind("window.QUILLVANE_SERVER = \"", 0), 0u);
-    EXPECT_EQ(spec.icon != nullptr, true);
+    EXPECT_EQ(windowSpec.pageStartScripts.back().rfind("window.QUILLVANE_SERVER = \"", 0), 0u);
+    EXPECT_EQ(windowSpec.icon != nullptr, true);
     EXPECT_EQ(host::readEnvironmentVariable(kBrowserArgumentsVariable), kBrowserArguments);
 }
 
