@@ -21,6 +21,7 @@ PAGE_PORT = 47801
 PAGE_ORIGIN = f"http://127.0.0.1:{PAGE_PORT}"
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 FIXTURES = os.path.join(REPO, "tests", "fixtures")
+SHARED_REPORT_SCRIPT = os.path.join(FIXTURES, "shared", "report.js")
 
 
 def wait_until(predicate, timeout, interval=0.05, what="condition"):
@@ -72,10 +73,22 @@ class FixtureServer:
             def do_GET(self):
                 if self._dispatch():
                     return
+                if urllib.parse.urlsplit(self.path).path == "/report.js":
+                    self._send_file(SHARED_REPORT_SCRIPT, "text/javascript")
+                    return
                 # The client always opens "/": serve the scenario's page there.
                 if urllib.parse.urlsplit(self.path).path == "/":
                     self.path = "/" + server.index
                 super().do_GET()
+
+            def _send_file(self, path, content_type):
+                with open(path, "rb") as file:
+                    data = file.read()
+                self.send_response(200)
+                self.send_header("Content-Type", content_type)
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
 
             def do_POST(self):
                 if self._dispatch():
