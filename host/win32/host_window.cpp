@@ -7,24 +7,12 @@
 
 #include "config/unicode.h"
 #include "host/win32/com_ptr.h"
+#include "host/win32/monitors.h"
 #include "host/win32/process_setup.h"
 #include "host/win32/system_error.h"
 
 namespace quill::host::win32 {
 namespace {
-
-UINT dpiOf(HWND hwnd) {
-    using DpiForWindow = UINT(WINAPI*)(HWND);
-    static const auto getDpi = reinterpret_cast<DpiForWindow>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-    if (getDpi != nullptr && hwnd != nullptr) {
-        if (UINT dpi = getDpi(hwnd)) return dpi;
-    }
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-    ReleaseDC(nullptr, screen);
-    return dpi > 0 ? static_cast<UINT>(dpi) : USER_DEFAULT_SCREEN_DPI;
-}
 
 BOOL adjustForDpi(RECT* rect, DWORD style, DWORD exStyle, UINT dpi) {
     using AdjustFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
@@ -73,6 +61,18 @@ bool systemPrefersDark() {
     return dark;
 }
 
+SIZE suggestedClientSize(SIZE physical, UINT oldDpi, UINT newDpi, bool keepLogical) {
+    if (!keepLogical || oldDpi == 0) return physical;
+    // Old scale out, new scale in.
+    const double factor = static_cast<double>(newDpi) / static_cast<double>(oldDpi);
+    return SIZE{static_cast<LONG>(std::lround(physical.cx * factor)),
+                static_cast<LONG>(std::lround(physical.cy * factor))};
+}
+
+DWORD darkModeAttribute(unsigned long build) {
+    return build >= 18986 ? 20 : 19;
+}
+
 Result<void> registerHostWindowClass() {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -106,10 +106,11 @@ Result<std::unique_ptr<HostWindow>> HostWindow::create(const NativeWindowSpec& w
         window->outerSizeFor(windowSpec.innerSize.width, windowSpec.innerSize.height);
     SetWindowPos(hwnd, nullptr, 0, 0, outer.cx, outer.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    window->scaleDpi_ = dpiOf(hwnd);
+    window->scaleDpi_ = windowDpi(hwnd);
     window->applyTheme();
     if (windowSpec.icon != nullptr) {
-        window->icon_ = createIcon(*windowSpec.icon);
+        window->icon_ =
+            createIcon(windowSpec.icon->rgba, windowSpec.icon->width, windowSpec.icon->height);
         if (window->icon_) {
             SendMessageW(hwnd, WM_SETICON, ICON_SMALL,
                          reinterpret_cast<LPARAM>(window->icon_.get()));
@@ -128,7 +129,7 @@ HostWindow::~HostWindow() {
 }
 
 double HostWindow::scaleFactor() const {
-    return static_cast<double>(dpiOf(hwnd_)) / USER_DEFAULT_SCREEN_DPI;
+    return static_cast<double>(windowDpi(hwnd_)) / USER_DEFAULT_SCREEN_DPI;
 }
 
 void HostWindow::show() {
@@ -139,8 +140,7 @@ void HostWindow::show() {
 void HostWindow::applyTheme() {
     if (!supportsDarkTitleBar()) return;
     const bool dark = systemPrefersDark();
-    // Attribute 20 (immersive dark mode) from build 18986, 19 before it.
-    const DWORD attribute = windowsBuildNumber() >= 18986 ? 20 : 19;
+    const DWORD attribute = darkModeAttribute(windowsBuildNumber());
     const BOOL value = dark ? TRUE : FALSE;
     DwmSetWindowAttribute(hwnd_, attribute, &value, sizeof value);
     if (dark != dark_) {
@@ -189,16 +189,11 @@ void HostWindow::onDpiChanged(UINT dpi, const RECT& suggested) {
     GetClientRect(hwnd_, &client);
     RECT outer{};
     GetWindowRect(hwnd_, &outer);
-    SIZE physical{client.right - client.left, client.bottom - client.top};
     BOOL dragFull = FALSE;
     SystemParametersInfoW(SPI_GETDRAGFULLWINDOWS, 0, &dragFull, 0);
-    if (!IsZoomed(hwnd_) && !isFullScreen() && dragFull) {
-        // Keep the logical client size: old scale out, new scale in.
-        const double oldScale = static_cast<double>(scaleDpi_) / USER_DEFAULT_SCREEN_DPI;
-        const double newScale = static_cast<double>(dpi) / USER_DEFAULT_SCREEN_DPI;
-        physical.cx = static_cast<LONG>(std::lround(physical.cx / oldScale * newScale));
-        physical.cy = static_cast<LONG>(std::lround(physical.cy / oldScale * newScale));
-    }
+    const SIZE physical =
+        suggestedClientSize(SIZE{client.right - client.left, client.bottom - client.top}, scaleDpi_,
+                            dpi, !IsZoomed(hwnd_) && !isFullScreen() && dragFull);
     scaleDpi_ = dpi;
     if (windowEvent_) {
         // The shell is told the new factor with the size the window is given.
@@ -218,7 +213,7 @@ SIZE HostWindow::outerSizeFor(double logicalWidth, double logicalHeight) const {
     const double scale = scaleFactor();
     RECT rect{0, 0, static_cast<LONG>(std::lround(logicalWidth * scale)),
               static_cast<LONG>(std::lround(logicalHeight * scale))};
-    adjustForDpi(&rect, kStyle, 0, dpiOf(hwnd_));
+    adjustForDpi(&rect, kStyle, 0, windowDpi(hwnd_));
     return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
 

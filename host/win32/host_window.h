@@ -10,7 +10,7 @@
 
 #include "host/platform.h"
 #include "host/webview_bridge.h"
-#include "host/win32/window_icon.h"
+#include "host/win32/rgba_bitmaps.h"
 
 namespace quill::host::win32 {
 
@@ -35,6 +35,10 @@ class HostWindow {
     // Borderless over the whole monitor, or back to the placement saved on entry.
     void setFullScreen(bool fullScreen);
     bool isFullScreen() const { return savedPlacement_.has_value(); }
+    // The style the window has outside full screen (full screen drops the frame).
+    LONG_PTR normalStyle() const {
+        return isFullScreen() ? savedStyle_ : GetWindowLongPtrW(hwnd_, GWL_STYLE);
+    }
     // Light or dark as last applied to the title bar.
     bool isDark() const { return dark_; }
     // Called with the new theme whenever it changes.
@@ -74,6 +78,15 @@ class HostWindow {
 // "AppsUseLightTheme" 0 is dark, anything else light; unreadable falls back to the
 // theme library's answer; high contrast always gives light.
 bool systemPrefersDark();
+
+// The client size a window takes when its DPI changes: the same logical size when
+// it may follow (neither maximized nor full screen, and the system shows window
+// contents while dragging), else the physical size it has.
+SIZE suggestedClientSize(SIZE physical, UINT oldDpi, UINT newDpi, bool keepLogical);
+
+// The window attribute for a dark title bar: 20 (immersive dark mode) from build
+// 18986, 19 before it.
+DWORD darkModeAttribute(unsigned long build);
 
 // Registers the shell's window class once per process; fails with the system's reason.
 Result<void> registerHostWindowClass();

@@ -22,4 +22,8 @@ Result<PhysicalPosition> cursorPosition();
 // at run time), else the system DPI, over 96.
 double monitorScaleFactor(HMONITOR monitor);
 
+// The window's DPI: GetDpiForWindow (Windows 10 1607 and later, looked up at run
+// time), else the system DPI.
+UINT windowDpi(HWND window);
+
 }  // namespace quill::host::win32

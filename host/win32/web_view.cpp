@@ -544,6 +544,17 @@ void WebView::fitToParent() {
     }
 }
 
+std::optional<RECT> WebView::bounds() const {
+    if (!controller_ || container_ == nullptr) return std::nullopt;
+    RECT bounds{};
+    if (FAILED(controller_->get_Bounds(&bounds))) return std::nullopt;
+    // The controller's bounds are inside the container, which sits in the client area.
+    POINT offset{0, 0};
+    MapWindowPoints(container_, spec_.parent, &offset, 1);
+    OffsetRect(&bounds, offset.x, offset.y);
+    return bounds;
+}
+
 void WebView::close() {
     for (auto& [window, target] : dropTargets_) {
         if (IsWindow(window)) RevokeDragDrop(window);

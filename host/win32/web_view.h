@@ -82,6 +82,9 @@ class WebView {
     // Runs work on the main thread through the container's HostTaskMessage.
     bool post(std::function<void()> task);
     HWND container() const { return container_; }
+    // The engine's bounds in the parent window's client area; absent once the
+    // page has closed itself.
+    std::optional<RECT> bounds() const;
 
   private:
     explicit WebView(WebViewSpec windowSpec) : spec_(std::move(windowSpec)) {}

@@ -17,6 +17,7 @@
 #include "host/win32/process_setup.h"
 #include "host/win32/system_error.h"
 #include "host/win32/web_view.h"
+#include "host/win32/win32_desktop.h"
 
 namespace quill::host {
 namespace {
@@ -64,6 +65,7 @@ class Win32Platform final : public Platform {
         : events_(events), configuration_(configuration) {}
 
     ~Win32Platform() override {
+        desktop_.reset();  // takes its menu bars and tray icons away first
         for (auto& [label, entry] : windows_) entry.webView.reset();
         windows_.clear();  // destroys what is left, without reports
         tasks_.reset();
@@ -82,6 +84,9 @@ class Win32Platform final : public Platform {
         auto tasks = win32::HostTaskQueue::create();
         if (!tasks) return std::unexpected(tasks.error());
         tasks_ = std::move(*tasks);
+        desktop_ = std::make_unique<win32::Win32Desktop>(
+            [this] { return desktopWindows(); },
+            [this](std::function<void()> task) { post(std::move(task)); });
         // Asked once, before any window exists.
         loader_ = win32::findEngineLoader();
         std::wstring version;
@@ -169,7 +174,51 @@ class Win32Platform final : public Platform {
         return found->second.webView->evaluateScript(script);
     }
 
+    Desktop* desktop() override { return desktop_.get(); }
+
   private:
+    std::vector<win32::DesktopWindow> desktopWindows() {
+        std::vector<win32::DesktopWindow> list;
+        for (const auto& [label, entry] : windows_) {
+            win32::DesktopWindow window;
+            window.label = label;
+            window.hwnd = entry.window->handle();
+            if (window.hwnd == nullptr) continue;
+            window.fullScreen = entry.window->isFullScreen();
+            window.normalStyle = entry.window->normalStyle();
+            window.dark = entry.window->isDark();
+            if (const auto bounds = entry.webView ? entry.webView->bounds() : std::nullopt) {
+                window.webviewBounds = PhysicalRect{
+                    {bounds->left, bounds->top},
+                    {static_cast<std::uint32_t>(std::max<LONG>(0, bounds->right - bounds->left)),
+                     static_cast<std::uint32_t>(std::max<LONG>(0, bounds->bottom - bounds->top))}};
+            }
+            window.predefined = [this, label](const std::string& action) {
+                runPredefined(label, action);
+            };
+            list.push_back(std::move(window));
+        }
+        return list;
+    }
+
+    // Predefined menu entries that need the window's host or its web view. The
+    // editing commands go to the focused element of the page.
+    void runPredefined(const std::string& label, const std::string& action) {
+        const auto found = windows_.find(label);
+        if (found == windows_.end()) return;
+        WindowEntry& entry = found->second;
+        if (action == "Fullscreen") {
+            entry.window->setFullScreen(!entry.window->isFullScreen());
+            return;
+        }
+        static const std::map<std::string, std::string> editing{
+            {"Copy", "copy"},           {"Cut", "cut"},   {"Paste", "paste"},
+            {"SelectAll", "selectAll"}, {"Undo", "undo"}, {"Redo", "redo"}};
+        const auto command = editing.find(action);
+        if (command == editing.end() || !entry.webView) return;
+        (void)entry.webView->evaluateScript("document.execCommand('" + command->second + "')");
+    }
+
     // The engine's focus is the window's. Gained raises focus only when no web view
     // held it; lost always raises blur, as no other web view of the window can hold it
     // (one web view per window).
@@ -202,6 +251,7 @@ class Win32Platform final : public Platform {
     std::unique_ptr<win32::EngineLoader> loader_;
     bool enginePresent_ = false;
     std::map<std::string, WindowEntry> windows_;
+    std::unique_ptr<win32::Win32Desktop> desktop_;
 };
 
 }  // namespace

@@ -27,6 +27,20 @@ MISSING_ENGINE = ("Failed to setup app: error encountered during setup hook: "
 DOWNLOAD_PAGE = "https://developer.microsoft.com/en-us/microsoft-edge/webview2/"
 
 
+# (callback id, command) sent as posted messages; the error callback is id + 1.
+WINDOW_COMMANDS = [
+    (31, "plugin:window|inner_size"),
+    (33, "plugin:window|title"),
+    (35, "plugin:webview|get_all_webviews"),
+    (37, "plugin:window|available_monitors"),
+    (39, "plugin:webview|webview_size"),
+    (41, "plugin:window|internal_toggle_maximize"),
+    (43, "plugin:window|is_maximized"),
+    (45, "plugin:window|internal_toggle_maximize"),
+    (47, "plugin:window|is_maximized"),
+]
+
+
 def windows_path(path):
     return "Z:" + str(path).replace("/", "\\")
 
@@ -146,6 +160,11 @@ class EngineDouble(unittest.TestCase):
         cls.command("message", json.dumps({
             "cmd": "plugin:app|version", "callback": 5, "error": 6, "payload": {},
             "__QUILLVANE_INVOKE_KEY__": key}))
+        # Window and web view commands answered from the Win32 window.
+        for callback, cmd in WINDOW_COMMANDS:
+            cls.command("message", json.dumps({
+                "cmd": cmd, "callback": callback, "error": callback + 1, "payload": {},
+                "__QUILLVANE_INVOKE_KEY__": key}))
         for handler, event in ((21, "quill://focus"), (22, "quill://blur")):
             cls.command("message", json.dumps({
                 "cmd": "plugin:event|listen", "callback": handler + 100, "error": handler + 200,
@@ -342,6 +361,38 @@ class EngineDouble(unittest.TestCase):
         # app plug-in's version text.
         self.assertEqual(replies, ['ExecuteScript\twindow.__QUILLVANE_INTERNALS__.runCallback('
                                    '5, "0.1.1")'])
+
+    def reply(self, callback):
+        """The value a posted call's callback was run with; fails on its error callback."""
+        for line in self.lines:
+            found = re.match(r"ExecuteScript\twindow\.__QUILLVANE_INTERNALS__\.runCallback"
+                             r"\((\d+), (.*)\)$", line)
+            if found and int(found.group(1)) == callback + 1:
+                self.fail("call %d failed: %s" % (callback, found.group(2)))
+            if found and int(found.group(1)) == callback:
+                return json.loads(found.group(2))
+        self.fail("no reply for call %d" % callback)
+
+    def test_window_commands_answer_from_the_window(self):
+        # The web view fills the client area: both sizes are the last bounds it got.
+        start = self.index("command\tmessage")
+        bounds = [line for line in self.lines[:start] if line.startswith("controller.put_Bounds")]
+        _, _, right, bottom = map(int, bounds[-1].split("\t")[1].split())
+        self.assertEqual(self.reply(31), {"width": right, "height": bottom})
+        self.assertEqual(self.reply(39), {"width": right, "height": bottom})
+        self.assertEqual(self.reply(33), "Quillvane")
+        self.assertEqual(self.reply(35), [{"label": "main", "window_label": "main"}])
+        monitors = self.reply(37)
+        self.assertTrue(monitors)
+        # The X screen of this test is 1920x1080 at scale 1.
+        primary = [m for m in monitors if m["position"] == {"x": 0, "y": 0}]
+        self.assertEqual(len(primary), 1, monitors)
+        self.assertEqual(primary[0]["size"], {"width": 1920, "height": 1080})
+        self.assertEqual(primary[0]["scaleFactor"], 1.0)
+        self.assertIsNone(self.reply(41))
+        self.assertIs(self.reply(43), True)
+        self.assertIsNone(self.reply(45))
+        self.assertIs(self.reply(47), False)
 
     def test_closing_the_window_exits_zero(self):
         self.assertEqual(self.client.returncode, 0, self.errors)

@@ -1,0 +1,62 @@
+// Tray icons on Windows: Shell_NotifyIconW, with a hidden message-only window of
+// our own class receiving the icons' mouse messages.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "config/result.h"
+#include "host/desktop.h"
+#include "host/win32/rgba_bitmaps.h"
+
+namespace quill::host::win32 {
+
+inline constexpr wchar_t kTrayWindowClass[] = L"QuillvaneTrayMessages";
+// The callback message the shell sends for our icons: wParam the key, lParam the
+// mouse message.
+inline constexpr UINT kTrayCallbackMessage = WM_APP + 1;
+
+class Win32Trays {
+  public:
+    // Runs a predefined menu entry ("Quit", ...) chosen from a tray menu.
+    using PredefinedRunner = std::function<void(const std::string& action)>;
+
+    explicit Win32Trays(PredefinedRunner predefined) : predefined_(std::move(predefined)) {}
+    ~Win32Trays();  // every icon leaves the tray
+    Win32Trays(const Win32Trays&) = delete;
+    Win32Trays& operator=(const Win32Trays&) = delete;
+
+    // Adds the icon, or updates it when it exists. The title has no place in the
+    // Windows tray and is ignored; so is tempDirPath, as icons stay in memory.
+    Result<void> show(std::uint32_t key, const TrayState& state, MenuActivated activated);
+    // Fails when the shell no longer knew the icon.
+    Result<void> remove(std::uint32_t key);
+
+    // The message window, created with the first icon; null before.
+    HWND messageWindow() const { return window_; }
+    // What a click on the icon does: the menu per menuOnLeftClick, right: the menu.
+    void clicked(std::uint32_t key, UINT mouseMessage);
+
+  private:
+    struct Entry {
+        IconHandle icon;
+        std::optional<MenuNode> menu;
+        bool menuOnLeftClick = true;
+        bool added = false;  // in the tray now (a hidden icon is not)
+        MenuActivated activated;
+    };
+
+    Result<void> ensureWindow();
+    void showMenu(std::uint32_t key);
+    static LRESULT CALLBACK windowProcedure(HWND, UINT, WPARAM, LPARAM);
+
+    PredefinedRunner predefined_;
+    HWND window_ = nullptr;
+    std::map<std::uint32_t, Entry> entries_;
+};
+
+}  // namespace quill::host::win32

@@ -1,0 +1,121 @@
+#include "host/win32/win32_trays.h"
+
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quill::host::win32 {
+namespace {
+
+// Asks the shell about our icon directly: a modify succeeds only for an icon in
+// the tray.
+bool inTray(HWND window, std::uint32_t key) {
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = window;
+    data.uID = key;
+    data.uFlags = NIF_TIP;
+    return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+TrayState sampleState() {
+    TrayState state;
+    state.id = "room";
+    state.icon = RgbaImage{std::vector<std::uint8_t>(16 * 16 * 4, 180), 16, 16};
+    state.tooltip = "Sala";
+    return state;
+}
+
+TEST(Win32Trays, IconsAreAddedModifiedHiddenAndDeleted) {
+    std::vector<std::string> predefined;
+    auto trays = std::make_unique<Win32Trays>(
+        [&](const std::string& action) { predefined.push_back(action); });
+    EXPECT_EQ(trays->messageWindow(), nullptr);
+
+    TrayState state = sampleState();
+    auto shown = trays->show(7, state, {});
+    ASSERT_TRUE(shown) << shown.error().message;
+    HWND window = trays->messageWindow();
+    ASSERT_NE(window, nullptr);
+    // A message-only window of our own class.
+    EXPECT_EQ(FindWindowExW(HWND_MESSAGE, nullptr, kTrayWindowClass, nullptr), window);
+    EXPECT_TRUE(inTray(window, 7));
+
+    state.tooltip = std::string(300, 'x');  // longer than the tray holds
+    EXPECT_TRUE(trays->show(7, state, {}));
+    state.visible = false;
+    EXPECT_TRUE(trays->show(7, state, {}));
+    EXPECT_FALSE(inTray(window, 7));
+    state.visible = true;
+    state.icon.reset();  // the system's application icon stands in
+    EXPECT_TRUE(trays->show(7, state, {}));
+    EXPECT_TRUE(inTray(window, 7));
+
+    ASSERT_TRUE(trays->remove(7));
+    EXPECT_FALSE(inTray(window, 7));
+    EXPECT_FALSE(trays->remove(7));
+
+    // What is left goes with the trays, window included.
+    ASSERT_TRUE(trays->show(8, sampleState(), {}));
+    EXPECT_TRUE(inTray(window, 8));
+    trays.reset();
+    EXPECT_FALSE(inTray(window, 8));
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_TRUE(predefined.empty());
+}
+
+TEST(Win32Trays, AnIconPictureOfTheWrongSizeFails) {
+    Win32Trays trays({});
+    TrayState state = sampleState();
+    state.icon->width = 15;
+    const auto shown = trays.show(3, state, {});
+    ASSERT_FALSE(shown);
+    EXPECT_EQ(shown.error().message, "failed to make the tray icon's picture into an icon");
+    EXPECT_FALSE(trays.remove(3));
+}
+
+// Whether a click opened a menu: a timer that runs inside the menu's modal loop
+// sees the menu window and closes it.
+bool menuOpenedBy(const std::function<void()>& click) {
+    static bool seen = false;
+    seen = false;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (FindWindowW(L"#32768", nullptr) != nullptr) seen = true;
+        EndMenu();
+    });
+    click();
+    KillTimer(nullptr, timer);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+    }
+    return seen;
+}
+
+TEST(Win32Trays, ClicksOpenTheMenuAsConfigured) {
+    Win32Trays trays({});
+    TrayState state = sampleState();
+    MenuNode menu;
+    menu.kind = MenuNode::Kind::Menu;
+    MenuNode item;
+    item.rid = 4;
+    item.text = "Leave";
+    menu.children.push_back(item);
+    state.menu = menu;
+    state.menuOnLeftClick = false;
+    ASSERT_TRUE(trays.show(1, state, {}));
+    EXPECT_FALSE(menuOpenedBy([&] { trays.clicked(1, WM_LBUTTONUP); }));
+    EXPECT_TRUE(menuOpenedBy([&] { trays.clicked(1, WM_RBUTTONUP); }));
+    state.menuOnLeftClick = true;
+    ASSERT_TRUE(trays.show(1, state, {}));
+    EXPECT_TRUE(menuOpenedBy([&] { trays.clicked(1, WM_LBUTTONUP); }));
+    // Through the shell's callback message as well.
+    EXPECT_TRUE(menuOpenedBy(
+        [&] { SendMessageW(trays.messageWindow(), kTrayCallbackMessage, 1, WM_RBUTTONUP); }));
+    EXPECT_FALSE(menuOpenedBy([&] { trays.clicked(2, WM_RBUTTONUP); }));
+}
+
+}  // namespace
+}  // namespace quill::host::win32
