@@ -30,6 +30,14 @@ void copyTooltip(const std::optional<std::string>& tooltip, wchar_t (&out)[128])
     out[length] = L'\0';
 }
 
+MenuNode* findNode(MenuNode& node, std::uint32_t rid) {
+    if (node.rid == rid) return &node;
+    for (MenuNode& child : node.children) {
+        if (MenuNode* found = findNode(child, rid)) return found;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 Win32Trays::~Win32Trays() {
@@ -147,9 +155,19 @@ void Win32Trays::showMenu(std::uint32_t key) {
     if (command == nullptr) return;
     if (!command->predefined.empty()) {
         if (predefined_) predefined_(command->predefined);
-    } else if (activated) {
-        activated(command->rid);
+        return;
     }
+    // The menu is drawn anew from this copy each time: a check flips here as it
+    // does in the page's model.
+    if (command->kind == MenuNode::Kind::Check) {
+        const auto entry = entries_.find(key);
+        if (entry != entries_.end() && entry->second.menu) {
+            if (MenuNode* node = findNode(*entry->second.menu, command->rid)) {
+                node->checked = !node->checked;
+            }
+        }
+    }
+    if (activated) activated(command->rid);
 }
 
 LRESULT CALLBACK Win32Trays::windowProcedure(HWND hwnd, UINT message, WPARAM wParam,

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,62 @@ TEST(Win32Trays, ClicksOpenTheMenuAsConfigured) {
     EXPECT_TRUE(menuOpenedBy(
         [&] { SendMessageW(trays.messageWindow(), kTrayCallbackMessage, 1, WM_RBUTTONUP); }));
     EXPECT_FALSE(menuOpenedBy([&] { trays.clicked(2, WM_RBUTTONUP); }));
+}
+
+// Runs `click` while a timer, inside the menu's modal loop, reads whether the
+// menu's first entry is checked and then chooses it with the keyboard. Absent
+// when no menu opened.
+std::optional<bool> firstEntryCheckedThenChosen(HWND owner, const std::function<void()>& click) {
+    static HWND keys = nullptr;
+    static std::optional<bool> checked;
+    keys = owner;
+    checked.reset();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND menuWindow = FindWindowW(L"#32768", nullptr);
+        if (menuWindow == nullptr || checked) return;
+        auto* menu = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+        checked = (GetMenuState(menu, 0, MF_BYPOSITION) & MF_CHECKED) != 0;
+        PostMessageW(keys, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageW(keys, WM_KEYDOWN, VK_RETURN, 0);
+    });
+    click();
+    KillTimer(nullptr, timer);
+    return checked;
+}
+
+TEST(Win32Trays, ChosenEntriesReportAndChecksStayFlipped) {
+    std::vector<std::string> predefined;
+    Win32Trays trays([&](const std::string& action) { predefined.push_back(action); });
+    TrayState state = sampleState();
+    MenuNode menu;
+    menu.kind = MenuNode::Kind::Menu;
+    MenuNode mute;
+    mute.kind = MenuNode::Kind::Check;
+    mute.rid = 4;
+    mute.text = "Mute";
+    menu.children.push_back(mute);
+    state.menu = menu;
+    std::vector<std::uint32_t> chosen;
+    ASSERT_TRUE(trays.show(1, state, [&](std::uint32_t rid) { chosen.push_back(rid); }));
+    const auto rightClick = [&] { trays.clicked(1, WM_RBUTTONUP); };
+
+    EXPECT_EQ(firstEntryCheckedThenChosen(trays.messageWindow(), rightClick), false);
+    EXPECT_EQ(chosen, std::vector<std::uint32_t>{4});
+    // Drawn again from the icon's copy, which flipped with the choice.
+    EXPECT_EQ(firstEntryCheckedThenChosen(trays.messageWindow(), rightClick), true);
+    EXPECT_EQ(chosen, (std::vector<std::uint32_t>{4, 4}));
+
+    // Predefined entries act on their own and report nothing.
+    MenuNode quit;
+    quit.kind = MenuNode::Kind::Predefined;
+    quit.predefined = "Quit";
+    quit.text = "Quit";
+    quit.rid = 9;
+    state.menu->children = {quit};
+    ASSERT_TRUE(trays.show(1, state, [&](std::uint32_t rid) { chosen.push_back(rid); }));
+    EXPECT_EQ(firstEntryCheckedThenChosen(trays.messageWindow(), rightClick), false);
+    EXPECT_EQ(predefined, std::vector<std::string>{"Quit"});
+    EXPECT_EQ(chosen.size(), 2u);
 }
 
 }  // namespace
