@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/win32/monitors.h"
+#include "tests/unit/host/win32/menu_driver.h"
 
 namespace quill::host::win32 {
 namespace {
@@ -224,15 +225,34 @@ TEST_F(Win32DesktopTest, UnknownLabelsAndWebViews) {
     EXPECT_EQ(desktop().monitors(), allMonitors());
 }
 
-TEST_F(Win32DesktopTest, PopupOpensAfterTheCommandReturns) {
+TEST_F(Win32DesktopTest, PopupOpensAfterTheCommandReturnsAndReportsTheChoice) {
     MenuNode menu;
     menu.kind = MenuNode::Kind::Menu;
     MenuNode item;
     item.rid = 5;
     item.text = "Five";
     menu.children.push_back(item);
-    ASSERT_TRUE(desktop().popupMenu("main", menu, PhysicalPosition{10, 10}, {}));
-    EXPECT_EQ(posted_.size(), 1u);
+    std::vector<std::uint32_t> chosen;
+    const auto record = [&](std::uint32_t rid) { chosen.push_back(rid); };
+    ASSERT_TRUE(desktop().popupMenu("main", menu, PhysicalPosition{10, 10}, record));
+    ASSERT_EQ(posted_.size(), 1u);
+    EXPECT_TRUE(chosen.empty());
+    EXPECT_TRUE(driveMenu(hwnd_, true, posted_[0]));
+    EXPECT_EQ(chosen, std::vector<std::uint32_t>{5});
+
+    // At the cursor; closed without a choice.
+    ASSERT_TRUE(desktop().popupMenu("main", menu, std::nullopt, record));
+    ASSERT_EQ(posted_.size(), 2u);
+    EXPECT_TRUE(driveMenu(hwnd_, false, posted_[1]));
+    EXPECT_EQ(chosen.size(), 1u);
+
+    // A predefined entry acts on the window itself.
+    menu.children[0].kind = MenuNode::Kind::Predefined;
+    menu.children[0].predefined = "Maximize";
+    ASSERT_TRUE(desktop().popupMenu("main", menu, std::nullopt, record));
+    EXPECT_TRUE(driveMenu(hwnd_, true, posted_[2]));
+    EXPECT_TRUE(IsZoomed(hwnd_));
+    EXPECT_EQ(chosen.size(), 1u);
 }
 
 // The first item of the bar's first submenu, by command id.

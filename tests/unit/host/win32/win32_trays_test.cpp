@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/host/win32/menu_driver.h"
+
 namespace quill::host::win32 {
 namespace {
 
@@ -79,21 +81,9 @@ TEST(Win32Trays, AnIconPictureOfTheWrongSizeFails) {
     EXPECT_FALSE(trays.remove(3));
 }
 
-// Whether a click opened a menu: a timer that runs inside the menu's modal loop
-// sees the menu window and closes it.
-bool menuOpenedBy(const std::function<void()>& click) {
-    static bool seen = false;
-    seen = false;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
-        if (FindWindowW(L"#32768", nullptr) != nullptr) seen = true;
-        EndMenu();
-    });
-    click();
-    KillTimer(nullptr, timer);
-    MSG message;
-    while (PeekMessageW(&message, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {
-    }
-    return seen;
+// Whether a click opened a menu (closed again without a choice).
+bool menuOpenedBy(HWND owner, const std::function<void()>& click) {
+    return driveMenu(owner, false, click).has_value();
 }
 
 TEST(Win32Trays, ClicksOpenTheMenuAsConfigured) {
@@ -108,36 +98,16 @@ TEST(Win32Trays, ClicksOpenTheMenuAsConfigured) {
     state.menu = menu;
     state.menuOnLeftClick = false;
     ASSERT_TRUE(trays.show(1, state, {}));
-    EXPECT_FALSE(menuOpenedBy([&] { trays.clicked(1, WM_LBUTTONUP); }));
-    EXPECT_TRUE(menuOpenedBy([&] { trays.clicked(1, WM_RBUTTONUP); }));
+    EXPECT_FALSE(menuOpenedBy(trays.messageWindow(), [&] { trays.clicked(1, WM_LBUTTONUP); }));
+    EXPECT_TRUE(menuOpenedBy(trays.messageWindow(), [&] { trays.clicked(1, WM_RBUTTONUP); }));
     state.menuOnLeftClick = true;
     ASSERT_TRUE(trays.show(1, state, {}));
-    EXPECT_TRUE(menuOpenedBy([&] { trays.clicked(1, WM_LBUTTONUP); }));
+    EXPECT_TRUE(menuOpenedBy(trays.messageWindow(), [&] { trays.clicked(1, WM_LBUTTONUP); }));
     // Through the shell's callback message as well.
-    EXPECT_TRUE(menuOpenedBy(
-        [&] { SendMessageW(trays.messageWindow(), kTrayCallbackMessage, 1, WM_RBUTTONUP); }));
-    EXPECT_FALSE(menuOpenedBy([&] { trays.clicked(2, WM_RBUTTONUP); }));
-}
-
-// Runs `click` while a timer, inside the menu's modal loop, reads whether the
-// menu's first entry is checked and then chooses it with the keyboard. Absent
-// when no menu opened.
-std::optional<bool> firstEntryCheckedThenChosen(HWND owner, const std::function<void()>& click) {
-    static HWND keys = nullptr;
-    static std::optional<bool> checked;
-    keys = owner;
-    checked.reset();
-    const UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
-        HWND menuWindow = FindWindowW(L"#32768", nullptr);
-        if (menuWindow == nullptr || checked) return;
-        auto* menu = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
-        checked = (GetMenuState(menu, 0, MF_BYPOSITION) & MF_CHECKED) != 0;
-        PostMessageW(keys, WM_KEYDOWN, VK_DOWN, 0);
-        PostMessageW(keys, WM_KEYDOWN, VK_RETURN, 0);
-    });
-    click();
-    KillTimer(nullptr, timer);
-    return checked;
+    EXPECT_TRUE(menuOpenedBy(trays.messageWindow(), [&] {
+        SendMessageW(trays.messageWindow(), kTrayCallbackMessage, 1, WM_RBUTTONUP);
+    }));
+    EXPECT_FALSE(menuOpenedBy(trays.messageWindow(), [&] { trays.clicked(2, WM_RBUTTONUP); }));
 }
 
 TEST(Win32Trays, ChosenEntriesReportAndChecksStayFlipped) {
@@ -156,10 +126,10 @@ TEST(Win32Trays, ChosenEntriesReportAndChecksStayFlipped) {
     ASSERT_TRUE(trays.show(1, state, [&](std::uint32_t rid) { chosen.push_back(rid); }));
     const auto rightClick = [&] { trays.clicked(1, WM_RBUTTONUP); };
 
-    EXPECT_EQ(firstEntryCheckedThenChosen(trays.messageWindow(), rightClick), false);
+    EXPECT_EQ(driveMenu(trays.messageWindow(), true, rightClick), false);
     EXPECT_EQ(chosen, std::vector<std::uint32_t>{4});
     // Drawn again from the icon's copy, which flipped with the choice.
-    EXPECT_EQ(firstEntryCheckedThenChosen(trays.messageWindow(), rightClick), true);
+    EXPECT_EQ(driveMenu(trays.messageWindow(), true, rightClick), true);
     EXPECT_EQ(chosen, (std::vector<std::uint32_t>{4, 4}));
 
     // Predefined entries act on their own and report nothing.
@@ -170,7 +140,7 @@ TEST(Win32Trays, ChosenEntriesReportAndChecksStayFlipped) {
     quit.rid = 9;
     state.menu->children = {quit};
     ASSERT_TRUE(trays.show(1, state, [&](std::uint32_t rid) { chosen.push_back(rid); }));
-    EXPECT_EQ(firstEntryCheckedThenChosen(trays.messageWindow(), rightClick), false);
+    EXPECT_EQ(driveMenu(trays.messageWindow(), true, rightClick), false);
     EXPECT_EQ(predefined, std::vector<std::string>{"Quit"});
     EXPECT_EQ(chosen.size(), 2u);
 }
