@@ -41,6 +41,17 @@ WINDOW_COMMANDS = [
 ]
 
 
+def find_reply(lines, callback):
+    """(True, value) for a posted call answered through its callback, (False, error)
+    through its error callback (callback + 1), None when not answered yet."""
+    for line in lines:
+        found = re.match(r"ExecuteScript\twindow\.__QUILLVANE_INTERNALS__\.runCallback"
+                         r"\((\d+), (.*)\)$", line)
+        if found and int(found.group(1)) in (callback, callback + 1):
+            return int(found.group(1)) == callback, json.loads(found.group(2))
+    return None
+
+
 def windows_path(path):
     return "Z:" + str(path).replace("/", "\\")
 
@@ -162,9 +173,15 @@ class EngineDouble(unittest.TestCase):
             "__QUILLVANE_INVOKE_KEY__": key}))
         # Window and web view commands answered from the Win32 window.
         for callback, cmd in WINDOW_COMMANDS:
-            cls.command("message", json.dumps({
-                "cmd": cmd, "callback": callback, "error": callback + 1, "payload": {},
-                "__QUILLVANE_INVOKE_KEY__": key}))
+            cls.call(key, callback, cmd, {})
+        # A menu as the window's real menu bar, which takes its row from the client area.
+        cls.call(key, 51, "plugin:menu|create_default", {})
+        answered = find_reply(cls.log.read_text(encoding="utf-8").splitlines(), 51)
+        assert answered and answered[0], answered
+        cls.call(key, 53, "plugin:menu|set_as_window_menu", {"rid": answered[1][0]})
+        cls.call(key, 55, "plugin:window|inner_size", {})
+        cls.call(key, 57, "plugin:webview|webview_position", {})
+        cls.call(key, 59, "plugin:webview|webview_size", {})
         for handler, event in ((21, "quill://focus"), (22, "quill://blur")):
             cls.command("message", json.dumps({
                 "cmd": "plugin:event|listen", "callback": handler + 100, "error": handler + 200,
@@ -176,6 +193,13 @@ class EngineDouble(unittest.TestCase):
         cls.command("closerequest")
         cls.command("close")
         _, cls.errors = cls.client.communicate(timeout=60)
+
+    @classmethod
+    def call(cls, key, callback, cmd, payload):
+        """A posted call; its error callback is callback + 1."""
+        cls.command("message", json.dumps({
+            "cmd": cmd, "callback": callback, "error": callback + 1, "payload": payload,
+            "__QUILLVANE_INVOKE_KEY__": key}))
 
     @classmethod
     def tearDownClass(cls):
@@ -364,14 +388,10 @@ class EngineDouble(unittest.TestCase):
 
     def reply(self, callback):
         """The value a posted call's callback was run with; fails on its error callback."""
-        for line in self.lines:
-            found = re.match(r"ExecuteScript\twindow\.__QUILLVANE_INTERNALS__\.runCallback"
-                             r"\((\d+), (.*)\)$", line)
-            if found and int(found.group(1)) == callback + 1:
-                self.fail("call %d failed: %s" % (callback, found.group(2)))
-            if found and int(found.group(1)) == callback:
-                return json.loads(found.group(2))
-        self.fail("no reply for call %d" % callback)
+        answered = find_reply(self.lines, callback)
+        self.assertIsNotNone(answered, "no reply for call %d" % callback)
+        self.assertTrue(answered[0], "call %d failed: %s" % (callback, answered[1]))
+        return answered[1]
 
     def test_window_commands_answer_from_the_window(self):
         # The web view fills the client area: both sizes are the last bounds it got.
@@ -393,6 +413,15 @@ class EngineDouble(unittest.TestCase):
         self.assertIs(self.reply(43), True)
         self.assertIsNone(self.reply(45))
         self.assertIs(self.reply(47), False)
+
+    def test_menu_bar_takes_its_row_from_the_client_area(self):
+        self.assertIsNone(self.reply(53))
+        before, after = self.reply(31), self.reply(55)
+        self.assertEqual(after["width"], before["width"])
+        self.assertLess(after["height"], before["height"])
+        # The web view follows the smaller client area.
+        self.assertEqual(self.reply(57), {"x": 0, "y": 0})
+        self.assertEqual(self.reply(59), after)
 
     def test_closing_the_window_exits_zero(self):
         self.assertEqual(self.client.returncode, 0, self.errors)
