@@ -37,6 +37,9 @@ struct CallRequest {
     std::string invokeKey;
     Transport transport = Transport::Http;
     bool customProtocolIpcBlocked = false;
+    // Set when the transport read whom to answer but refuses to run the call (a
+    // bound was passed): dispatch answers with this error once the key matches.
+    std::optional<std::string> refusal;
 };
 
 // Success carries JSON text or raw bytes; an error carries JSON text (a string).

@@ -144,10 +144,31 @@ bool windowEventReaches(std::string_view windowLabel, const EventAddress& listen
             listener.label == windowLabel);
 }
 
-void ListenerRegistry::add(const std::string& webviewLabel, const std::string& event,
-                           std::uint32_t eventId, EventAddress target) {
+Result<void> ListenerRegistry::roomIn(const Events* events, const std::string& event) {
+    if (!events) return {};
+    if (!events->contains(event) && events->size() >= kMaxEventNames) {
+        return fail(std::string(kTooManyNamesMessage));
+    }
+    std::size_t count = 0;
+    for (const auto& [name, ids] : *events) count += ids.size();
+    if (count >= kMaxListeners) return fail(std::string(kTooManyListenersMessage));
+    return {};
+}
+
+Result<void> ListenerRegistry::checkRoom(const std::string& webviewLabel,
+                                         const std::string& event) const {
     std::lock_guard lock(mutex_);
-    listeners_[webviewLabel][event][eventId] = std::move(target);
+    const auto webview = listeners_.find(webviewLabel);
+    return roomIn(webview == listeners_.end() ? nullptr : &webview->second, event);
+}
+
+Result<void> ListenerRegistry::add(const std::string& webviewLabel, const std::string& event,
+                                   std::uint32_t eventId, EventAddress target) {
+    std::lock_guard lock(mutex_);
+    Events& events = listeners_[webviewLabel];
+    if (auto room = roomIn(&events, event); !room) return room;
+    events[event][eventId] = std::move(target);
+    return {};
 }
 
 void ListenerRegistry::remove(const std::string& webviewLabel, const std::string& event,

@@ -50,10 +50,24 @@ struct Delivery {
 };
 
 // Web view label -> event name -> event id -> target, under one lock.
+//
+// Bounds: a web view's entries go with its document (dropWebview), and while it
+// lives it holds at most kMaxListeners listeners and kMaxEventNames names (an
+// unlisten keeps the name's entry, so names are bounded on their own).
 class ListenerRegistry {
   public:
-    void add(const std::string& webviewLabel, const std::string& event, std::uint32_t eventId,
-             EventAddress target);
+    static constexpr std::size_t kMaxListeners = 4096;
+    static constexpr std::size_t kMaxEventNames = 4096;
+    static constexpr std::string_view kTooManyListenersMessage =
+        "too many event listeners: a page may hold at most 4096";
+    static constexpr std::string_view kTooManyNamesMessage =
+        "too many event names: a page may listen to at most 4096";
+
+    // Whether the web view has room for one more listener of `event`.
+    Result<void> checkRoom(const std::string& webviewLabel, const std::string& event) const;
+    // Records the listener if there is room (checked again under the lock).
+    Result<void> add(const std::string& webviewLabel, const std::string& event,
+                     std::uint32_t eventId, EventAddress target);
     void remove(const std::string& webviewLabel, const std::string& event, std::uint32_t eventId);
     // The page's own table went with its document: forget everything it had.
     void dropWebview(const std::string& webviewLabel);
@@ -78,8 +92,11 @@ class ListenerRegistry {
     std::size_t listenerCount(const std::string& webviewLabel) const;
 
   private:
+    using Events = std::map<std::string, std::map<std::uint32_t, EventAddress>>;
+    static Result<void> roomIn(const Events* events, const std::string& event);
+
     mutable std::mutex mutex_;
-    std::map<std::string, std::map<std::string, std::map<std::uint32_t, EventAddress>>> listeners_;
+    std::map<std::string, Events> listeners_;
 };
 
 // The script that records a listener in the page's listener table.

@@ -184,6 +184,10 @@ void HostBridge::dispatch(CallRequest call, ReplySink reply) {
         return;
     }
     reply = once(std::move(reply));
+    if (call.refusal) {
+        reply(CallResult::error(*call.refusal));
+        return;
+    }
     const bool local = isLocalOrigin(call.origin);
     const auto& access = configuration_.access;
     const bool allowed = !config::resolveAccess(access, call.command, call.windowLabel,
@@ -232,13 +236,18 @@ Result<void> HostBridge::evaluate(const std::string& webviewLabel, const std::st
 
 Result<std::uint32_t> HostBridge::listen(const std::string& webviewLabel, const std::string& event,
                                          const EventAddress& target, std::uint32_t handlerId) {
+    if (auto room = listeners_.checkRoom(webviewLabel, event); !room) {
+        return std::unexpected(room.error());
+    }
     const std::uint32_t eventId = nextEventId_.fetch_add(1, std::memory_order_relaxed);
     // The page learns of the listener first, so no delivery names an id it lacks.
     if (auto sent = evaluate(webviewLabel, listenScript(event, eventId, target, handlerId));
         !sent) {
         return std::unexpected(sent.error());
     }
-    listeners_.add(webviewLabel, event, eventId, target);
+    if (auto added = listeners_.add(webviewLabel, event, eventId, target); !added) {
+        return std::unexpected(added.error());
+    }
     return eventId;
 }
 
@@ -343,9 +352,9 @@ void HostBridge::windowEvent(const std::string& windowLabel, const host::WindowE
             break;
         case Kind::ScaleChanged:
             name = names::kEventScaleChange;
-            payload = toJsonText(
-                json{{"scaleFactor", event.scaleFactor},
-                     {"size", json{{"width", event.width}, {"height", event.height}}}});
+            payload =
+                toJsonText(json{{"scaleFactor", event.scaleFactor},
+                                {"size", json{{"width", event.width}, {"height", event.height}}}});
             break;
         case Kind::DragEntered:
         case Kind::DragDropped: {

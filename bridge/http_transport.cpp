@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "bridge/call_limits.h"
 #include "bridge/names.h"
+#include "bridge/page_json.h"
 #include "config/unicode.h"
 #include "config/url.h"
 
@@ -163,17 +165,17 @@ std::variant<CallRequest, HttpResponse> readHttpCall(const HttpRequest& request,
     if (auto* response = std::get_if<HttpResponse>(&error)) return std::move(*response);
     call.error = std::get<std::uint32_t>(error);
 
+    if (request.body.size() > kMaxCallBytes) return refused(kRequestTooLargeMessage);
     if (mediaType == "application/octet-stream") {
         call.body = request.body;
     } else if (mediaType == "application/json") {
         if (request.body.empty()) {
             call.body = nlohmann::json::object();
         } else {
-            try {
-                call.body = nlohmann::json::parse(request.body.begin(), request.body.end());
-            } catch (const nlohmann::json::exception& parseError) {
-                return refused(parseError.what());
-            }
+            auto parsed = parsePageJson(std::string_view(
+                reinterpret_cast<const char*>(request.body.data()), request.body.size()));
+            if (!parsed) return refused(parsed.error().message);
+            call.body = std::move(*parsed);
         }
     } else {
         return refused("content type " + mediaType + " is not implemented");

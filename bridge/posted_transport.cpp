@@ -2,7 +2,9 @@
 
 #include <set>
 
+#include "bridge/call_limits.h"
 #include "bridge/names.h"
+#include "bridge/page_json.h"
 #include "bridge/script_template.h"
 
 namespace quill::bridge {
@@ -44,26 +46,44 @@ Result<std::uint32_t> readU32(const json& value) {
     return fail(invalidType(value, "u32"));
 }
 
+// A message past a bound is not built: only the fields that say where its refusal
+// goes are read. Without them it cannot be answered as a call.
+Result<CallRequest> refusedCall(std::string_view text, std::string_view message) {
+    auto envelope = readCallEnvelope(text, names::kPostedKeyField);
+    if (!envelope || !envelope->callback || !envelope->error || !envelope->key ||
+        !envelope->key->is_string()) {
+        return fail(std::string(message));
+    }
+    auto callbackId = readU32(*envelope->callback);
+    auto errorId = readU32(*envelope->error);
+    if (!callbackId || !errorId) return fail(std::string(message));
+    CallRequest call;
+    call.transport = Transport::Posted;
+    call.callback = *callbackId;
+    call.error = *errorId;
+    call.invokeKey = envelope->key->get<std::string>();
+    call.refusal = std::string(message);
+    return call;
+}
+
 }  // namespace
 
 Result<CallRequest> readPostedCall(std::string_view text) {
+    if (text.size() > kMaxCallBytes) return refusedCall(text, kMessageTooLargeMessage);
+    if (nestsTooDeep(text)) return refusedCall(text, kJsonTooDeepMessage);
     std::string duplicate;
-    json message;
-    try {
-        std::set<std::string> seen;
-        // Top-level keys are checked as they are read: the parser itself keeps only
-        // the last of a repeated key.
-        message = json::parse(text, [&](int depth, json::parse_event_t event, json& parsed) {
-            if (depth == 1 && event == json::parse_event_t::key && parsed.is_string()) {
-                if (!seen.insert(parsed.get<std::string>()).second && duplicate.empty()) {
-                    duplicate = parsed.get<std::string>();
-                }
-            }
-            return true;
-        });
-    } catch (const json::exception& parseError) {
-        return fail(parseError.what());
-    }
+    std::set<std::string, std::less<>> seen;
+    // Top-level keys are checked as they are read: the parser itself keeps only
+    // the last of a repeated key.
+    auto parsed = parsePageJson(text, [&](int depth, json::parse_event_t event, json& value) {
+        if (depth == 1 && event == json::parse_event_t::key && value.is_string()) {
+            const auto& name = value.get_ref<const std::string&>();
+            if (!seen.insert(name).second && duplicate.empty()) duplicate = name;
+        }
+        return true;
+    });
+    if (!parsed) return std::unexpected(parsed.error());
+    const json& message = *parsed;
     if (!message.is_object()) return fail(invalidType(message, "struct Message"));
     if (!duplicate.empty()) return fail("duplicate field `" + duplicate + "`");
 

@@ -2,12 +2,15 @@
 
 namespace quill::bridge {
 
-std::uint32_t ResourceTable::add(const std::string& ownerWebview,
-                                 std::shared_ptr<Resource> resource) {
+Result<std::uint32_t> ResourceTable::add(const std::string& ownerWebview,
+                                         std::shared_ptr<Resource> resource) {
     std::lock_guard lock(mutex_);
+    std::size_t& owned = perOwner_[ownerWebview];
+    if (owned >= kMaxPerOwner) return fail(std::string(kTooManyMessage));
     // Ids are never reused within a run, so a stale id cannot name a newer object.
     const std::uint32_t rid = nextId_++;
     entries_.emplace(rid, Entry{ownerWebview, std::move(resource)});
+    ++owned;
     return rid;
 }
 
@@ -24,6 +27,10 @@ Result<void> ResourceTable::close(std::uint32_t rid) {
         const auto found = entries_.find(rid);
         if (found == entries_.end()) return invalid(rid);
         closing = std::move(found->second.resource);
+        if (const auto owner = perOwner_.find(found->second.owner);
+            owner != perOwner_.end() && --owner->second == 0) {
+            perOwner_.erase(owner);
+        }
         entries_.erase(found);
     }
     return {};
@@ -41,6 +48,7 @@ void ResourceTable::dropOwner(const std::string& ownerWebview) {
                 ++it;
             }
         }
+        perOwner_.erase(ownerWebview);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/result.h"
@@ -21,9 +22,14 @@ class Resource {
 // Every entry belongs to the web view whose page created it. When that web view
 // loads a new document (reload or navigation) or goes away, its entries are
 // dropped: the page that knew their ids is gone, so nothing could close them.
+// While it lives, a page holds at most kMaxPerOwner entries.
 class ResourceTable {
   public:
-    std::uint32_t add(const std::string& ownerWebview, std::shared_ptr<Resource> resource);
+    static constexpr std::size_t kMaxPerOwner = 16384;
+    static constexpr std::string_view kTooManyMessage =
+        "too many resources: a page may hold at most 16384 (close some first)";
+
+    Result<std::uint32_t> add(const std::string& ownerWebview, std::shared_ptr<Resource> resource);
 
     // The entry under `rid` if it is a T; "The resource id N is invalid." otherwise.
     template <typename T>
@@ -62,6 +68,7 @@ class ResourceTable {
 
     mutable std::mutex mutex_;
     std::map<std::uint32_t, Entry> entries_;
+    std::map<std::string, std::size_t, std::less<>> perOwner_;  // entries per owner
     std::uint32_t nextId_ = 1;
 };
 

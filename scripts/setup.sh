@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, whatever the build and the tests need and is missing.
-# Usage: scripts/setup.sh [run|test]   (default: test, which needs everything)
+# Usage: scripts/setup.sh [run|test|fuzz]   (default: test, which needs everything
+# but the fuzzing compiler)
 set -euo pipefail
 
 what="${1:-test}"
@@ -17,10 +18,18 @@ test_packages=(
     libpng-dev librsvg2-bin optipng nsis desktop-file-utils dpkg-dev
 )
 
+# The fuzz targets: Debian 12's clang 14 cannot read GCC 12's <expected>, and
+# clang 16 cannot either, so they build with clang 16 against its own libc++.
+fuzz_packages=(
+    "${run_packages[@]}"
+    clang-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev
+)
+
 case "$what" in
     run) wanted=("${run_packages[@]}") ;;
     test) wanted=("${test_packages[@]}") ;;
-    *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+    fuzz) wanted=("${fuzz_packages[@]}") ;;
+    *) echo "usage: $0 [run|test|fuzz]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -51,8 +51,9 @@ void registerAppPlugin(PluginRegistry& registry) {
                      QUILL_TRY(handler, context.args().required<std::uint32_t>("handler",
                                                                                parseChannelValue));
                      auto listener = std::make_shared<AppListener>(event, handler);
-                     return jsonResult(context.bridge().resources().add(context.call().webviewLabel,
-                                                                        std::move(listener)));
+                     QUILL_TRY(rid, context.bridge().resources().add(context.call().webviewLabel,
+                                                                     std::move(listener)));
+                     return jsonResult(rid);
                  })
         .command("remove_listener", [](CommandContext& context) -> CommandResult {
             QUILL_TRY(event, context.args().required<std::string>("event"));

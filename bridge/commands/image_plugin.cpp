@@ -36,8 +36,10 @@ void registerImagePlugin(PluginRegistry& registry) {
                      QUILL_TRY(width, args.required<std::uint32_t>("width"));
                      QUILL_TRY(height, args.required<std::uint32_t>("height"));
                      QUILL_TRY(image, Image::fromRgba(std::move(rgba), width, height));
-                     return jsonResult(context.bridge().resources().add(
-                         context.call().webviewLabel, std::make_shared<Image>(std::move(image))));
+                     QUILL_TRY(rid, context.bridge().resources().add(
+                                        context.call().webviewLabel,
+                                        std::make_shared<Image>(std::move(image))));
+                     return jsonResult(rid);
                  })
         .command("rgba",
                  [](CommandContext& context) -> CommandResult {

@@ -135,7 +135,8 @@ Result<MenuPtr> createObject(CommandContext& context, MenuKind kind, const json&
         QUILL_TRY(children, readItems(context, *items));
         QUILL_CHECK(object->insert(std::move(children), 0));
     }
-    object->rid = context.bridge().resources().add(context.call().webviewLabel, object);
+    QUILL_TRY(rid, context.bridge().resources().add(context.call().webviewLabel, object));
+    object->rid = rid;
     object->id = id ? *id : std::to_string(object->rid);
     return object;
 }

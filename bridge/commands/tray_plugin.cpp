@@ -150,7 +150,8 @@ void registerTrayPlugin(PluginRegistry& registry) {
                     tray->state.menuOnLeftClick = o["showMenuOnLeftClick"].get<bool>();
                 }
                 ResourceTable& table = context.bridge().resources();
-                tray->rid = table.add(context.call().webviewLabel, tray);
+                QUILL_TRY(rid, table.add(context.call().webviewLabel, tray));
+                tray->rid = rid;
                 if (tray->state.id.empty()) tray->state.id = std::to_string(tray->rid);
                 if (auto shown = tray->show(); !shown) {
                     (void)table.close(tray->rid);

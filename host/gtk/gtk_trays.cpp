@@ -63,10 +63,12 @@ Result<void> GtkTrays::show(std::uint32_t key, const TrayState& state, MenuActiv
     Entry& entry = *found->second;
     if (state.icon) {
         // The tray host reads icons from files: one per icon, replaced on change.
-        const std::string folder = state.tempDirPath ? *state.tempDirPath : g_get_tmp_dir();
-        static unsigned counter = 0;
-        const std::string path = folder + "/quillvane-tray-" + std::to_string(key) + "-" +
-                                 std::to_string(++counter) + ".png";
+        // The page's tempDirPath is not used: the host writes no file where the
+        // page says.
+        auto folder = iconFolder_.path();
+        if (!folder) return fail("failed to write the tray icon: " + folder.error().message);
+        const std::string path =
+            *folder + "/" + std::to_string(key) + "-" + std::to_string(++iconCounter_) + ".png";
         GdkPixbuf* pixbuf = pixbufFromRgba(*state.icon);
         GError* error = nullptr;
         const bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", &error, nullptr);

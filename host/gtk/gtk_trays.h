@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "host/desktop.h"
+#include "host/gtk/private_folder.h"
 
 namespace quill::host {
 
@@ -22,7 +24,11 @@ class GtkTrays {
 
   private:
     struct Entry;
+    // Where the icon files go: never a folder the page names. Declared before the
+    // entries, so that they remove their files before it goes.
+    PrivateFolder iconFolder_{"quillvane-tray"};
     std::map<std::uint32_t, std::unique_ptr<Entry>> entries_;
+    unsigned iconCounter_ = 0;
 };
 
 }  // namespace quill::host

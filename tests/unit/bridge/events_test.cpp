@@ -80,9 +80,9 @@ TEST(ListenerSelection, EmitToFollowsTheTargetTable) {
 
 TEST(ListenerRegistryTest, SelectsPerWebviewAndKeepsEmptyEntries) {
     ListenerRegistry registry;
-    registry.add("main", "e", 1, EventAddress::any());
-    registry.add("main", "e", 2, EventAddress::window("main"));
-    registry.add("other", "f", 3, EventAddress::any());
+    ASSERT_TRUE(registry.add("main", "e", 1, EventAddress::any()));
+    ASSERT_TRUE(registry.add("main", "e", 2, EventAddress::window("main")));
+    ASSERT_TRUE(registry.add("other", "f", 3, EventAddress::any()));
     auto all = registry.select("e", [](const EventAddress&) { return true; });
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].webviewLabel, "main");

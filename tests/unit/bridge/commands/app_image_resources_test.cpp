@@ -96,10 +96,10 @@ TEST_F(CommandTest, PageObjectsGoWithTheirDocument) {
 TEST(ResourceTable, IdsAreNotReusedAndOwnersAreSeparate) {
     struct Thing final : Resource {};
     ResourceTable table;
-    const auto a = table.add("one", std::make_shared<Thing>());
-    const auto b = table.add("two", std::make_shared<Thing>());
+    const auto a = table.add("one", std::make_shared<Thing>()).value();
+    const auto b = table.add("two", std::make_shared<Thing>()).value();
     ASSERT_TRUE(table.close(a));
-    const auto c = table.add("one", std::make_shared<Thing>());
+    const auto c = table.add("one", std::make_shared<Thing>()).value();
     EXPECT_NE(c, a);
     table.dropOwner("one");
     EXPECT_FALSE(table.get<Thing>(c));

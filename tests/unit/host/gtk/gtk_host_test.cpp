@@ -5,6 +5,11 @@
 #include "host/gtk/engine_environment.h"
 #include "host/gtk/file_drops.h"
 #include "host/gtk/media_permissions.h"
+#include "host/gtk/private_folder.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
 
 namespace quill::host {
 namespace {
@@ -55,6 +60,29 @@ TEST(FileDrops, KeepsLocalFilesInTheSourcesOrder) {
                                 "file:///home/u/caf%C3%A9.png", "not a uri"}),
               (std::vector<std::string>{"/tmp/z last.txt", "/home/u/caf\xC3\xA9.png"}));
     EXPECT_EQ(pathsFromUriList({}), std::vector<std::string>{});
+}
+
+// Tray icons are written here, never where the page asks.
+TEST(PrivateFolder, FreshPerOwnerOnlyAndRemovedWithItsFiles) {
+    std::string first;
+    {
+        PrivateFolder folder("quillvane-test");
+        auto path = folder.path();
+        ASSERT_TRUE(path) << path.error().message;
+        first = *path;
+        EXPECT_EQ(folder.path().value(), first) << "made once";
+        EXPECT_EQ(first.rfind(g_get_tmp_dir(), 0), 0u) << first;
+        struct stat info {};
+        ASSERT_EQ(stat(first.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << "no other user may enter";
+        std::ofstream(first + "/1-1.png") << "icon";
+
+        PrivateFolder other("quillvane-test");
+        EXPECT_NE(other.path().value(), first) << "each owner gets its own";
+    }
+    struct stat gone {};
+    EXPECT_NE(stat(first.c_str(), &gone), 0) << "removed with the file in it";
 }
 
 }  // namespace

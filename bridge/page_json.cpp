@@ -1,0 +1,119 @@
+#include "bridge/page_json.h"
+
+#include <map>
+
+#include "bridge/call_limits.h"
+
+namespace quill::bridge {
+namespace {
+
+using nlohmann::json;
+
+// Records the scalar values of three top-level keys and skips everything else.
+class EnvelopeReader final : public nlohmann::json_sax<json> {
+  public:
+    explicit EnvelopeReader(std::string_view keyField) : keyField_(keyField) {}
+
+    bool null() override { return scalar(json(nullptr)); }
+    bool boolean(bool value) override { return scalar(json(value)); }
+    bool number_integer(number_integer_t value) override { return scalar(json(value)); }
+    bool number_unsigned(number_unsigned_t value) override { return scalar(json(value)); }
+    bool number_float(number_float_t value, const string_t&) override {
+        return scalar(json(value));
+    }
+    bool string(string_t& value) override { return scalar(json(value)); }
+    bool binary(binary_t&) override { return scalar(json(nullptr)); }
+    bool start_object(std::size_t) override { return open(true); }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(false); }
+    bool end_array() override { return close(); }
+    bool key(string_t& name) override {
+        pending_ = nullptr;
+        if (depth_ != 1) return true;
+        if (name == "callback") pending_ = &envelope_.callback;
+        if (name == "error") pending_ = &envelope_.error;
+        if (name == keyField_) pending_ = &envelope_.key;
+        if (pending_ && ++seen_[pending_] > 1) *pending_ = std::nullopt;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+    bool topIsObject() const { return topIsObject_; }
+    CallEnvelope envelope() && { return std::move(envelope_); }
+
+  private:
+    bool scalar(json value) {
+        if (depth_ == 1 && pending_ && seen_[pending_] == 1) *pending_ = std::move(value);
+        pending_ = nullptr;
+        return true;
+    }
+    bool open(bool object) {
+        if (depth_ == 0) topIsObject_ = object;
+        pending_ = nullptr;
+        ++depth_;
+        return true;
+    }
+    bool close() {
+        --depth_;
+        return true;
+    }
+
+    std::string_view keyField_;
+    std::size_t depth_ = 0;
+    bool topIsObject_ = false;
+    std::optional<json>* pending_ = nullptr;
+    std::map<std::optional<json>*, int> seen_;
+    CallEnvelope envelope_;
+};
+
+}  // namespace
+
+bool nestsTooDeep(std::string_view text) {
+    std::size_t depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+Result<json> parsePageJson(std::string_view text, const JsonParseHook& hook) {
+    if (nestsTooDeep(text)) return fail(std::string(kJsonTooDeepMessage));
+    try {
+        if (hook) return json::parse(text, hook);
+        return json::parse(text);
+    } catch (const json::exception& parseError) {
+        return fail(parseError.what());
+    }
+}
+
+Result<CallEnvelope> readCallEnvelope(std::string_view text, std::string_view keyField) {
+    EnvelopeReader reader(keyField);
+    bool parsed = false;
+    try {
+        parsed = json::sax_parse(text, &reader);
+    } catch (const json::exception&) {
+        parsed = false;
+    }
+    if (!parsed || !reader.topIsObject()) return fail("not a JSON object");
+    return std::move(reader).envelope();
+}
+
+}  // namespace quill::bridge

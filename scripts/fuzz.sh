@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang 16 with libc++, ASan and UBSan) and runs
+# each for a set number of executions, starting from its seed corpus in
+# tests/fuzz/corpus/<target>/. New inputs the fuzzer finds go to a scratch copy,
+# so the committed seeds stay small; a crash, leak or sanitizer report stops the
+# script with the reproducer saved under build/fuzz/findings/<target>/.
+# Usage: scripts/fuzz.sh [runs] [target ...]   (default: 10000000 runs, all targets)
+# Environment: QUILLVANE_FUZZ_JOBS (build jobs, default 2),
+#              QUILLVANE_FUZZ_MAX_LEN (largest input, default 65536 bytes).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+runs="${1:-10000000}"
+shift || true
+targets=("$@")
+if ((${#targets[@]} == 0)); then
+    targets=(http_request_fuzz posted_message_fuzz command_args_fuzz channel_fuzz event_fuzz
+             url_fuzz page_path_fuzz)
+fi
+
+bash scripts/setup.sh fuzz
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "${QUILLVANE_FUZZ_JOBS:-2}"
+
+bin=build/fuzz/tests/fuzz
+work=build/fuzz/work
+findings=build/fuzz/findings
+mkdir -p "$work" "$findings"
+# Leaks are reported too; UBSan stops at its first report like ASan.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+for target in "${targets[@]}"; do
+    scratch="$work/$target"
+    rm -rf "$scratch"
+    mkdir -p "$scratch" "$findings/$target"
+    cp tests/fuzz/corpus/"$target"/* "$scratch"/
+    echo "==> $target: $runs runs"
+    start=$SECONDS
+    "$bin/$target" -runs="$runs" -max_len="${QUILLVANE_FUZZ_MAX_LEN:-65536}" \
+        -artifact_prefix="$findings/$target/" -print_final_stats=1 "$scratch" \
+        2>"$work/$target.log" || {
+        tail -n 60 "$work/$target.log" >&2
+        echo "==> $target: FAILED (log: $work/$target.log)" >&2
+        exit 1
+    }
+    grep -E '^stat::number_of_executed_units|^Done' "$work/$target.log" || true
+    echo "==> $target: ok in $((SECONDS - start)) s"
+done

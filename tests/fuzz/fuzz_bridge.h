@@ -1,0 +1,116 @@
+// A bridge with the built-in plug-ins over a window system and a web view that do
+// nothing, for fuzz targets that push page input through the real dispatch.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "bridge/host_bridge.h"
+#include "config/app_configuration.h"
+
+namespace quill::fuzz {
+
+inline constexpr const char* kKey = "0123456789abcdefghij";
+
+class NullDesktop final : public host::Desktop {
+  public:
+    std::vector<std::string> windowLabels() override { return {"main"}; }
+    Result<host::WindowState> windowState(const std::string& label) override {
+        if (label != "main") return fail("window not found");
+        return host::WindowState{};
+    }
+    Result<void> toggleMaximize(const std::string& label) override {
+        if (label != "main") return fail("window not found");
+        return {};
+    }
+    Result<std::optional<host::MonitorInfo>> currentMonitor(const std::string& label) override {
+        if (label != "main") return fail("window not found");
+        return std::optional<host::MonitorInfo>(host::MonitorInfo{});
+    }
+    std::optional<host::MonitorInfo> primaryMonitor() override { return host::MonitorInfo{}; }
+    std::optional<host::MonitorInfo> monitorFromPoint(double, double) override {
+        return host::MonitorInfo{};
+    }
+    std::vector<host::MonitorInfo> monitors() override { return {host::MonitorInfo{}}; }
+    Result<host::PhysicalPosition> cursorPosition() override { return host::PhysicalPosition{}; }
+    std::vector<host::WebviewRecord> webviews() override { return {{"main", "main"}}; }
+    Result<host::PhysicalRect> webviewBounds(const std::string& label) override {
+        if (label != "main") return fail("webview not found");
+        return host::PhysicalRect{};
+    }
+    Result<void> popupMenu(const std::string& label, const host::MenuNode&,
+                           std::optional<host::PhysicalPosition>, host::MenuActivated) override {
+        if (label != "main") return fail("window not found");
+        return {};
+    }
+    Result<void> setWindowMenu(const std::string& label, const std::optional<host::MenuNode>&,
+                               host::MenuActivated) override {
+        if (label != "main") return fail("window not found");
+        return {};
+    }
+    Result<void> showTray(std::uint32_t, const host::TrayState&, host::MenuActivated) override {
+        return {};
+    }
+    void removeTray(std::uint32_t) override {}
+};
+
+// Scripts are dropped; every reply must still be well-formed text.
+class NullWebviews final : public host::WebviewHost {
+  public:
+    Result<void> evaluateScript(const std::string&, const std::string& script) override {
+        if (script.empty()) std::abort();
+        ++scripts;
+        return {};
+    }
+    void postToMain(std::function<void()> task) override { task(); }
+    std::size_t scripts = 0;
+};
+
+// One bridge for the whole run, as in the client; each input ends with a new
+// document so that nothing one input made is seen by the next.
+struct FuzzBridge {
+    FuzzBridge()
+        : configuration(config::buildConfiguration().value()),
+          hostBridge(bridge::InvocationKey::fromText(kKey), configuration, webviews,
+                     quietOptions()) {
+        hostBridge.setDesktop(&desktop);
+        hostBridge.pageStartScripts("main", "main");
+        hostBridge.webviewCreated("main", "main");
+    }
+    static bridge::HostBridgeOptions quietOptions() {
+        static std::ostringstream sink;
+        bridge::HostBridgeOptions options;
+        options.diagnostics = &sink;
+        return options;
+    }
+    // The origin of the page the client loads, without its trailing "/".
+    static std::string localOrigin() {
+        std::string origin = config::compiledFrontendOrigin();
+        origin.pop_back();
+        return origin;
+    }
+    void endDocument() {
+        hostBridge.documentStarted("main");
+        if (hostBridge.resources().size() != 0 ||
+            hostBridge.listeners().listenerCount("main") != 0 ||
+            hostBridge.channelCache().size() != 0) {
+            std::abort();  // a new document must start with nothing of the old one
+        }
+    }
+
+    config::ConfigurationBundle configuration;
+    NullWebviews webviews;
+    NullDesktop desktop;
+    bridge::HostBridge hostBridge;
+};
+
+inline FuzzBridge& fuzzBridge() {
+    static FuzzBridge instance;
+    return instance;
+}
+
+}  // namespace quill::fuzz

@@ -1,0 +1,184 @@
+// What a page that is not the client's own may do (nothing), and where the
+// invocation key may appear (only in the invocation page-start script).
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "bridge/call_limits.h"
+#include "bridge/names.h"
+#include "commands/command_fixture.h"
+#include "config/permission_catalogue.h"
+
+namespace quill::bridge::testing {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kKey = "0123456789abcdefghij";
+
+std::string localOrigin() {
+    std::string origin = config::compiledFrontendOrigin();
+    origin.pop_back();
+    return origin;
+}
+
+// Every command the catalogue knows, as "plugin:<plug-in>|<command>": the 92 the
+// page is granted and those it is not.
+std::set<std::string> everyCatalogueCommand(const config::AccessControl& access) {
+    std::set<std::string> commands;
+    for (const auto& [key, plugin] : access.catalogue) {
+        for (const auto& [identifier, definition] : plugin.permissions) {
+            for (const auto& command : definition.allowCommands) {
+                commands.insert("plugin:" + config::pluginNameOfKey(key) + "|" + command);
+            }
+        }
+    }
+    return commands;
+}
+
+class SecurityTest : public CommandTest {
+  protected:
+    std::optional<CallResult> dispatchFrom(const std::string& origin, const std::string& command,
+                                           const std::string& invokeKey = kKey) {
+        CallRequest request;
+        request.windowLabel = "main";
+        request.webviewLabel = "main";
+        request.command = command;
+        request.callback = 1;
+        request.error = 2;
+        request.origin = origin;
+        request.invokeKey = invokeKey;
+        std::optional<CallResult> reply;
+        bridge->dispatch(std::move(request), [&](CallResult r) { reply = std::move(r); });
+        return reply;
+    }
+};
+
+TEST_F(SecurityTest, RemotePagesAreRefusedEveryCommand) {
+    const auto commands = everyCatalogueCommand(configuration.access);
+    std::size_t granted = 0;
+    for (const auto& [command, entries] : configuration.access.allowList) {
+        ASSERT_TRUE(commands.contains(command)) << command;
+        ++granted;
+    }
+    ASSERT_EQ(granted, 92u);
+    ASSERT_GT(commands.size(), granted) << "the refused commands are tried too";
+
+    // Remote origins of every kind the page could navigate to or be framed by.
+    const std::vector<std::string> remotes = {
+        "https://evil.example",
+        "http://127.0.0.1:47802",   // the local page's host on another port
+        "https://127.0.0.1:47801",  // ... and under another scheme
+        "http://quill.localhost.evil.example",
+        "http://ipc.localhost.evil.example",
+        "file:///home/user/page.html",
+        "data:text/html,hi",
+        "about:blank",
+        "not a url",
+        "",
+    };
+    for (const auto& origin : remotes) {
+        EXPECT_FALSE(bridge->isLocalOrigin(origin)) << origin;
+        for (const auto& command : commands) {
+            const auto reply = dispatchFrom(origin, command);
+            ASSERT_TRUE(reply) << command;
+            ASSERT_FALSE(reply->success) << command << " from " << origin;
+            EXPECT_EQ(json::parse(reply->text()), "Command " + command + " not allowed by ACL")
+                << origin;
+        }
+        // Application commands skip the list only for local pages.
+        EXPECT_EQ(json::parse(dispatchFrom(origin, "my_command")->text()),
+                  "Command my_command not allowed by ACL");
+    }
+    // Nothing ran: no window was touched, nothing was made, nothing was listened to.
+    EXPECT_EQ(desktop.toggles, 0);
+    EXPECT_EQ(bridge->resources().size(), 0u);
+    EXPECT_EQ(bridge->listeners().listenerCount("main"), 0u);
+    EXPECT_TRUE(host.scripts.empty());
+}
+
+TEST_F(SecurityTest, RemotePostedCallsAreRefusedToo) {
+    const std::string text =
+        R"({"cmd":"plugin:window|inner_size","callback":1,"error":2,"payload":{},)"
+        R"("__QUILLVANE_INVOKE_KEY__":")" +
+        std::string(kKey) + "\"}";
+    host.scripts.clear();
+    bridge->handlePostedMessage("main", text, "https://evil.example/room");
+    ASSERT_EQ(host.scripts.size(), 1u);
+    EXPECT_EQ(host.scripts.front(),
+              "window.__QUILLVANE_INTERNALS__.runCallback(2, \"Command "
+              "plugin:window|inner_size not allowed by ACL\")");
+}
+
+TEST_F(SecurityTest, TheKeyNeverLeavesTheInvocationScript) {
+    std::ostringstream diagnostics;
+    HostBridgeOptions options;
+    options.diagnostics = &diagnostics;
+    RecordingHost pageHost;
+    HostBridge watched(InvocationKey::fromText(kKey), configuration, pageHost, options);
+    watched.setDesktop(&desktop);
+
+    std::size_t holding = 0;
+    for (const auto& script : watched.pageStartScripts("main", "main")) {
+        if (script.find(kKey) != std::string::npos) ++holding;
+    }
+    EXPECT_EQ(holding, 1u) << "only the invocation script carries the key";
+    watched.webviewCreated("main", "main");
+
+    std::vector<std::string> replies;
+    const auto collect = [&](CallResult result) {
+        replies.push_back(result.isBytes() ? std::string(result.data().begin(), result.data().end())
+                                           : result.text());
+    };
+    // Every command, with the right key and with near misses of it.
+    const std::vector<std::string> keys = {kKey, "0123456789abcdefghiJ", "0123456789abcdefghi",
+                                           std::string(kKey) + "j", ""};
+    for (const auto& [command, entries] : configuration.access.allowList) {
+        for (const auto& key : keys) {
+            CallRequest request;
+            request.windowLabel = "main";
+            request.webviewLabel = "main";
+            request.command = command;
+            request.origin = localOrigin();
+            request.invokeKey = key;
+            watched.dispatch(std::move(request), collect);
+        }
+    }
+    // Refusals and errors of both transports.
+    watched.handlePostedMessage("main", "not json", localOrigin());
+    watched.handlePostedMessage("main", std::string(kMaxCallBytes + 1, ' '), localOrigin());
+    watched.handlePostedMessage(
+        "main", R"({"cmd":"x","callback":1,"error":2,"payload":{},"__QUILLVANE_INVOKE_KEY__":"k"})",
+        localOrigin());
+    for (const auto& keyHeader : {std::string(kKey), std::string("wrong"), std::string("\x01")}) {
+        host::SchemeRequest request{"main",
+                                    "ipc",
+                                    "POST",
+                                    "/plugin%3Awindow%7Cinner_size",
+                                    {{"Content-Type", "application/json"},
+                                     {"Quill-Invoke-Key", keyHeader},
+                                     {"Origin", localOrigin()},
+                                     {"Quill-Callback", "1"},
+                                     {"Quill-Error", "2"}},
+                                    {}};
+        watched.handleSchemeRequest(request, [&](host::SchemeResponse response) {
+            replies.emplace_back(response.body.begin(), response.body.end());
+            for (const auto& [name, value] : response.headers) replies.push_back(value);
+        });
+    }
+    watched.windowEvent("main", host::WindowEvent{});
+
+    EXPECT_FALSE(replies.empty());
+    for (const auto& reply : replies) EXPECT_EQ(reply.find(kKey), std::string::npos) << reply;
+    for (const auto& script : pageHost.scripts) {
+        EXPECT_EQ(script.find(kKey), std::string::npos) << script;
+    }
+    // The dropped calls were reported, without the key or any part of a near miss.
+    const std::string lines = diagnostics.str();
+    EXPECT_NE(lines.find("wrong invocation key"), std::string::npos);
+    EXPECT_EQ(lines.find("0123456789"), std::string::npos) << lines;
+}
+
+}  // namespace
+}  // namespace quill::bridge::testing
