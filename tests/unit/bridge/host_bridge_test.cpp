@@ -536,5 +536,37 @@ TEST_F(HostBridgeTest, HttpRoundTripThroughTheScheme) {
     }
 }
 
+// A call of a document that the web view has left is answered like any other:
+// the new document has no callback under its id (the page side only warns), and
+// the host keeps nothing of it.
+TEST_F(HostBridgeTest, ALateReplyForAnOldDocumentIsHarmless) {
+    CommandFinisher pending;
+    HostBridge slow(InvocationKey::fromText(kKey), configuration, host,
+                    withPlugins([&](PluginRegistry& registry) {
+                        registry.plugin("app").asyncCommand(
+                            "version", [&](CommandContext&, CommandFinisher finish) {
+                                pending = std::move(finish);
+                            });
+                    }));
+    slow.pageStartScripts("main", "main");
+    const std::string message =
+        R"({"cmd":"plugin:app|version","callback":7,"error":8,"payload":{},)"
+        R"("__QUILLVANE_INVOKE_KEY__":")" +
+        std::string(kKey) + "\"}";
+    slow.handlePostedMessage("main", message, localOrigin());
+    ASSERT_TRUE(pending);
+
+    slow.documentStarted("main");
+    host.scripts.clear();
+    pending(CallResult::json("0.1.1"));
+    pending(CallResult::json("again"));
+    ASSERT_EQ(host.scriptsFor("main").size(), 1u) << "one reply, however often it finishes";
+    EXPECT_EQ(host.scriptsFor("main").front(),
+              "window.__QUILLVANE_INTERNALS__.runCallback(7, \"0.1.1\")");
+    EXPECT_EQ(slow.channelCache().size(), 0u);
+    EXPECT_EQ(slow.listeners().listenerCount("main"), 0u);
+    EXPECT_EQ(slow.resources().size(), 0u);
+}
+
 }  // namespace
 }  // namespace quill::bridge
