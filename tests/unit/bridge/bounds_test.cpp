@@ -13,13 +13,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kKey = "0123456789abcdefghij";
-
-std::string localOrigin() {
-    std::string origin = config::compiledFrontendOrigin();
-    origin.pop_back();
-    return origin;
-}
+constexpr const char* kKey = kTestKey;
 
 // `prefix` + spaces + `suffix`, exactly `size` bytes: JSON whitespace costs the
 // parser next to nothing, so a body can sit right at the size bound.

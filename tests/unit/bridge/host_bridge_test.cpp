@@ -391,9 +391,9 @@ TEST_F(HostBridgeTest, ThemeScaleAndDragEventsCarryTheirPayloads) {
         host.scripts.clear();
         bridge->windowEvent("main", c.event);
         ASSERT_EQ(host.scripts.size(), 1u) << c.name;
-        EXPECT_NE(host.scripts[0].second.find("{event: '" + c.name + "', payload: " + c.payload +
-                                              "}"),
-                  std::string::npos)
+        EXPECT_NE(
+            host.scripts[0].second.find("{event: '" + c.name + "', payload: " + c.payload + "}"),
+            std::string::npos)
             << host.scripts[0].second;
     }
 }

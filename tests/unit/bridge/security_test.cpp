@@ -15,13 +15,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kKey = "0123456789abcdefghij";
-
-std::string localOrigin() {
-    std::string origin = config::compiledFrontendOrigin();
-    origin.pop_back();
-    return origin;
-}
+constexpr const char* kKey = kTestKey;
 
 // Every command the catalogue knows, as "plugin:<plug-in>|<command>": the 92 the
 // page is granted and those it is not.

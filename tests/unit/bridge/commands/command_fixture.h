@@ -11,6 +11,16 @@
 
 namespace quill::bridge::testing {
 
+// The key the test bridges are made with.
+inline constexpr const char* kTestKey = "0123456789abcdefghij";
+
+// The origin of the client's own page, without its trailing "/".
+inline std::string localOrigin() {
+    std::string origin = config::compiledFrontendOrigin();
+    origin.pop_back();
+    return origin;
+}
+
 class FakeDesktop final : public host::Desktop {
   public:
     std::vector<std::string> windowLabels() override { return {"main"}; }
@@ -93,8 +103,7 @@ class CommandTest : public ::testing::Test {
         auto built = config::buildConfiguration();
         ASSERT_TRUE(built) << built.error().message;
         configuration = std::move(*built);
-        std::string key = "0123456789abcdefghij";
-        bridge.emplace(InvocationKey::fromText(key), configuration, host);
+        bridge.emplace(InvocationKey::fromText(kTestKey), configuration, host);
         bridge->setDesktop(&desktop);
         bridge->pageStartScripts("main", "main");
         bridge->webviewCreated("main", "main");
@@ -107,10 +116,8 @@ class CommandTest : public ::testing::Test {
         request.webviewLabel = "main";
         request.command = "plugin:" + command;
         request.body = std::move(body);
-        std::string origin = config::compiledFrontendOrigin();
-        origin.pop_back();
-        request.origin = origin;
-        request.invokeKey = "0123456789abcdefghij";
+        request.origin = localOrigin();
+        request.invokeKey = kTestKey;
         std::optional<CallResult> reply;
         bridge->dispatch(std::move(request), [&](CallResult r) { reply = std::move(r); });
         EXPECT_TRUE(reply) << command;
