@@ -14,12 +14,14 @@
 namespace quill::host::win32 {
 namespace {
 
-BOOL adjustForDpi(RECT* rect, DWORD style, DWORD exStyle, UINT dpi) {
+// The outer rectangle for a client rectangle; a menu bar, when the window has one,
+// sits outside the client area.
+BOOL adjustForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi) {
     using AdjustFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
     static const auto adjust = reinterpret_cast<AdjustFunction>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
-    if (adjust != nullptr) return adjust(rect, style, FALSE, exStyle, dpi);
-    return AdjustWindowRectEx(rect, style, FALSE, exStyle);
+    if (adjust != nullptr) return adjust(rect, style, menu, exStyle, dpi);
+    return AdjustWindowRectEx(rect, style, menu, exStyle);
 }
 
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
@@ -204,7 +206,8 @@ void HostWindow::onDpiChanged(UINT dpi, const RECT& suggested) {
         windowEvent_(changed);
     }
     RECT rect{0, 0, physical.cx, physical.cy};
-    adjustForDpi(&rect, static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)), 0, dpi);
+    adjustForDpi(&rect, static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)),
+                 GetMenu(hwnd_) != nullptr, 0, dpi);
     SetWindowPos(hwnd_, nullptr, outer.left, outer.top, rect.right - rect.left,
                  rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -213,7 +216,7 @@ SIZE HostWindow::outerSizeFor(double logicalWidth, double logicalHeight) const {
     const double scale = scaleFactor();
     RECT rect{0, 0, static_cast<LONG>(std::lround(logicalWidth * scale)),
               static_cast<LONG>(std::lround(logicalHeight * scale))};
-    adjustForDpi(&rect, kStyle, 0, windowDpi(hwnd_));
+    adjustForDpi(&rect, kStyle, GetMenu(hwnd_) != nullptr, 0, windowDpi(hwnd_));
     return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
 

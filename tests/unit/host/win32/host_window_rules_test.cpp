@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "host/win32/host_window.h"
 
 namespace quill::host::win32 {
@@ -35,6 +37,28 @@ TEST(HostWindowRules, DarkTitleBarAttributeByBuild) {
     EXPECT_EQ(darkModeAttribute(18985), 19u);
     EXPECT_EQ(darkModeAttribute(18986), 20u);
     EXPECT_EQ(darkModeAttribute(22631), 20u);
+}
+
+TEST(HostWindowRules, MinimumClientSizeHoldsWithAMenuBar) {
+    ASSERT_TRUE(registerHostWindowClass());
+    NativeWindowSpec spec;
+    spec.label = "main";
+    spec.title = "Sala";
+    spec.innerSize = {400, 300};
+    spec.minInnerSize = LogicalSize{300, 200};
+    auto window = HostWindow::create(spec, {});
+    ASSERT_TRUE(window) << window.error().message;
+    HWND hwnd = (*window)->handle();
+    HMENU bar = CreateMenu();
+    AppendMenuW(bar, MF_STRING, 1, L"File");
+    ASSERT_TRUE(SetMenu(hwnd, bar));
+    // Asked for less than the minimum: the client area keeps it, below the bar.
+    SetWindowPos(hwnd, nullptr, 0, 0, 10, 10, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    const double scale = (*window)->scaleFactor();
+    EXPECT_GE(client.right, std::lround(300 * scale));
+    EXPECT_GE(client.bottom, std::lround(200 * scale));
 }
 
 }  // namespace
