@@ -1,15 +1,18 @@
-// Host-side cost of one small call on each transport, without the engine: reading
-// the request, the checks, dispatch, the command and the reply.
+// Host-side cost of the bridge without the engine: one small call on each transport
+// (reading the request, the checks, dispatch, the command and the reply), the origin
+// check, and the JSON library's throughput on 1 MiB bodies.
 #include <benchmark/benchmark.h>
 
 #include "bridge/commands/builtin_plugins.h"
 #include "bridge/host_bridge.h"
 #include "bridge/names.h"
 #include "config/allow_list.h"
+#include "tests/support/probe_plugin.h"
 
 namespace {
 
 using namespace quill;
+using nlohmann::json;
 
 constexpr const char* kKey = "0123456789abcdefghij";
 
@@ -24,21 +27,28 @@ class NullHost final : public host::WebviewHost {
 
 struct Fixture {
     Fixture() : configuration(*config::buildConfiguration()) {
-        config::GrantEntry entry;
-        entry.windowPatterns = {"main"};
-        configuration.access.allowList["plugin:probe|echo"] = {entry};
+        test_support::allowProbeCommands(configuration);
         bridge::HostBridgeOptions options;
         options.registerPlugins = [](bridge::PluginRegistry& registry) {
             bridge::registerBuiltInPlugins(registry);
-            registry.plugin("probe").command("echo", [](bridge::CommandContext& context) {
-                return bridge::CommandResult(
-                    bridge::CallResult::json(std::get<nlohmann::json>(context.call().body)));
-            });
+            test_support::registerProbePlugin(registry);
         };
         hostBridge.emplace(bridge::InvocationKey::fromText(kKey), configuration, host, options);
         hostBridge->pageStartScripts("main", "main");
         origin = config::compiledFrontendOrigin();
         origin.pop_back();
+    }
+    host::SchemeRequest request(std::string path, std::vector<std::uint8_t> body) const {
+        return host::SchemeRequest{"main",
+                                   "ipc",
+                                   "POST",
+                                   std::move(path),
+                                   {{"Content-Type", "application/json"},
+                                    {"Quill-Invoke-Key", kKey},
+                                    {"Origin", origin},
+                                    {"Quill-Callback", "3735928559"},
+                                    {"Quill-Error", "3735928560"}},
+                                   std::move(body)};
     }
     config::ConfigurationBundle configuration;
     NullHost host;
@@ -61,29 +71,84 @@ BENCHMARK(postedSmallCall);
 void httpSmallCall(benchmark::State& state) {
     Fixture fixture;
     for (auto _ : state) {
-        host::SchemeRequest request{"main",
-                                    "ipc",
-                                    "POST",
-                                    "/plugin%3Aprobe%7Cecho",
-                                    {{"Content-Type", "application/json"},
-                                     {"Quill-Invoke-Key", kKey},
-                                     {"Origin", fixture.origin},
-                                     {"Quill-Callback", "3735928559"},
-                                     {"Quill-Error", "3735928560"}},
-                                    {'{', '}'}};
         fixture.hostBridge->handleSchemeRequest(
-            std::move(request),
+            fixture.request("/plugin%3Aprobe%7Cecho", {'{', '}'}),
             [](host::SchemeResponse response) { benchmark::DoNotOptimize(response.body.data()); });
     }
 }
 BENCHMARK(httpSmallCall);
 
+// A 16 MiB byte result on the HTTP transport: what the host adds to a large body.
+void httpLargeBytesReply(benchmark::State& state) {
+    Fixture fixture;
+    const std::string args = R"({"bytes":16777216})";
+    for (auto _ : state) {
+        fixture.hostBridge->handleSchemeRequest(
+            fixture.request("/plugin%3Aprobe%7Cmake", {args.begin(), args.end()}),
+            [](host::SchemeResponse response) { benchmark::DoNotOptimize(response.body.data()); });
+    }
+    state.SetBytesProcessed(state.iterations() * 16777216);
+}
+BENCHMARK(httpLargeBytesReply)->Unit(benchmark::kMillisecond);
+
 void originClassification(benchmark::State& state) {
     Fixture fixture;
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(fixture.hostBridge->isLocalOrigin(fixture.origin));
+    }
 }
 BENCHMARK(originClassification);
+
+// Start-up work before the window: the configuration with its allow-list, and the
+// bridge with its filled page-start scripts.
+void buildConfiguration(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(config::buildConfiguration());
+}
+BENCHMARK(buildConfiguration)->Unit(benchmark::kMicrosecond);
+
+void createBridge(benchmark::State& state) {
+    const auto configuration = *config::buildConfiguration();
+    NullHost host;
+    for (auto _ : state) {
+        bridge::HostBridge hostBridge(bridge::InvocationKey::fromText(kKey), configuration, host);
+        benchmark::DoNotOptimize(hostBridge.pageStartScripts("main", "main"));
+    }
+}
+BENCHMARK(createBridge)->Unit(benchmark::kMicrosecond);
+
+// About 1 MiB of JSON shaped like a command result: objects of short fields.
+std::string oneMebibyteJson() {
+    json rows = json::array();
+    std::string text;
+    for (int i = 0; text.size() < 1024 * 1024; ++i) {
+        rows.push_back({{"id", i},
+                        {"label", "window-" + std::to_string(i)},
+                        {"scale", 1.25},
+                        {"visible", i % 2 == 0},
+                        {"title", "Sala de voz, vídeo e tela"}});
+        if (i % 1024 == 0) text = rows.dump();
+    }
+    return rows.dump();
+}
+
+void jsonParse1MiB(benchmark::State& state) {
+    const std::string text = oneMebibyteJson();
+    for (auto _ : state) benchmark::DoNotOptimize(json::parse(text));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(jsonParse1MiB)->Unit(benchmark::kMillisecond);
+
+void jsonSerialise1MiB(benchmark::State& state) {
+    const json value = json::parse(oneMebibyteJson());
+    std::size_t size = 0;
+    for (auto _ : state) {
+        const std::string text = bridge::toJsonText(value);
+        size = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+}
+BENCHMARK(jsonSerialise1MiB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

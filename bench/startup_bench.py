@@ -7,6 +7,7 @@ resident set (VmRSS) once the page has loaded. The two programs alternate run by
 run so that drift on the machine hits both alike."""
 
 import argparse
+import json
 import os
 import statistics
 import subprocess
@@ -51,6 +52,7 @@ def main():
     parser.add_argument("--client", required=True)
     parser.add_argument("--bare", required=True)
     parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--out", help="write the figures here as JSON")
     args = parser.parse_args()
 
     home = tempfile.mkdtemp(prefix="quillvane-bench-")
@@ -72,6 +74,9 @@ def main():
                 results[name][0].append(ms)
                 results[name][1].append(rss)
 
+    if args.out:
+        with open(args.out, "w") as f:
+            json.dump({name: {"ms": ms, "rssKiB": rss} for name, (ms, rss) in results.items()}, f)
     client_ms, client_rss = results["client"]
     bare_ms, bare_rss = results["bare"]
     print(f"start-up ({args.runs} runs each)   median     p90   ratio")

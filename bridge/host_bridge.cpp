@@ -51,7 +51,12 @@ HostBridge::HostBridge(InvocationKey key, const config::ConfigurationBundle& con
     settings.freezePrototype = configuration_.app.freezePrototype;
     settings.pluginScripts = plugins_.pageStartScripts();
     scripts_.emplace(key_, std::move(settings));
+    // Every call's origin is compared with these: parse them once.
     if (auto base = config::parseUrl(config::pageBase(configuration_.app))) base_ = *base;
+    const std::string localHost(names::kLocalHost);
+    if (auto local = config::parseUrl("http://" + localHost)) localHttp_ = *local;
+    if (auto local = config::parseUrl("https://" + localHost)) localHttps_ = *local;
+    for (const auto& scheme : schemes_) schemeHosts_.push_back(scheme + ".localhost");
 }
 
 std::vector<std::string> HostBridge::pageStartScripts(const std::string& windowLabel,
@@ -94,7 +99,7 @@ void HostBridge::handleSchemeRequest(host::SchemeRequest request, host::SchemeRe
                      std::move(request.body)};
     if (http.method != "POST") {
         // OPTIONS and refused methods are answered before anything else is read.
-        auto answer = readHttpCall(http, {}, {});
+        auto answer = readHttpCall(std::move(http), {}, {});
         respond(toSchemeResponse(std::move(std::get<HttpResponse>(answer))));
         return;
     }
@@ -103,14 +108,14 @@ void HostBridge::handleSchemeRequest(host::SchemeRequest request, host::SchemeRe
         respond(toSchemeResponse(plainTextResponse(500, "failed to acquire webview reference")));
         return;
     }
-    auto read = readHttpCall(http, *window, request.webviewLabel);
+    auto read = readHttpCall(std::move(http), *window, request.webviewLabel);
     if (auto* refusal = std::get_if<HttpResponse>(&read)) {
         respond(toSchemeResponse(std::move(*refusal)));
         return;
     }
     dispatch(std::move(std::get<CallRequest>(read)),
              [respond = std::move(respond)](CallResult result) {
-                 respond(toSchemeResponse(httpReply(result)));
+                 respond(toSchemeResponse(httpReply(std::move(result))));
              });
 }
 
@@ -164,15 +169,14 @@ bool HostBridge::isLocalOrigin(std::string_view originText) const {
     const auto origin = config::parseUrl(originText);
     if (!origin) return false;
     const bool web = origin->scheme == "http" || origin->scheme == "https";
-    const auto local = config::parseUrl(std::string(origin->scheme == "https" ? "https" : "http") +
-                                        "://" + std::string(names::kLocalHost));
+    const auto& local = origin->scheme == "https" ? localHttps_ : localHttp_;
     if (local && config::sameOrigin(*origin, *local)) return true;
     if (base_ && config::sameOrigin(*origin, *base_)) return true;
-    for (const auto& scheme : schemes_) {
+    for (std::size_t i = 0; i < schemes_.size(); ++i) {
         // http://NAME.localhost on Windows; NAME://localhost where the engine
         // serves host schemes under their own name.
-        if (web && origin->host == scheme + ".localhost") return true;
-        if (origin->scheme == scheme && origin->host == "localhost") return true;
+        if (web && origin->host == schemeHosts_[i]) return true;
+        if (origin->scheme == schemes_[i] && origin->host == "localhost") return true;
     }
     return false;
 }

@@ -104,7 +104,9 @@ class HostBridge final : public host::WebviewBridge {
     PluginRegistry plugins_;
     std::optional<PageScripts> scripts_;
     std::optional<config::Url> base_;
+    std::optional<config::Url> localHttp_, localHttps_;  // the built-in local origin
     std::vector<std::string> schemes_;
+    std::vector<std::string> schemeHosts_;  // NAME.localhost for each of schemes_
 
     mutable std::mutex webviewsMutex_;
     std::map<std::string, std::string> webviewWindows_;  // web view label -> window label

@@ -118,7 +118,7 @@ HttpResponse plainTextResponse(int status, std::string_view text) {
     return response;
 }
 
-std::variant<CallRequest, HttpResponse> readHttpCall(const HttpRequest& request,
+std::variant<CallRequest, HttpResponse> readHttpCall(HttpRequest request,
                                                      const std::string& windowLabel,
                                                      const std::string& webviewLabel) {
     if (request.method == "OPTIONS") {
@@ -167,7 +167,7 @@ std::variant<CallRequest, HttpResponse> readHttpCall(const HttpRequest& request,
 
     if (request.body.size() > kMaxCallBytes) return refused(kRequestTooLargeMessage);
     if (mediaType == "application/octet-stream") {
-        call.body = request.body;
+        call.body = std::move(request.body);
     } else if (mediaType == "application/json") {
         if (request.body.empty()) {
             call.body = nlohmann::json::object();
@@ -180,17 +180,17 @@ std::variant<CallRequest, HttpResponse> readHttpCall(const HttpRequest& request,
     } else {
         return refused("content type " + mediaType + " is not implemented");
     }
-    call.headers = request.headers;
+    call.headers = std::move(request.headers);
     return call;
 }
 
-HttpResponse httpReply(const CallResult& result) {
+HttpResponse httpReply(CallResult result) {
     HttpResponse response;
     response.headers.emplace_back(std::string(names::kResponseHeader),
                                   result.success ? "ok" : "error");
     if (result.success && result.isBytes()) {
         response.headers.emplace_back("Content-Type", "application/octet-stream");
-        response.body = result.data();
+        response.body = std::move(std::get<Bytes>(result.body));
     } else {
         response.headers.emplace_back("Content-Type", "application/json");
         response.body = toBytes(result.text());

@@ -41,12 +41,13 @@ HttpResponse plainTextResponse(int status, std::string_view text);
 
 // Checks a request in the fixed order and builds the call. OPTIONS and refused
 // requests give the response to send at once. The labels name the web view the
-// request came from; the caller has already found it.
-std::variant<CallRequest, HttpResponse> readHttpCall(const HttpRequest& request,
+// request came from; the caller has already found it. The call takes the request's
+// headers and body over without copying them.
+std::variant<CallRequest, HttpResponse> readHttpCall(HttpRequest request,
                                                      const std::string& windowLabel,
                                                      const std::string& webviewLabel);
 
-// The response that answers a call with its result.
-HttpResponse httpReply(const CallResult& result);
+// The response that answers a call with its result; raw bytes move into the body.
+HttpResponse httpReply(CallResult result);
 
 }  // namespace quill::bridge

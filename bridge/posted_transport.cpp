@@ -83,11 +83,11 @@ Result<CallRequest> readPostedCall(std::string_view text) {
         return true;
     });
     if (!parsed) return std::unexpected(parsed.error());
-    const json& message = *parsed;
+    json& message = *parsed;  // the payload moves out of it
     if (!message.is_object()) return fail(invalidType(message, "struct Message"));
     if (!duplicate.empty()) return fail("duplicate field `" + duplicate + "`");
 
-    const auto field = [&](std::string_view name) -> const json* {
+    const auto field = [&](std::string_view name) -> json* {
         const auto found = message.find(std::string(name));
         return found == message.end() ? nullptr : &*found;
     };
@@ -114,9 +114,9 @@ Result<CallRequest> readPostedCall(std::string_view text) {
     if (!errorId) return std::unexpected(errorId.error());
     call.error = *errorId;
 
-    const json* payload = field("payload");
+    json* payload = field("payload");
     if (!payload) return missing("payload");
-    call.body = *payload;
+    call.body = std::move(*payload);
 
     if (const json* options = field("options"); options && !options->is_null()) {
         if (!options->is_object()) return fail(invalidType(*options, "struct Options"));

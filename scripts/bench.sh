@@ -1,20 +1,48 @@
 #!/usr/bin/env bash
-# Builds the benchmark preset and prints every benchmark's table. Not a test:
-# figures depend on the machine.
+# Builds what the benchmarks need and prints one table of every figure against
+# the engine's floor (docs/performance.md). Not a test: figures depend on the
+# machine and its load. Takes a few minutes.
+# Usage: scripts/bench.sh            everything
+#        QUILLVANE_BENCH_RUNS=N      start-up runs per program (default 10)
+#        QUILLVANE_BENCH_SKIP_EXE=1  leave out the Windows executable's size
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh test
-cmake --preset bench >/dev/null
-cmake --build --preset bench -j "$(nproc)"
+bash scripts/setup.sh bench
+jobs="${QUILLVANE_JOBS:-$(nproc)}"
 build=build/bench
+results="$build/results"
 
-echo "== start-up and memory against a bare WebKitGTK window"
-xvfb-run -a -s "-screen 0 1920x1080x24" python3 bench/startup_bench.py \
-    --client "$build/src/quillvane" --bare "$build/bench/bare_webview" --runs "${QUILLVANE_BENCH_RUNS:-10}"
+echo "==> building the bench preset"
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$jobs" >"$build/build.log" 2>&1 || { cat "$build/build.log"; exit 1; }
+rm -rf "$results"
+mkdir -p "$results"
+echo "load before: $(uptime)" | tee "$results/load.txt"
 
-echo "== bridge small-call round trip against the engine's floor"
-xvfb-run -a -s "-screen 0 1920x1080x24" python3 bench/bridge_roundtrip.py \
-    "$build/bench/bridge_roundtrip_host"
+screen=(-s "-screen 0 1920x1080x24")
+echo "==> bridge in the engine (small calls, calls in flight, large results, events)"
+xvfb-run -a "${screen[@]}" python3 bench/bridge_page_bench.py "$build/bench/bridge_bench_host" \
+    --out "$results/page.json"
 
-echo "== bridge host-side cost of a small call (no engine)"
-"$build/bench/bridge_dispatch_bench"
+echo "==> start-up and memory against a bare WebKitGTK window"
+xvfb-run -a "${screen[@]}" python3 bench/startup_bench.py --client "$build/src/quillvane" \
+    --bare "$build/bench/bare_webview" --runs "${QUILLVANE_BENCH_RUNS:-10}" \
+    --out "$results/startup.json" >/dev/null
+
+echo "==> host-side cost without the engine (Google Benchmark)"
+"$build/bench/bridge_dispatch_bench" --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true --benchmark_out="$results/dispatch.json" \
+    --benchmark_out_format=json >/dev/null
+
+if [[ -z "${QUILLVANE_BENCH_SKIP_EXE:-}" ]]; then
+    echo "==> Windows executable size (cross build of the windows preset's quillvane.exe)"
+    cmake --preset windows >/dev/null
+    cmake --build --preset windows -j "$jobs" --target quillvane >"$build/windows.log" 2>&1 ||
+        { cat "$build/windows.log"; exit 1; }
+    x86_64-w64-mingw32-strip -o "$results/quillvane-stripped.exe" build/windows/src/quillvane.exe
+    printf '{"bytes": %d}\n' "$(stat -c %s "$results/quillvane-stripped.exe")" >"$results/exe.json"
+fi
+echo "load after: $(uptime)" | tee -a "$results/load.txt"
+
+echo
+python3 bench/report.py "$results"

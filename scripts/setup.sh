@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, whatever the build and the tests need and is missing.
-# Usage: scripts/setup.sh [run|test|fuzz]   (default: test, which needs everything
-# but the fuzzing compiler)
+# Usage: scripts/setup.sh [run|test|fuzz|bench]   (default: test, which needs everything
+# but the fuzzing compiler; bench adds the profilers)
 set -euo pipefail
 
 what="${1:-test}"
@@ -17,6 +17,8 @@ test_packages=(
     xvfb xauth xdotool x11-utils openbox python3 python3-gi gir1.2-glib-2.0 dbus-daemon
     libpng-dev librsvg2-bin optipng nsis desktop-file-utils dpkg-dev
 )
+# Profilers that explain a benchmark figure (docs/performance.md).
+bench_packages=("${test_packages[@]}" linux-perf valgrind)
 
 # The fuzz targets: Debian 12's clang 14 cannot read GCC 12's <expected>, and
 # clang 16 cannot either, so they build with clang 16 against its own libc++.
@@ -29,7 +31,8 @@ case "$what" in
     run) wanted=("${run_packages[@]}") ;;
     test) wanted=("${test_packages[@]}") ;;
     fuzz) wanted=("${fuzz_packages[@]}") ;;
-    *) echo "usage: $0 [run|test|fuzz]" >&2; exit 2 ;;
+    bench) wanted=("${bench_packages[@]}") ;;
+    *) echo "usage: $0 [run|test|fuzz|bench]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -63,13 +63,18 @@ std::vector<std::uint8_t> readAll(GInputStream* stream) {
     return body;
 }
 
-// Finishes a scheme request on the main thread with a response built there.
-void finishSchemeRequest(WebKitURISchemeRequest* request, const SchemeResponse& response) {
-    GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
+// Finishes a scheme request on the main thread with a response built there. The
+// engine reads the body straight from the response's buffer, which it then owns.
+void finishSchemeRequest(WebKitURISchemeRequest* request, SchemeResponse response) {
+    const gsize size = response.body.size();
+    auto* body = new std::vector<std::uint8_t>(std::move(response.body));
+    GBytes* bytes = g_bytes_new_with_free_func(
+        body->data(), size,
+        [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, body);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     g_bytes_unref(bytes);
     WebKitURISchemeResponse* answer =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
     g_object_unref(stream);
     webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response.status), nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -299,8 +304,8 @@ class GtkPlatform final : public Platform {
         auto holder = std::shared_ptr<WebKitURISchemeRequest>(
             request, [](WebKitURISchemeRequest* r) { g_object_unref(r); });
         self->events_.schemeRequest(std::move(incoming), [self, holder](SchemeResponse response) {
-            self->post([holder, response = std::move(response)] {
-                finishSchemeRequest(holder.get(), response);
+            self->post([holder, response = std::move(response)]() mutable {
+                finishSchemeRequest(holder.get(), std::move(response));
             });
         });
     }

@@ -1,0 +1,150 @@
+// The client (with the test-only `probe` plug-in) and, in the same web view, the
+// engine's own floor for every bridge benchmark: bench/bridge_page_bench.py drives it.
+//
+// The floor is set up straight on WebKitGTK, beside the client's platform layer, so
+// that it costs what the engine costs and nothing of ours:
+// - the scheme `floor`, whose handler answers at once from memory: "{}" for a small
+//   call, a 16 MiB byte body at /bytes, a 1 MiB JSON body at /json;
+// - the script message handler `floor`: a message that starts with {"floor":<id>,
+//   is answered at once by evaluating window.__floorReply(<id>, {}) (the id makes
+//   each reply script new to the engine, as the bridge's replies are).
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/platform.h"
+#include "src/lib/setup_step.h"
+#include "src/lib/startup.h"
+#include "tests/support/probe_plugin.h"
+
+namespace {
+
+constexpr std::size_t kLargeBytes = 16 * 1024 * 1024;
+constexpr std::size_t kLargeJson = 1024 * 1024;
+
+// Made once, before the page asks: the floor serves them without copying.
+struct FloorBodies {
+    std::vector<std::uint8_t> bytes;
+    std::string json;
+};
+
+const FloorBodies& floorBodies() {
+    static const FloorBodies bodies = [] {
+        FloorBodies made;
+        made.bytes.resize(kLargeBytes);
+        for (std::size_t i = 0; i < made.bytes.size(); ++i) {
+            made.bytes[i] = static_cast<std::uint8_t>(i % 251);
+        }
+        made.json = "[\"" + std::string(kLargeJson - 4, 'x') + "\"]";
+        return made;
+    }();
+    return bodies;
+}
+
+void answer(WebKitURISchemeRequest* request, const void* data, std::size_t size,
+            const char* contentType, bool preflight) {
+    GBytes* bytes = g_bytes_new_static(data, size);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+    g_object_unref(stream);
+    webkit_uri_scheme_response_set_status(response, 200, nullptr);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    if (preflight) {
+        soup_message_headers_append(headers, "Access-Control-Allow-Headers", "*");
+    } else {
+        webkit_uri_scheme_response_set_content_type(response, contentType);
+        soup_message_headers_append(headers, "Content-Type", contentType);
+        soup_message_headers_append(headers, "Quill-Response", "ok");
+    }
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+    soup_message_headers_append(headers, "Access-Control-Expose-Headers", "Quill-Response");
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+}
+
+void onFloorRequest(WebKitURISchemeRequest* request, gpointer) {
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    const std::string_view path = webkit_uri_scheme_request_get_path(request);
+    const FloorBodies& bodies = floorBodies();
+    if (method && std::strcmp(method, "OPTIONS") == 0) {
+        answer(request, "", 0, "", true);
+    } else if (path == "/bytes") {
+        answer(request, bodies.bytes.data(), bodies.bytes.size(), "application/octet-stream",
+               false);
+    } else if (path == "/json") {
+        answer(request, bodies.json.data(), bodies.json.size(), "application/json", false);
+    } else {
+        answer(request, "{}", 2, "application/json", false);
+    }
+}
+
+void onFloorMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view) {
+    constexpr std::string_view kPrefix = "{\"floor\":";
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    gchar* text = jsc_value_to_string(value);
+    const unsigned long id = std::string_view(text).starts_with(kPrefix)
+                                 ? std::strtoul(text + kPrefix.size(), nullptr, 10)
+                                 : 0;
+    g_free(text);
+    const std::string script = "window.__floorReply(" + std::to_string(id) + ", {})";
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.c_str(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+WebKitWebView* findWebView(GtkWidget* widget) {
+    if (WEBKIT_IS_WEB_VIEW(widget)) return WEBKIT_WEB_VIEW(widget);
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    WebKitWebView* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* child = children; child && !found; child = child->next) {
+        found = findWebView(GTK_WIDGET(child->data));
+    }
+    g_list_free(children);
+    return found;
+}
+
+// Runs right after the window `main` is made, before its page runs any script.
+quill::Result<void> installFloor() {
+    WebKitWebView* view = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* window = windows; window && !view; window = window->next) {
+        view = findWebView(GTK_WIDGET(window->data));
+    }
+    g_list_free(windows);
+    if (!view) return quill::fail("no web view to install the floor in");
+
+    floorBodies();
+    WebKitWebContext* context = webkit_web_view_get_context(view);
+    webkit_web_context_register_uri_scheme(context, "floor", onFloorRequest, nullptr, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, "floor");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "floor");
+
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+    webkit_user_content_manager_register_script_message_handler(content, "floor");
+    g_signal_connect(content, "script-message-received::floor", G_CALLBACK(onFloorMessage), view);
+    return {};
+}
+
+}  // namespace
+
+int main() {
+    quill::startup::StartupSeams seams;
+    seams.platformFactory = quill::host::createPlatform;
+    seams.adjustConfiguration = quill::test_support::allowProbeCommands;
+    seams.extraPlugins = quill::test_support::registerProbePlugin;
+    seams.setupStep = [setup = quill::startup::makeSetupStep()](quill::host::App& app) mutable {
+        if (auto made = setup(app); !made) return made;
+        return installFloor();
+    };
+    return quill::startup::runClient(seams);
+}

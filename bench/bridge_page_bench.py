@@ -1,0 +1,92 @@
+"""Bridge benchmarks in the engine: small calls on both transports, 100 calls in
+flight, 16 MiB byte and 1 MiB JSON results, events to 1 and 100 listeners, each
+beside the engine's floor measured in the same document (bench/pages/bridge).
+
+Usage (from the repository root, after `cmake --build --preset bench`):
+    xvfb-run -a python3 bench/bridge_page_bench.py HOST [--out results.json]
+        [--only httpSmall,postedSmall] [--scale 2] [--profile perf.data]
+
+--profile records the host process with `perf record -g` while the page runs and
+prints where its CPU time went, by library and by our own functions."""
+
+import argparse
+import json
+import os
+import signal
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+
+from harness import Client, FixtureServer  # noqa: E402
+
+
+def print_profile(data):
+    def report(*args):
+        result = subprocess.run(["perf", "report", "-i", data, "--stdio", "--no-children", *args],
+                                capture_output=True, text=True)
+        return [line for line in result.stdout.splitlines() if line and not line.startswith("#")]
+
+    print("host process CPU by library (perf, self time):")
+    for line in report("--sort", "dso", "--percent-limit", "1")[:12]:
+        print("  " + line.strip())
+    print("our own functions (quill::), self time:")
+    ours = [line for line in report("--sort", "sym", "-g", "none") if "quill::" in line]
+    for line in ours[:15]:
+        print("  " + line.strip()[:150])
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("host", nargs="?", default=os.path.join(
+        HERE, "..", "build", "bench", "bench", "bridge_bench_host"))
+    parser.add_argument("--out")
+    parser.add_argument("--only", help="comma-separated scenario names")
+    parser.add_argument("--scale", type=float)
+    parser.add_argument("--profile", help="perf data file for the host process")
+    args = parser.parse_args()
+    os.environ["QUILLVANE_CLIENT"] = os.path.abspath(args.host)
+    config = {}
+    if args.only:
+        config["only"] = args.only.split(",")
+    if args.scale:
+        config["scale"] = args.scale
+
+    def serve_config(handler):
+        body = json.dumps(config).encode()
+        handler.send_response(200)
+        handler.send_header("Content-Type", "application/json")
+        handler.send_header("Content-Length", str(len(body)))
+        handler.end_headers()
+        handler.wfile.write(body)
+
+    with FixtureServer(os.path.join(HERE, "pages", "bridge")) as server:
+        server.route("/__bench", serve_config)
+        with Client() as client:
+            perf = None
+            if args.profile:
+                perf = subprocess.Popen(["perf", "record", "-q", "-g", "-o", args.profile, "-p",
+                                         str(client.process.pid)], stdout=subprocess.DEVNULL)
+            try:
+                report = server.wait_report(lambda r: r["scenario"] in ("result", "failure"),
+                                            timeout=480)
+            finally:
+                if perf:
+                    perf.send_signal(signal.SIGINT)
+                    perf.wait(60)
+            if report["scenario"] == "failure":
+                print("benchmark page failed:", report["error"], client.stderr(), file=sys.stderr)
+                return 1
+    if args.out:
+        with open(args.out, "w") as f:
+            json.dump(report, f, indent=1)
+    else:
+        print(json.dumps(report, indent=1))
+    if args.profile:
+        print_profile(args.profile)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
