@@ -113,6 +113,20 @@ TEST_F(Win32DesktopTest, StateReadsTheLiveWindow) {
     EXPECT_EQ(read.theme, WindowTheme::Dark);
 }
 
+TEST_F(Win32DesktopTest, FocusedIsTheForegroundWindow) {
+    SetForegroundWindow(hwnd_);
+    pump();
+    EXPECT_TRUE(state().focused);
+    HWND other = CreateWindowExW(0, kTestWindowClass, L"Other", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200,
+                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(other, nullptr);
+    ShowWindow(other, SW_SHOWNORMAL);
+    SetForegroundWindow(other);
+    pump();
+    EXPECT_FALSE(state().focused);
+    DestroyWindow(other);
+}
+
 TEST_F(Win32DesktopTest, EachSwitchOfTheWindowShows) {
     struct Case {
         const char* name;
