@@ -4,7 +4,8 @@ loads the same page (bench/bare_webview.c).
 Time: from process start until the page's first inline script has seen
 QUILLVANE_SERVER and reached the fixture server. Memory: the host process's
 resident set (VmRSS) once the page has loaded. The two programs alternate run by
-run so that drift on the machine hits both alike."""
+run so that drift on the machine hits both alike, and both use the engine renderer
+that the client chooses."""
 
 import argparse
 import json
@@ -59,6 +60,9 @@ def main():
     env = dict(os.environ, XDG_DATA_HOME=os.path.join(home, "data"),
                XDG_CACHE_HOME=os.path.join(home, "cache"))
     env.pop("QUILLVANE_SERVER", None)
+    # The client picks the engine's renderer for itself (host/gtk/engine_environment.h);
+    # the bare window runs with the same one, so that the two differ by our work only.
+    env["WEBKIT_DISABLE_DMABUF_RENDERER"] = "1"
     commands = {
         "client": [args.client],
         "bare": [args.bare, PAGE_ORIGIN + "/", PAGE_ORIGIN],

@@ -1,6 +1,5 @@
 #include "bridge/host_bridge.h"
 
-#include <iostream>
 #include <memory>
 #include <thread>
 
@@ -38,7 +37,8 @@ HostBridge::HostBridge(InvocationKey key, const config::ConfigurationBundle& con
                        host::WebviewHost& webviews, HostBridgeOptions options)
     : configuration_(configuration),
       webviews_(webviews),
-      diagnostics_(options.diagnostics ? *options.diagnostics : std::cerr),
+      diagnostics_(options.diagnostics ? std::move(options.diagnostics)
+                                       : host::LineSink(host::writeStandardErrorLine)),
       key_(std::move(key)),
       schemes_{std::string(names::kIpcScheme), std::string(names::kAppScheme)} {
     if (options.registerPlugins) {
@@ -183,8 +183,7 @@ bool HostBridge::isLocalOrigin(std::string_view originText) const {
 
 void HostBridge::dispatch(CallRequest call, ReplySink reply) {
     if (!key_.matches(call.invokeKey)) {
-        diagnostics_ << "quillvane: dropped a bridge call that carried a wrong invocation key"
-                     << std::endl;
+        diagnostics_("quillvane: dropped a bridge call that carried a wrong invocation key");
         return;
     }
     reply = once(std::move(reply));

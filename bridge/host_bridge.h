@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <iosfwd>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -23,6 +22,7 @@
 #include "config/app_configuration.h"
 #include "config/url.h"
 #include "host/desktop.h"
+#include "host/diagnostics.h"
 #include "host/webview_bridge.h"
 
 namespace quill::bridge {
@@ -30,7 +30,7 @@ namespace quill::bridge {
 struct HostBridgeOptions {
     HostOs os = kThisHostOs;
     // Where the one diagnostic line about a dropped call goes (standard error).
-    std::ostream* diagnostics = nullptr;
+    host::LineSink diagnostics;
     // Fills the plug-in registry; the built-in plug-ins when empty.
     std::function<void(PluginRegistry&)> registerPlugins;
 };
@@ -99,7 +99,7 @@ class HostBridge final : public host::WebviewBridge {
 
     const config::ConfigurationBundle& configuration_;
     host::WebviewHost& webviews_;
-    std::ostream& diagnostics_;
+    host::LineSink diagnostics_;
     InvocationKey key_;
     PluginRegistry plugins_;
     std::optional<PageScripts> scripts_;

@@ -16,6 +16,9 @@ Result<void> setEnvironmentVariable(const std::string& name, const std::string& 
 // Unicode (on Windows: holds an unpaired surrogate).
 std::optional<std::string> readEnvironmentVariable(const std::string& name);
 
+// The process's working folder as UTF-8; the error text is the system's reason.
+Result<std::string> currentDirectory();
+
 // "failed to set environment variable `"NAME"` to `"VALUE"`: REASON"
 std::string environmentSetFailure(const std::string& name, const std::string& value,
                                   const std::string& reason);

@@ -1,14 +1,12 @@
 // The path plug-in: path operations under this system's rules, the usual folders,
 // and the page-start script that tells the page the separator and delimiter.
-#include <filesystem>
-#include <system_error>
-
 #include "bridge/commands/base_directory.h"
 #include "bridge/commands/builtin_plugins.h"
 #include "bridge/commands/command_support.h"
 #include "bridge/commands/path_rules.h"
 #include "bridge/script_template.h"
 #include "bridge/script_texts.h"
+#include "host/environment.h"
 
 namespace quill::bridge {
 namespace {
@@ -27,11 +25,13 @@ Result<std::vector<std::string>> parseStrings(const nlohmann::json& value) {
     return out;
 }
 
+// Through the host rather than std::filesystem, whose narrow strings on Windows are
+// in the ANSI code page and whose conversions bring the locale library into the
+// executable.
 Result<std::string> workingFolder() {
-    std::error_code error;
-    const auto path = std::filesystem::current_path(error);
-    if (error) return fail("failed to read current dir: " + error.message());
-    return path.string();
+    auto folder = host::currentDirectory();
+    if (!folder) return fail("failed to read current dir: " + folder.error().message);
+    return folder;
 }
 
 std::string pathScript(PathStyle style) {

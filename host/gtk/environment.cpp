@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "config/unicode.h"
 
 namespace quill::host {
@@ -21,6 +23,16 @@ std::optional<std::string> readEnvironmentVariable(const std::string& name) {
     std::string value(raw);
     if (!isValidUtf8(value)) return std::nullopt;
     return value;
+}
+
+Result<std::string> currentDirectory() {
+    std::string buffer(256, '\0');
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) return fail(std::strerror(errno));
+        buffer.resize(buffer.size() * 2);
+    }
+    buffer.resize(std::strlen(buffer.c_str()));
+    return buffer;
 }
 
 }  // namespace quill::host

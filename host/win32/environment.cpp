@@ -53,4 +53,19 @@ std::optional<std::string> readEnvironmentVariable(const std::string& name) {
     }
 }
 
+Result<std::string> currentDirectory() {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+        if (length == 0) return fail(win32::systemErrorText(GetLastError()));
+        if (length < buffer.size()) {
+            auto text = utf16ToUtf8(
+                std::u16string_view(reinterpret_cast<const char16_t*>(buffer.data()), length));
+            if (!text) return fail("the folder's name is not valid Unicode");
+            return *text;
+        }
+        buffer.resize(length);  // too small: length is the size needed, terminator included
+    }
+}
+
 }  // namespace quill::host

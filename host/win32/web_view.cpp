@@ -7,7 +7,6 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
-#include <filesystem>
 #include <system_error>
 
 #include "config/unicode.h"
@@ -168,16 +167,14 @@ WebView::~WebView() {
 }
 
 Result<void> WebView::build(EngineLoader& loader) {
-    // The data folder must exist before the engine is involved.
+    // The data folder must exist before the engine is involved. The shell's call
+    // rather than std::filesystem, whose path conversions would bring the C++ locale
+    // library into the executable.
     if (spec_.dataFolder) {
-        std::error_code error;
-        const std::filesystem::path folder(*spec_.dataFolder);
-        if (!std::filesystem::exists(folder, error)) {
-            std::filesystem::create_directories(folder, error);
-            if (error) {
-                return fail("failed to create the data folder " +
-                            narrow(spec_.dataFolder->c_str()) + ": " + error.message());
-            }
+        const int made = SHCreateDirectoryExW(nullptr, spec_.dataFolder->c_str(), nullptr);
+        if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS) {
+            return fail("failed to create the data folder " + narrow(spec_.dataFolder->c_str()) +
+                        ": " + systemErrorText(static_cast<DWORD>(made)));
         }
     }
 

@@ -1,7 +1,5 @@
 #include "src/lib/startup.h"
 
-#include <iostream>
-
 #include "bridge/commands/builtin_plugins.h"
 #include "bridge/host_bridge.h"
 #include "bridge/invocation_key.h"
@@ -15,15 +13,16 @@ namespace {
 
 constexpr int kStartupFailure = 1;
 
-int report(std::ostream& errors, const std::string& message) {
-    errors << message << std::endl;
+int report(const host::LineSink& errors, const std::string& message) {
+    errors(message);
     return kStartupFailure;
 }
 
 }  // namespace
 
 int runClient(const StartupSeams& seams) {
-    std::ostream& errors = seams.errors ? *seams.errors : std::cerr;
+    const host::LineSink errors =
+        seams.errors ? seams.errors : host::LineSink(host::writeStandardErrorLine);
 
     // First action, before any thread exists: engine processes inherit it.
     if (auto set = host::setEnvironmentVariable(kBrowserArgumentsVariable, kBrowserArguments);
@@ -54,7 +53,7 @@ int runClient(const StartupSeams& seams) {
     // The bridge takes the key for good and fills its scripts with it; it serves
     // every web view the shell creates from here on.
     bridge::HostBridgeOptions bridgeOptions;
-    bridgeOptions.diagnostics = &errors;
+    bridgeOptions.diagnostics = errors;
     if (seams.extraPlugins) {
         bridgeOptions.registerPlugins = [&seams](bridge::PluginRegistry& registry) {
             bridge::registerBuiltInPlugins(registry);

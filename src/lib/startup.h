@@ -2,11 +2,11 @@
 #pragma once
 
 #include <functional>
-#include <iosfwd>
 #include <optional>
 
 #include "bridge/plugin.h"
 #include "config/app_configuration.h"
+#include "host/diagnostics.h"
 #include "host/platform.h"
 #include "host/shell.h"
 
@@ -21,7 +21,7 @@ inline constexpr std::size_t kConfigurationStackBytes = 8 * 1024 * 1024;
 struct StartupSeams {
     host::PlatformFactory platformFactory;
     std::optional<host::SetupStep> setupStep;
-    std::ostream* errors = nullptr;  // standard error when null
+    host::LineSink errors;  // standard error when empty
     // Test hosts only: extra plug-ins, and the configuration change (allow-list
     // entries) that lets the page call them.
     std::function<void(config::ConfigurationBundle&)> adjustConfiguration;

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -82,9 +81,8 @@ struct FuzzBridge {
         hostBridge.webviewCreated("main", "main");
     }
     static bridge::HostBridgeOptions quietOptions() {
-        static std::ostringstream sink;
         bridge::HostBridgeOptions options;
-        options.diagnostics = &sink;
+        options.diagnostics = [](std::string_view) {};
         return options;
     }
     // The origin of the page the client loads, without its trailing "/".

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <string_view>
 
 #include "bridge/commands/builtin_plugins.h"
 #include "bridge/names.h"
@@ -35,9 +35,9 @@ class RecordingHost final : public host::WebviewHost {
     std::string failing;
 };
 
-HostBridgeOptions withDiagnostics(std::ostream& stream) {
+HostBridgeOptions withDiagnostics(std::string& text) {
     HostBridgeOptions options;
-    options.diagnostics = &stream;
+    options.diagnostics = [&text](std::string_view line) { text.append(line).append("\n"); };
     return options;
 }
 
@@ -100,7 +100,7 @@ class HostBridgeTest : public ::testing::Test {
 
     config::ConfigurationBundle configuration;
     RecordingHost host;
-    std::ostringstream diagnostics;
+    std::string diagnostics;
     std::optional<HostBridge> bridge;
 };
 
@@ -152,7 +152,7 @@ TEST_F(HostBridgeTest, WrongKeyIsDroppedWithOneLineNamingNoKey) {
     CallRequest request = call("plugin:event|emit", {{"event", "x"}});
     request.invokeKey = "ZZZZZZZZZZZZZZZZZZZZ";
     EXPECT_FALSE(run(request));
-    const std::string line = diagnostics.str();
+    const std::string& line = diagnostics;
     EXPECT_NE(line.find("wrong invocation key"), std::string::npos);
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
     EXPECT_EQ(line.find(kKey), std::string::npos);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sstream>
+#include <string_view>
 
 #include "bridge/call_limits.h"
 #include "bridge/names.h"
@@ -106,9 +106,9 @@ TEST_F(SecurityTest, RemotePostedCallsAreRefusedToo) {
 }
 
 TEST_F(SecurityTest, TheKeyNeverLeavesTheInvocationScript) {
-    std::ostringstream diagnostics;
+    std::string lines;
     HostBridgeOptions options;
-    options.diagnostics = &diagnostics;
+    options.diagnostics = [&lines](std::string_view line) { lines.append(line).append("\n"); };
     RecordingHost pageHost;
     HostBridge watched(InvocationKey::fromText(kKey), configuration, pageHost, options);
     watched.setDesktop(&desktop);
@@ -169,7 +169,6 @@ TEST_F(SecurityTest, TheKeyNeverLeavesTheInvocationScript) {
         EXPECT_EQ(script.find(kKey), std::string::npos) << script;
     }
     // The dropped calls were reported, without the key or any part of a near miss.
-    const std::string lines = diagnostics.str();
     EXPECT_NE(lines.find("wrong invocation key"), std::string::npos);
     EXPECT_EQ(lines.find("0123456789"), std::string::npos) << lines;
 }

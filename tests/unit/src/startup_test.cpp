@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <string_view>
 
 #include "host/environment.h"
 #include "src/lib/main_window.h"
@@ -56,15 +56,17 @@ class StartupTest : public ::testing::Test {
         FakePlatform::quitCalled = false;
         FakePlatform::runs = 0;
     }
-    std::ostringstream errors;
+    // What the client wrote to its error stream, one line per message.
+    std::string errors;
+    host::LineSink errorLines = [this](std::string_view line) { errors.append(line).append("\n"); };
 };
 
 TEST_F(StartupTest, OpensTheMainWindowAndEndsWithStatusZero) {
     StartupSeams seams;
     seams.platformFactory = fakeFactory();
-    seams.errors = &errors;
+    seams.errors = errorLines;
     EXPECT_EQ(runClient(seams), 0);
-    EXPECT_EQ(errors.str(), "");
+    EXPECT_EQ(errors, "");
     ASSERT_EQ(FakePlatform::created.size(), 1u);
     const auto& windowSpec = FakePlatform::created[0];
     EXPECT_EQ(windowSpec.label, "main");
@@ -88,7 +90,7 @@ TEST_F(StartupTest, ReplacesAnInheritedBrowserArgumentsValue) {
     ASSERT_TRUE(host::setEnvironmentVariable(kBrowserArgumentsVariable, "--inherited-flag"));
     StartupSeams seams;
     seams.platformFactory = fakeFactory();
-    seams.errors = &errors;
+    seams.errors = errorLines;
     EXPECT_EQ(runClient(seams), 0);
     EXPECT_EQ(host::readEnvironmentVariable(kBrowserArgumentsVariable), kBrowserArguments);
 }
@@ -96,11 +98,10 @@ TEST_F(StartupTest, ReplacesAnInheritedBrowserArgumentsValue) {
 TEST_F(StartupTest, SetupFailureEndsWithTheSetupMessage) {
     StartupSeams seams;
     seams.platformFactory = fakeFactory();
-    seams.errors = &errors;
+    seams.errors = errorLines;
     seams.setupStep = [](host::App&) -> Result<void> { return fail("no engine here"); };
     EXPECT_NE(runClient(seams), 0);
-    EXPECT_EQ(errors.str(),
-              "Failed to setup app: error encountered during setup hook: no engine here\n");
+    EXPECT_EQ(errors, "Failed to setup app: error encountered during setup hook: no engine here\n");
     EXPECT_TRUE(FakePlatform::quitCalled);
 }
 
@@ -108,9 +109,9 @@ TEST_F(StartupTest, WindowCreationFailureIsTheSetupError) {
     FakePlatform::failCreation = true;
     StartupSeams seams;
     seams.platformFactory = fakeFactory();
-    seams.errors = &errors;
+    seams.errors = errorLines;
     EXPECT_NE(runClient(seams), 0);
-    EXPECT_EQ(errors.str(),
+    EXPECT_EQ(errors,
               "Failed to setup app: error encountered during setup hook: the native window could "
               "not be created\n");
 }
@@ -119,9 +120,9 @@ TEST_F(StartupTest, ShellBuildFailureNamesTheDiagnostic) {
     StartupSeams seams;
     seams.platformFactory = [](host::PlatformEvents&, const config::ConfigurationBundle&)
         -> Result<std::unique_ptr<host::Platform>> { return fail("no display"); };
-    seams.errors = &errors;
+    seams.errors = errorLines;
     EXPECT_NE(runClient(seams), 0);
-    EXPECT_EQ(errors.str(), "error while running the application: no display\n");
+    EXPECT_EQ(errors, "error while running the application: no display\n");
 }
 
 TEST_F(StartupTest, SetupRunsOnceAndRefusesASecondMainWindow) {
@@ -129,7 +130,7 @@ TEST_F(StartupTest, SetupRunsOnceAndRefusesASecondMainWindow) {
     std::optional<Error> second;
     StartupSeams seams;
     seams.platformFactory = fakeFactory();
-    seams.errors = &errors;
+    seams.errors = errorLines;
     seams.setupStep = [&](host::App& app) -> Result<void> {
         ++calls;
         auto request = mainWindowRequest(app.configuration().app, "void 0;");

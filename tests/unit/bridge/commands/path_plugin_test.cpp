@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "bridge/commands/base_directory.h"
 #include "command_fixture.h"
 
@@ -76,6 +78,11 @@ TEST_F(CommandTest, PathCommands) {
     const json home = ok("path|resolve_directory", {{"directory", 21}, {"path", "sub"}});
     ASSERT_TRUE(home.is_string());
     EXPECT_TRUE(home.get<std::string>().ends_with("sub"));
+}
+
+TEST_F(CommandTest, ResolveStartsFromTheWorkingFolder) {
+    const std::string folder = std::filesystem::current_path().string();
+    EXPECT_EQ(ok("path|resolve", {{"paths", {"b"}}}), ok("path|join", {{"paths", {folder, "b"}}}));
 }
 
 TEST_F(CommandTest, PathScriptPublishesSeparatorAndDelimiter) {
