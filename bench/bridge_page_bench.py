@@ -6,8 +6,9 @@ Usage (from the repository root, after `cmake --build --preset bench`):
     xvfb-run -a python3 bench/bridge_page_bench.py HOST [--out results.json]
         [--only httpSmall,postedSmall] [--scale 2] [--profile perf.data]
 
---profile records the host process with `perf record -g` while the page runs and
-prints where its CPU time went, by library and by our own functions."""
+--profile records the host and its engine processes with `perf record -g` while
+the page runs and prints where their CPU time went, by process and library, and
+which of our own functions took any."""
 
 import argparse
 import json
@@ -15,6 +16,7 @@ import os
 import signal
 import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
@@ -22,17 +24,29 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 from harness import Client, FixtureServer  # noqa: E402
 
 
+def engine_processes(host_pid):
+    """The host and the engine processes it started (web and network processes)."""
+    pids = [host_pid]
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/task/{pid}/children") as f:
+                pids += [int(child) for child in f.read().split()]
+        except OSError:
+            pass
+    return pids
+
+
 def print_profile(data):
     def report(*args):
-        result = subprocess.run(["perf", "report", "-i", data, "--stdio", "--no-children", *args],
-                                capture_output=True, text=True)
+        result = subprocess.run(["perf", "report", "-i", data, "--stdio", "--no-children", "-g",
+                                 "none", *args], capture_output=True, text=True)
         return [line for line in result.stdout.splitlines() if line and not line.startswith("#")]
 
-    print("host process CPU by library (perf, self time):")
-    for line in report("--sort", "dso", "--percent-limit", "1")[:12]:
+    print("CPU of the host and engine processes by process and library (perf, self time):")
+    for line in report("--sort", "comm,dso", "--percent-limit", "1")[:20]:
         print("  " + line.strip())
     print("our own functions (quill::), self time:")
-    ours = [line for line in report("--sort", "sym", "-g", "none") if "quill::" in line]
+    ours = [line for line in report("--sort", "sym") if "quill::" in line]
     for line in ours[:15]:
         print("  " + line.strip()[:150])
 
@@ -66,8 +80,11 @@ def main():
         with Client() as client:
             perf = None
             if args.profile:
+                # Once the engine's processes exist: the page starts right after its load.
+                time.sleep(2)
+                pids = ",".join(str(pid) for pid in engine_processes(client.process.pid))
                 perf = subprocess.Popen(["perf", "record", "-q", "-g", "-o", args.profile, "-p",
-                                         str(client.process.pid)], stdout=subprocess.DEVNULL)
+                                         pids], stdout=subprocess.DEVNULL)
             try:
                 report = server.wait_report(lambda r: r["scenario"] in ("result", "failure"),
                                             timeout=480)
