@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "host/scheme_limits.h"
+
 namespace quill::bridge {
 
 // Largest HTTP request body, and largest posted message text, in bytes.
@@ -14,6 +16,9 @@ inline constexpr std::string_view kRequestTooLargeMessage =
     "request body is larger than 16777216 bytes";
 inline constexpr std::string_view kMessageTooLargeMessage =
     "posted message is larger than 16777216 bytes";
+// The platform reads a body up to one byte past the bound, so a larger one is
+// still seen as too large.
+static_assert(host::kSchemeBodyReadLimit > kMaxCallBytes);
 
 // Deepest nesting of arrays and objects in a call's JSON; the outermost value
 // is level 1.

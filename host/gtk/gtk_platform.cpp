@@ -2,6 +2,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -15,6 +16,7 @@
 #include "host/gtk/page_policies.h"
 #include "host/gtk/webrtc_notice.h"
 #include "host/platform.h"
+#include "host/scheme_limits.h"
 
 namespace quill::host {
 namespace {
@@ -51,12 +53,15 @@ std::string rawPath(std::string_view uri) {
     return std::string(uri.substr(start, end == std::string_view::npos ? end : end - start));
 }
 
+// The body up to kSchemeBodyReadLimit bytes: past that the bridge refuses it
+// anyway, so the rest is not copied.
 std::vector<std::uint8_t> readAll(GInputStream* stream) {
     std::vector<std::uint8_t> body;
     if (!stream) return body;
     std::uint8_t buffer[16384];
-    while (true) {
-        const gssize got = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
+    while (body.size() < kSchemeBodyReadLimit) {
+        const std::size_t want = std::min(sizeof buffer, kSchemeBodyReadLimit - body.size());
+        const gssize got = g_input_stream_read(stream, buffer, want, nullptr, nullptr);
         if (got <= 0) break;
         body.insert(body.end(), buffer, buffer + got);
     }

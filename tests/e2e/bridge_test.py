@@ -68,6 +68,14 @@ class BridgeTest(unittest.TestCase):
                        "alphanumeric characters, `-`, `/`, `:` and `_`.",
         })
 
+    def test_bounds_reach_the_page_as_errors(self):
+        self.assertEqual(self.report("bounds")["texts"], {
+            "http": "request body is larger than 16777216 bytes",
+            "httpAtLimit": 16777216,
+            "deep": "JSON nested deeper than 128 levels",
+            "posted": "posted message is larger than 16777216 bytes",
+        })
+
     def test_listen_emit_emit_to_unlisten(self):
         got = self.report("events")["got"]
         # Each handler sees its own event id; emit_to Window("main") skips the Webview

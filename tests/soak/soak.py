@@ -107,6 +107,10 @@ def main():
         "rss_after_first_document_mib": round(first / 1024, 1),
         "rss_at_end_mib": round(final_rss / 1024, 1),
         "rss_growth_mib": round(growth_mib, 2),
+        # Ten samples across the run: steady growth shows as a rising line, a
+        # one-off step (allocator, engine caches) as a single jump.
+        "rss_samples_mib": [round(state["rss"][i * (len(state["rss"]) - 1) // 9] / 1024, 1)
+                            for i in range(10)] if len(state["rss"]) >= 10 else [],
         "seconds": round(elapsed, 1), "calls_per_second": round(calls / elapsed, 1),
         "host_alive": alive, "errors": state["errors"][:5],
     }
