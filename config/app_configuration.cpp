@@ -70,7 +70,13 @@ Result<std::string> resolvePagePath(const AppConfiguration& app, const std::stri
     if (!baseUrl) return fail("invalid page base `" + base + "`: " + baseUrl.error().message);
     auto resolved = tryResolveReference(*baseUrl, path);
     if (!resolved) return fail("invalid page path `" + path + "`: " + resolved.error().message);
-    return resolved->serialize();
+    // A reference can be well formed and still resolve to no usable URL, such as
+    // "https:////x" (an https URL without a host): the result must parse too.
+    std::string url = resolved->serialize();
+    if (auto checked = parseUrl(url); !checked) {
+        return fail("invalid page path `" + path + "`: " + checked.error().message);
+    }
+    return url;
 }
 
 }  // namespace quill::config

@@ -72,6 +72,11 @@ TEST(PagePath, ResolvesAgainstTheFrontendOrigin) {
     const auto bad = resolvePagePath(app, "a b.html");
     ASSERT_FALSE(bad.has_value());
     EXPECT_EQ(bad.error().message, "invalid page path `a b.html`: invalid character in URL");
+
+    // Found by fuzzing: a well-formed reference whose result is no URL.
+    const auto hostless = resolvePagePath(app, "https:////ev");
+    ASSERT_FALSE(hostless.has_value()) << *hostless;
+    EXPECT_EQ(hostless.error().message, "invalid page path `https:////ev`: empty host");
 }
 
 TEST(PagePath, CompiledOriginAndLocalFallback) {
