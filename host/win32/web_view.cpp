@@ -10,10 +10,12 @@
 #include <system_error>
 
 #include "config/unicode.h"
+#include "host/scheme_limits.h"
 #include "host/win32/com_callback.h"
 #include "host/win32/environment_options.h"
 #include "host/win32/file_drop_target.h"
 #include "host/win32/host_task.h"
+#include "host/win32/stream_reading.h"
 #include "host/win32/system_error.h"
 
 namespace quill::host::win32 {
@@ -96,19 +98,6 @@ HWND createContainer(HWND parent) {
     return CreateWindowExW(0, kContainerClass, nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0,
                            0, client.right - client.left, client.bottom - client.top, parent,
                            nullptr, GetModuleHandleW(nullptr), nullptr);
-}
-
-std::vector<std::uint8_t> readStream(IStream* stream) {
-    std::vector<std::uint8_t> bytes;
-    if (stream == nullptr) return bytes;
-    std::uint8_t chunk[16 * 1024];
-    for (;;) {
-        ULONG got = 0;
-        const HRESULT result = stream->Read(chunk, sizeof chunk, &got);
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (FAILED(result) || got == 0 || result == S_FALSE) break;
-    }
-    return bytes;
 }
 
 // A response waiting for its deferral; lives on the main thread only.
@@ -443,7 +432,7 @@ void WebView::answerSchemeRequest(ICoreWebView2WebResourceRequestedEventArgs* ar
     }
     ComPtr<IStream> content;
     if (readable && SUCCEEDED(request->get_Content(content.put()))) {
-        call.body = readStream(content.get());
+        call.body = readStream(content.get(), kSchemeBodyReadLimit);
     }
 
     ComPtr<ICoreWebView2Deferral> deferral;

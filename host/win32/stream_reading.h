@@ -1,0 +1,17 @@
+// Reading a request body stream from the engine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct IStream;
+
+namespace quill::host::win32 {
+
+// The stream's bytes up to `limit`: the bridge refuses a body past its bound, so
+// the rest of an oversized body is never copied into the host. A null stream is
+// an empty body; a read error ends the body where it happened.
+std::vector<std::uint8_t> readStream(IStream* stream, std::size_t limit);
+
+}  // namespace quill::host::win32
