@@ -120,8 +120,8 @@ def rows_from_dispatch(dispatch):
         value = seconds(b) * 1e6
         return f"{value:.2f} us", "< 5 us", "met" if value < 5 else "NOT met"
 
-    def time_in(scale, unit, spec):
-        return lambda b: (f"{seconds(b) * scale:{spec}} {unit}",)
+    def time_in(scale, unit, number_format):
+        return lambda b: (f"{seconds(b) * scale:{number_format}} {unit}",)
 
     def throughput(b):
         return (f"{b['bytes_per_second'] / 2**20:.0f} MiB/s",)

@@ -41,12 +41,12 @@ TEST(HostWindowRules, DarkTitleBarAttributeByBuild) {
 
 TEST(HostWindowRules, MinimumClientSizeHoldsWithAMenuBar) {
     ASSERT_TRUE(registerHostWindowClass());
-    NativeWindowSpec spec;
-    spec.label = "main";
-    spec.title = "Sala";
-    spec.innerSize = {400, 300};
-    spec.minInnerSize = LogicalSize{300, 200};
-    auto window = HostWindow::create(spec, {});
+    NativeWindowSpec windowSpec;
+    windowSpec.label = "main";
+    windowSpec.title = "Sala";
+    windowSpec.innerSize = {400, 300};
+    windowSpec.minInnerSize = LogicalSize{300, 200};
+    auto window = HostWindow::create(windowSpec, {});
     ASSERT_TRUE(window) << window.error().message;
     HWND hwnd = (*window)->handle();
     HMENU bar = CreateMenu();
