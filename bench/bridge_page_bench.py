@@ -21,7 +21,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 
-from harness import Client, FixtureServer  # noqa: E402
+from harness import Client, FixtureServer, send_json  # noqa: E402
 
 
 def engine_processes(host_pid):
@@ -68,12 +68,7 @@ def main():
         config["scale"] = args.scale
 
     def serve_config(handler):
-        body = json.dumps(config).encode()
-        handler.send_response(200)
-        handler.send_header("Content-Type", "application/json")
-        handler.send_header("Content-Length", str(len(body)))
-        handler.end_headers()
-        handler.wfile.write(body)
+        send_json(handler, config)
 
     with FixtureServer(os.path.join(HERE, "pages", "bridge")) as server:
         server.route("/__bench", serve_config)

@@ -35,6 +35,20 @@ def wait_until(predicate, timeout, interval=0.05, what="condition"):
         time.sleep(interval)
 
 
+def send_body(handler, data, content_type):
+    """Answers a fixture server request with 200 and `data` (bytes)."""
+    handler.send_response(200)
+    handler.send_header("Content-Type", content_type)
+    handler.send_header("Content-Length", str(len(data)))
+    handler.end_headers()
+    handler.wfile.write(data)
+
+
+def send_json(handler, value):
+    """Answers a fixture server request with 200 and `value` as JSON."""
+    send_body(handler, json.dumps(value).encode(), "application/json")
+
+
 class FixtureServer:
     """Serves one fixture folder at the page origin. Pages report to the test with
     POST /__report (a JSON body); each report is kept in arrival order. Extra
@@ -74,21 +88,13 @@ class FixtureServer:
                 if self._dispatch():
                     return
                 if urllib.parse.urlsplit(self.path).path == "/report.js":
-                    self._send_file(SHARED_REPORT_SCRIPT, "text/javascript")
+                    with open(SHARED_REPORT_SCRIPT, "rb") as file:
+                        send_body(self, file.read(), "text/javascript")
                     return
                 # The client always opens "/": serve the scenario's page there.
                 if urllib.parse.urlsplit(self.path).path == "/":
                     self.path = "/" + server.index
                 super().do_GET()
-
-            def _send_file(self, path, content_type):
-                with open(path, "rb") as file:
-                    data = file.read()
-                self.send_response(200)
-                self.send_header("Content-Type", content_type)
-                self.send_header("Content-Length", str(len(data)))
-                self.end_headers()
-                self.wfile.write(data)
 
             def do_POST(self):
                 if self._dispatch():

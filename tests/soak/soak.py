@@ -20,7 +20,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from harness import Client, FixtureServer  # noqa: E402
+from harness import Client, FixtureServer, send_json  # noqa: E402
 
 
 def rss_kib(pid):
@@ -75,12 +75,7 @@ def main():
                 if not more:
                     state["done"].set()
                 answer = {"reload": more}
-        data = json.dumps(answer).encode()
-        handler.send_response(200)
-        handler.send_header("Content-Type", "application/json")
-        handler.send_header("Content-Length", str(len(data)))
-        handler.end_headers()
-        handler.wfile.write(data)
+        send_json(handler, answer)
 
     with FixtureServer("soak") as server:
         server.route("/__soak", soak_route)
