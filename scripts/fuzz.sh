@@ -6,7 +6,8 @@
 # script with the reproducer saved under build/fuzz/findings/<target>/.
 # Usage: scripts/fuzz.sh [runs] [target ...]   (default: 10000000 runs, all targets)
 # Environment: QUILLVANE_FUZZ_JOBS (build jobs, default 2),
-#              QUILLVANE_FUZZ_MAX_LEN (largest input, default 65536 bytes).
+#              QUILLVANE_FUZZ_MAX_LEN (largest input, default 65536 bytes),
+#              QUILLVANE_FUZZ_SEED (fixes the fuzzer's random seed, so a run repeats).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,6 +39,7 @@ for target in "${targets[@]}"; do
     echo "==> $target: $runs runs"
     start=$SECONDS
     "$bin/$target" -runs="$runs" -max_len="${QUILLVANE_FUZZ_MAX_LEN:-65536}" \
+        ${QUILLVANE_FUZZ_SEED:+-seed="$QUILLVANE_FUZZ_SEED"} \
         -artifact_prefix="$findings/$target/" -print_final_stats=1 "$scratch" \
         2>"$work/$target.log" || {
         tail -n 60 "$work/$target.log" >&2

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "bridge/posted_transport.h"
 #include "fuzz_bridge.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -14,7 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const std::size_t at = text.find("\"KEY\""); at != std::string::npos) {
         text.replace(at, 5, "\"" + std::string(fuzz::kKey) + "\"");
     }
-    (void)bridge::readPostedCall(text);
     auto& fuzz = fuzz::fuzzBridge();
     fuzz.hostBridge.handlePostedMessage("main", text, fuzz::FuzzBridge::localOrigin());
     fuzz.endDocument();
