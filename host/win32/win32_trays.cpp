@@ -19,6 +19,18 @@ NOTIFYICONDATAW iconData(HWND window, std::uint32_t key) {
     return data;
 }
 
+// Everything the shell shows of an icon: its picture, tooltip and our callback.
+NOTIFYICONDATAW fullIconData(HWND window, std::uint32_t key, HICON icon,
+                             const wchar_t (&tooltip)[128]) {
+    NOTIFYICONDATAW data = iconData(window, key);
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = kTrayCallbackMessage;
+    // Without a picture the icon shows the system's application icon (shared, not freed).
+    data.hIcon = icon != nullptr ? icon : LoadIconW(nullptr, IDI_APPLICATION);
+    std::copy_n(tooltip, 128, data.szTip);
+    return data;
+}
+
 // The tooltip holds at most 127 UTF-16 units and its terminator.
 void copyTooltip(const std::optional<std::string>& tooltip, wchar_t (&out)[128]) {
     out[0] = L'\0';
@@ -63,11 +75,13 @@ Result<void> Win32Trays::ensureWindow() {
     if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
         return fail("failed to register the tray window class: " + systemErrorText(GetLastError()));
     }
-    window_ = CreateWindowExW(0, kTrayWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                              GetModuleHandleW(nullptr), this);
+    // A tool window so that it never appears in the taskbar, and never shown.
+    window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kTrayWindowClass, L"", WS_POPUP, 0, 0, 0, 0,
+                              nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (window_ == nullptr) {
         return fail("failed to create the tray window: " + systemErrorText(GetLastError()));
     }
+    taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
     return {};
 }
 
@@ -81,12 +95,9 @@ Result<void> Win32Trays::show(std::uint32_t key, const TrayState& state, MenuAct
     }
     const bool existed = entries_.contains(key);
     Entry& entry = entries_[key];
-    NOTIFYICONDATAW data = iconData(window_, key);
-    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    data.uCallbackMessage = kTrayCallbackMessage;
-    // Without a picture the icon shows the system's application icon (shared, not freed).
-    data.hIcon = icon ? icon.get() : LoadIconW(nullptr, IDI_APPLICATION);
-    copyTooltip(state.tooltip, data.szTip);
+    wchar_t tooltip[128];
+    copyTooltip(state.tooltip, tooltip);
+    NOTIFYICONDATAW data = fullIconData(window_, key, icon.get(), tooltip);
 
     if (state.visible && !entry.added) {
         if (!Shell_NotifyIconW(NIM_ADD, &data)) {
@@ -108,6 +119,7 @@ Result<void> Win32Trays::show(std::uint32_t key, const TrayState& state, MenuAct
         entry.added = false;
     }
     entry.icon = std::move(icon);  // the shell keeps its own copy; ours goes with the entry
+    std::copy_n(tooltip, 128, entry.tooltip);
     entry.menu = state.menu;
     entry.menuOnLeftClick = state.menuOnLeftClick;
     entry.activated = std::move(activated);
@@ -170,6 +182,15 @@ void Win32Trays::showMenu(std::uint32_t key) {
     if (activated) activated(command->rid);
 }
 
+void Win32Trays::addAgain() {
+    for (auto& [key, entry] : entries_) {
+        if (!entry.added) continue;
+        NOTIFYICONDATAW data = fullIconData(window_, key, entry.icon.get(), entry.tooltip);
+        // A shell that refuses the icon now leaves it out; the next show tries again.
+        if (!Shell_NotifyIconW(NIM_ADD, &data)) entry.added = false;
+    }
+}
+
 LRESULT CALLBACK Win32Trays::windowProcedure(HWND hwnd, UINT message, WPARAM wParam,
                                              LPARAM lParam) {
     if (message == WM_NCCREATE) {
@@ -179,6 +200,10 @@ LRESULT CALLBACK Win32Trays::windowProcedure(HWND hwnd, UINT message, WPARAM wPa
     auto* self = reinterpret_cast<Win32Trays*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (self != nullptr && message == kTrayCallbackMessage) {
         self->clicked(static_cast<std::uint32_t>(wParam), static_cast<UINT>(lParam));
+        return 0;
+    }
+    if (self != nullptr && self->taskbarCreated_ != 0 && message == self->taskbarCreated_) {
+        self->addAgain();
         return 0;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);

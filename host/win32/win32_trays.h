@@ -1,5 +1,7 @@
-// Tray icons on Windows: Shell_NotifyIconW, with a hidden message-only window of
-// our own class receiving the icons' mouse messages.
+// Tray icons on Windows: Shell_NotifyIconW, with a hidden window of our own class
+// receiving the icons' mouse messages. It is a top-level window that is never
+// shown, not a message-only one, because only top-level windows hear the
+// TaskbarCreated broadcast after the shell restarts and has forgotten our icons.
 #pragma once
 
 #include <windows.h>
@@ -36,14 +38,15 @@ class Win32Trays {
     // Fails when the shell no longer knew the icon.
     Result<void> remove(std::uint32_t key);
 
-    // The message window, created with the first icon; null before.
-    HWND messageWindow() const { return window_; }
+    // The tray window, created with the first icon; null before.
+    HWND trayWindow() const { return window_; }
     // What a click on the icon does: the menu per menuOnLeftClick, right: the menu.
     void clicked(std::uint32_t key, UINT mouseMessage);
 
   private:
     struct Entry {
         IconHandle icon;
+        wchar_t tooltip[128] = {};
         std::optional<MenuNode> menu;
         bool menuOnLeftClick = true;
         bool added = false;  // in the tray now (a hidden icon is not)
@@ -52,10 +55,13 @@ class Win32Trays {
 
     Result<void> ensureWindow();
     void showMenu(std::uint32_t key);
+    // Puts every icon that should be in the tray back after the shell restarted.
+    void addAgain();
     static LRESULT CALLBACK windowProcedure(HWND, UINT, WPARAM, LPARAM);
 
     PredefinedRunner predefined_;
     HWND window_ = nullptr;
+    UINT taskbarCreated_ = 0;  // the shell's registered message; 0 if it has none
     std::map<std::uint32_t, Entry> entries_;
 };
 

@@ -37,15 +37,16 @@ TEST(Win32Trays, IconsAreAddedModifiedHiddenAndDeleted) {
     std::vector<std::string> predefined;
     auto trays = std::make_unique<Win32Trays>(
         [&](const std::string& action) { predefined.push_back(action); });
-    EXPECT_EQ(trays->messageWindow(), nullptr);
+    EXPECT_EQ(trays->trayWindow(), nullptr);
 
     TrayState state = sampleState();
     auto shown = trays->show(7, state, {});
     ASSERT_TRUE(shown) << shown.error().message;
-    HWND window = trays->messageWindow();
+    HWND window = trays->trayWindow();
     ASSERT_NE(window, nullptr);
-    // A message-only window of our own class.
-    EXPECT_EQ(FindWindowExW(HWND_MESSAGE, nullptr, kTrayWindowClass, nullptr), window);
+    // A top-level window of our own class that is never shown.
+    EXPECT_EQ(FindWindowW(kTrayWindowClass, nullptr), window);
+    EXPECT_FALSE(IsWindowVisible(window));
     EXPECT_TRUE(inTray(window, 7));
 
     state.tooltip = std::string(300, 'x');  // longer than the tray holds
@@ -69,6 +70,35 @@ TEST(Win32Trays, IconsAreAddedModifiedHiddenAndDeleted) {
     EXPECT_FALSE(inTray(window, 8));
     EXPECT_FALSE(IsWindow(window));
     EXPECT_TRUE(predefined.empty());
+}
+
+// A restarted shell has no icons and announces itself with TaskbarCreated to
+// every top-level window: the icons that were in the tray come back, hidden
+// ones stay out.
+TEST(Win32Trays, IconsComeBackWhenTheShellRestarts) {
+    Win32Trays trays({});
+    ASSERT_TRUE(trays.show(1, sampleState(), {}));
+    TrayState hidden = sampleState();
+    hidden.visible = false;
+    ASSERT_TRUE(trays.show(2, hidden, {}));
+    HWND window = trays.trayWindow();
+
+    NOTIFYICONDATAW forget{};
+    forget.cbSize = sizeof forget;
+    forget.hWnd = window;
+    forget.uID = 1;
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &forget));
+    ASSERT_FALSE(inTray(window, 1));
+
+    // As the shell sends it: to all top-level windows, waiting for each.
+    SendMessageTimeoutW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0,
+                        SMTO_ABORTIFHUNG, 5000, nullptr);
+    EXPECT_TRUE(inTray(window, 1));
+    EXPECT_FALSE(inTray(window, 2));
+    // The icon is ours again: it updates and leaves as before.
+    EXPECT_TRUE(trays.show(1, sampleState(), {}));
+    EXPECT_TRUE(trays.remove(1));
+    EXPECT_FALSE(inTray(window, 1));
 }
 
 TEST(Win32Trays, AnIconPictureOfTheWrongSizeFails) {
@@ -98,16 +128,16 @@ TEST(Win32Trays, ClicksOpenTheMenuAsConfigured) {
     state.menu = menu;
     state.menuOnLeftClick = false;
     ASSERT_TRUE(trays.show(1, state, {}));
-    EXPECT_FALSE(menuOpenedBy(trays.messageWindow(), [&] { trays.clicked(1, WM_LBUTTONUP); }));
-    EXPECT_TRUE(menuOpenedBy(trays.messageWindow(), [&] { trays.clicked(1, WM_RBUTTONUP); }));
+    EXPECT_FALSE(menuOpenedBy(trays.trayWindow(), [&] { trays.clicked(1, WM_LBUTTONUP); }));
+    EXPECT_TRUE(menuOpenedBy(trays.trayWindow(), [&] { trays.clicked(1, WM_RBUTTONUP); }));
     state.menuOnLeftClick = true;
     ASSERT_TRUE(trays.show(1, state, {}));
-    EXPECT_TRUE(menuOpenedBy(trays.messageWindow(), [&] { trays.clicked(1, WM_LBUTTONUP); }));
+    EXPECT_TRUE(menuOpenedBy(trays.trayWindow(), [&] { trays.clicked(1, WM_LBUTTONUP); }));
     // Through the shell's callback message as well.
-    EXPECT_TRUE(menuOpenedBy(trays.messageWindow(), [&] {
-        SendMessageW(trays.messageWindow(), kTrayCallbackMessage, 1, WM_RBUTTONUP);
+    EXPECT_TRUE(menuOpenedBy(trays.trayWindow(), [&] {
+        SendMessageW(trays.trayWindow(), kTrayCallbackMessage, 1, WM_RBUTTONUP);
     }));
-    EXPECT_FALSE(menuOpenedBy(trays.messageWindow(), [&] { trays.clicked(2, WM_RBUTTONUP); }));
+    EXPECT_FALSE(menuOpenedBy(trays.trayWindow(), [&] { trays.clicked(2, WM_RBUTTONUP); }));
 }
 
 TEST(Win32Trays, ChosenEntriesReportAndChecksStayFlipped) {
@@ -126,10 +156,10 @@ TEST(Win32Trays, ChosenEntriesReportAndChecksStayFlipped) {
     ASSERT_TRUE(trays.show(1, state, [&](std::uint32_t rid) { chosen.push_back(rid); }));
     const auto rightClick = [&] { trays.clicked(1, WM_RBUTTONUP); };
 
-    EXPECT_EQ(driveMenu(trays.messageWindow(), true, rightClick), false);
+    EXPECT_EQ(driveMenu(trays.trayWindow(), true, rightClick), false);
     EXPECT_EQ(chosen, std::vector<std::uint32_t>{4});
     // Drawn again from the icon's copy, which flipped with the choice.
-    EXPECT_EQ(driveMenu(trays.messageWindow(), true, rightClick), true);
+    EXPECT_EQ(driveMenu(trays.trayWindow(), true, rightClick), true);
     EXPECT_EQ(chosen, (std::vector<std::uint32_t>{4, 4}));
 
     // Predefined entries act on their own and report nothing.
@@ -140,7 +170,7 @@ TEST(Win32Trays, ChosenEntriesReportAndChecksStayFlipped) {
     quit.rid = 9;
     state.menu->children = {quit};
     ASSERT_TRUE(trays.show(1, state, [&](std::uint32_t rid) { chosen.push_back(rid); }));
-    EXPECT_EQ(driveMenu(trays.messageWindow(), true, rightClick), false);
+    EXPECT_EQ(driveMenu(trays.trayWindow(), true, rightClick), false);
     EXPECT_EQ(predefined, std::vector<std::string>{"Quit"});
     EXPECT_EQ(chosen.size(), 2u);
 }
