@@ -4,8 +4,9 @@ The page (tests/fixtures/soak) makes calls over both transports, with events and
 channel fetches among them, reloads, and does it again. Calls are spread over
 the documents; a few are left in flight at each reload, so that replies reach a
 document that did not make them. The run reports the host process's resident
-memory after the first document and at the end, the calls that got no reply
-within the timeout, and the rate.
+memory after the first document and at the end, its growth between the first
+and the last tenth of the run, the calls that got no reply within the
+timeout, and the rate.
 
 Usage (under an X server, from the repository root; scripts/soak.sh does this):
     python3 tests/soak/soak.py [--calls N] [--reloads N] [--concurrency N]
@@ -39,10 +40,18 @@ def main():
     parser.add_argument("--in-flight", type=int, default=8, help="calls left running at each reload")
     parser.add_argument("--timeout-ms", type=int, default=20000, help="a call unanswered this long is lost")
     parser.add_argument("--max-growth-mib", type=float, default=5.0)
+    parser.add_argument("--rss-log", help="write the host's RSS after each document here (KiB, one a line)")
     args = parser.parse_args()
 
     documents = args.reloads + 1
-    per_document = max(1, args.calls // documents)
+
+    # The calls split as evenly as they go, the first documents taking one more,
+    # so that the run makes exactly the number asked for.
+    def share_of(load):
+        return args.calls // documents + (1 if load < args.calls % documents else 0)
+
+    def first_of(load):
+        return load * (args.calls // documents) + min(load, args.calls % documents)
     state = {"loads": 0, "ok": 0, "wrong": 0, "lost": 0, "delivered": 0, "errors": [],
              "rss": [], "done": threading.Event()}
     client_box = {}
@@ -54,8 +63,8 @@ def main():
         with lock:
             if body.get("start"):
                 loads = state["loads"]
-                answer = {"calls": per_document if loads < documents else 0,
-                          "first": loads * per_document, "concurrency": args.concurrency,
+                answer = {"calls": share_of(loads) if loads < documents else 0,
+                          "first": first_of(loads), "concurrency": args.concurrency,
                           "inFlight": args.in_flight, "timeoutMs": args.timeout_ms}
             else:
                 state["loads"] += 1
@@ -94,14 +103,26 @@ def main():
             stderr = client.stderr()
 
     calls = state["ok"] + state["wrong"] + state["lost"]
-    first = state["rss"][0]
-    growth_mib = (final_rss - first) / 1024
+    samples = state["rss"] + [final_rss]
+    first = samples[0]
+    # The host's RSS saws up and down by a few MiB as the engine and the allocator
+    # hand memory back now and then, so two single readings differ by wherever
+    # each falls on the tooth. Growth is judged between the means of the first
+    # and the last tenth of the readings, which a leak moves and the saw does not.
+    tenth = max(1, len(samples) // 10)
+    early_mib = sum(samples[:tenth]) / tenth / 1024
+    late_mib = sum(samples[-tenth:]) / tenth / 1024
+    growth_mib = late_mib - early_mib
     result = {
         "documents": state["loads"], "calls": calls, "ok": state["ok"], "wrong": state["wrong"],
         "lost": state["lost"], "events_delivered": state["delivered"],
         "rss_after_first_document_mib": round(first / 1024, 1),
         "rss_at_end_mib": round(final_rss / 1024, 1),
+        "rss_first_tenth_mean_mib": round(early_mib, 1),
+        "rss_last_tenth_mean_mib": round(late_mib, 1),
         "rss_growth_mib": round(growth_mib, 2),
+        "rss_lowest_mib": round(min(samples) / 1024, 1),
+        "rss_highest_mib": round(max(samples) / 1024, 1),
         # Ten samples across the run: steady growth shows as a rising line, a
         # one-off step (allocator, engine caches) as a single jump.
         "rss_samples_mib": [round(state["rss"][i * (len(state["rss"]) - 1) // 9] / 1024, 1)
@@ -110,6 +131,9 @@ def main():
         "host_alive": alive, "errors": state["errors"][:5],
     }
     print(json.dumps(result, indent=2))
+    if args.rss_log:
+        with open(args.rss_log, "w") as log:
+            log.writelines(f"{kib}\n" for kib in samples)
     if stderr.strip():
         print("host standard error (last lines):\n" + "\n".join(stderr.splitlines()[-10:]))
     failed = (state["lost"] or state["wrong"] or not alive or growth_mib > args.max_growth_mib)
