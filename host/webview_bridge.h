@@ -55,8 +55,8 @@ struct WindowEvent {
     // drag events (relative to the web view's top-left corner).
     std::int64_t x = 0, y = 0;
     std::uint32_t width = 0, height = 0;
-    bool dark = false;         // ThemeChanged
-    double scaleFactor = 1.0;  // ScaleChanged
+    bool dark = false;                 // ThemeChanged
+    double scaleFactor = 1.0;          // ScaleChanged
     std::vector<std::string> paths{};  // DragEntered, DragDropped: in the source's order
 };
 

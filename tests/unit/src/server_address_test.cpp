@@ -25,7 +25,8 @@ TEST(ServerAddress, FallsBackToTheDefaultOriginOnlyWhenUnusable) {
         {"not a URL", std::string("sala 12"), "sala 12"},
         {"non-ASCII", std::string("https://s\xC3\xA3o.test"), "https://s\xC3\xA3o.test"},
     };
-    for (const auto& c : cases) EXPECT_EQ(resolveServerAddress(c.environment), c.expected) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(resolveServerAddress(c.environment), c.expected) << c.name;
 }
 
 TEST(ServerAddress, DefaultIsTheFrontendOriginWithoutItsSlash) {
