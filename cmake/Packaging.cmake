@@ -41,7 +41,10 @@ else()
                 "${PROJECT_VERSION}" "${QUILL_DEB}"
         DEPENDS quillvane "${PROJECT_SOURCE_DIR}/scripts/build_deb.sh"
                 "${PROJECT_SOURCE_DIR}/scripts/mark_package_kind.sh"
-                "${PROJECT_SOURCE_DIR}/config/packaging/quillvane.desktop" ${quill_deb_icons}
+                "${PROJECT_SOURCE_DIR}/config/packaging/quillvane.desktop"
+                "${PROJECT_SOURCE_DIR}/config/packaging/quillvane.1"
+                "${PROJECT_SOURCE_DIR}/config/packaging/copyright"
+                "${PROJECT_SOURCE_DIR}/config/packaging/changelog" ${quill_deb_icons}
         COMMENT "Building the Debian package"
         VERBATIM)
     add_custom_target(deb ${QUILL_PACKAGE_IN_ALL} DEPENDS "${QUILL_DEB}")

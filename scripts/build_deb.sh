@@ -2,9 +2,12 @@
 # Builds the Debian package of the Linux client from a built binary.
 # Usage: scripts/build_deb.sh BINARY VERSION OUTPUT.deb
 # The package holds the stripped binary marked "DEB" (config/bundle_kind.h), the
-# desktop entry and the icons in the hicolor theme; its dependencies are the shared
+# desktop entry, the icons in the hicolor theme, the manual page and the copyright
+# and changelog files (config/packaging/); its dependencies are the shared
 # libraries' packages as dpkg-shlibdeps finds them (GTK 3, WebKitGTK 4.1 and the C/C++
-# runtimes).
+# runtimes). File times are SOURCE_DATE_EPOCH when set, else the last commit's time
+# (the changelog entry's date outside a git checkout), so that the same sources give
+# the same package.
 set -euo pipefail
 
 if (($# != 3)); then
@@ -15,6 +18,22 @@ binary="$1"
 version="$2"
 output="$3"
 root="$(cd "$(dirname "$0")/.." && pwd)"
+packaging="$root/config/packaging"
+
+# The changelog's latest entry must be the version being packaged.
+changelog_version="$(dpkg-parsechangelog -l "$packaging/changelog" -S Version)"
+if [[ "$changelog_version" != "$version" ]]; then
+    echo "config/packaging/changelog names version '$changelog_version', not $version" >&2
+    exit 1
+fi
+# Outside a git checkout, the changelog entry's date stands in for the commit's.
+if [[ -z "${SOURCE_DATE_EPOCH:-}" ]]; then
+    SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct 2>/dev/null)" || SOURCE_DATE_EPOCH=""
+    if [[ -z "$SOURCE_DATE_EPOCH" ]]; then
+        SOURCE_DATE_EPOCH="$(dpkg-parsechangelog -l "$packaging/changelog" -S Timestamp)"
+    fi
+fi
+export SOURCE_DATE_EPOCH
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -24,12 +43,18 @@ umask 022
 install -D -m 0755 "$binary" "$stage/usr/bin/quillvane"
 strip --strip-unneeded --remove-section=.comment --remove-section=.note "$stage/usr/bin/quillvane"
 "$root/scripts/mark_package_kind.sh" "$stage/usr/bin/quillvane" DEB
-install -D -m 0644 "$root/config/packaging/quillvane.desktop" \
+install -D -m 0644 "$packaging/quillvane.desktop" \
     "$stage/usr/share/applications/quillvane.desktop"
 for size in 16 24 32 48 64 128 256; do
     install -D -m 0644 "$root/config/icons/${size}x${size}.png" \
         "$stage/usr/share/icons/hicolor/${size}x${size}/apps/quillvane.png"
 done
+doc="$stage/usr/share/doc/quillvane"
+install -D -m 0644 "$packaging/copyright" "$doc/copyright"
+install -d -m 0755 "$stage/usr/share/man/man1"
+gzip -9nc "$packaging/changelog" >"$doc/changelog.gz"
+gzip -9nc "$packaging/quillvane.1" >"$stage/usr/share/man/man1/quillvane.1.gz"
+chmod 0644 "$doc/changelog.gz" "$stage/usr/share/man/man1/quillvane.1.gz"
 
 # dpkg-shlibdeps reads a source package's control file; give it a minimal one.
 mkdir -p "$work/debian"
@@ -54,15 +79,17 @@ Installed-Size: $installed_size
 Depends: $depends
 Section: net
 Priority: optional
-Description: Quillvane — sala de voz, vídeo e tela sobre WebRTC
- Desktop client of the Quillvane voice, video and screen-sharing rooms: a
- window that hosts the room server's page in a WebKitGTK web view.
+Description: desktop client for Quillvane voice, video and screen-sharing rooms
+ Quillvane — sala de voz, vídeo e tela sobre WebRTC.
+ .
+ A window that hosts the room server's page in a WebKitGTK web view, tells
+ the page which server to use and gives it a guarded bridge to a fixed set
+ of desktop functions. When the page cannot be loaded, the window says why
+ and tries again by itself.
 CONTROL
 (cd "$stage" && find usr -type f -print0 | sort -z | xargs -0 md5sum >DEBIAN/md5sums)
 chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
 
-# Fixed timestamps so that the same inputs give the same package.
-export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-0}"
 find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 mkdir -p "$(dirname "$output")"
 dpkg-deb --root-owner-group -Zxz --build "$stage" "$output" >/dev/null

@@ -1,12 +1,16 @@
-"""Inspects the built Debian package, then installs it into a private dpkg root (never
-into the machine's own system) and checks what the installation put in place."""
+"""Inspects the built Debian package, has lintian check it, then installs it into a
+private dpkg root (never into the machine's own system) and checks what the
+installation put in place."""
 
 import configparser
+import gzip
+import io
 import os
 import pathlib
 import re
 import shutil
 import subprocess
+import tarfile
 import tempfile
 import unittest
 
@@ -14,11 +18,27 @@ DEB = pathlib.Path(os.environ["QUILL_DEB"])
 PROBE = os.environ["QUILL_PROBE"]
 SOURCE = pathlib.Path(os.environ["QUILL_SOURCE_DIR"])
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+SYNOPSIS = "desktop client for Quillvane voice, video and screen-sharing rooms"
+RECORD_DESCRIPTION = "Quillvane \u2014 sala de voz, v\u00eddeo e tela sobre WebRTC"
+
+# Informational tags lintian may give a package built outside Debian's archive, and
+# why each is expected of this one. Errors and warnings are never accepted.
+ACCEPTED_INFO_TAGS = {
+    # Built with the project's own flags by CMake, not with dpkg-buildflags: no
+    # _FORTIFY_SOURCE and no full RELRO/BIND_NOW.
+    "hardening-no-fortify-functions",
+    "hardening-no-bindnow",
+}
 
 
 def run(*args, **kw) -> subprocess.CompletedProcess:
     return subprocess.run([str(a) for a in args], capture_output=True, text=True, timeout=120,
                           **kw)
+
+
+def run_bytes(*args) -> bytes:
+    done = subprocess.run([str(a) for a in args], capture_output=True, timeout=120, check=True)
+    return done.stdout
 
 
 def control_fields(text: str) -> dict:
@@ -50,12 +70,56 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(c["Package"], "quillvane")
         self.assertEqual(c["Version"], "0.1.1")
         self.assertEqual(c["Architecture"], run("dpkg", "--print-architecture").stdout.strip())
-        self.assertTrue(c["Description"].startswith(
-            "Quillvane \u2014 sala de voz, v\u00eddeo e tela sobre WebRTC"))
+        synopsis, *extended = c["Description"].split("\n")
+        # A synopsis reads as a phrase about the package, not as its name again.
+        self.assertEqual(synopsis, SYNOPSIS)
+        self.assertEqual(extended[0], f" {RECORD_DESCRIPTION}.")
         self.assertTrue(re.fullmatch(r".+ <[^@\s]+@[^@\s]+>", c["Maintainer"]))
         info = run("dpkg-deb", "--info", DEB).stdout
         for key in ("Package", "Version", "Depends"):
             self.assertIn(f" {key}: {c[key]}\n", info)
+
+    def test_lintian_finds_no_error_and_no_warning(self):
+        checked = run("lintian", "--no-cfg", "--display-info", "--fail-on", "error,warning",
+                      DEB)
+        tags = {}
+        for line in checked.stdout.splitlines():
+            m = re.match(r"([A-Z]): quillvane(?: \S+)?: (\S+)", line)
+            if m:
+                tags.setdefault(m.group(1), []).append(line)
+        self.assertEqual(tags.get("E", []) + tags.get("W", []), [], checked.stdout)
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        info = {re.match(r"I: quillvane(?: \S+)?: (\S+)", line).group(1)
+                for line in tags.get("I", [])}
+        self.assertLessEqual(info, ACCEPTED_INFO_TAGS, checked.stdout)
+
+    def test_files_carry_the_sources_time_and_the_documents(self):
+        data = run_bytes("dpkg-deb", "--fsys-tarfile", DEB)
+        with tarfile.open(fileobj=io.BytesIO(data)) as tar:
+            members = tar.getmembers()
+            times = {m.mtime for m in members}
+            # One time for every file, taken from the sources (the changelog entry is
+            # the oldest it can be), never the epoch.
+            self.assertEqual(len(times), 1, times)
+            changelog_time = int(run("dpkg-parsechangelog", "-l",
+                                     SOURCE / "config/packaging/changelog", "-S",
+                                     "Timestamp").stdout)
+            self.assertGreaterEqual(times.pop(), changelog_time)
+
+            def text(path):
+                return gzip.decompress(tar.extractfile(path).read()).decode("utf-8")
+
+            changelog = text("./usr/share/doc/quillvane/changelog.gz")
+            self.assertTrue(changelog.startswith("quillvane (0.1.1) "), changelog)
+            copyright_file = tar.extractfile("./usr/share/doc/quillvane/copyright").read()
+            self.assertTrue(copyright_file.startswith(
+                b"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+            manual = text("./usr/share/man/man1/quillvane.1.gz")
+        for section in ("NAME", "SYNOPSIS", "DESCRIPTION", "ENVIRONMENT", "FILES",
+                        "EXIT STATUS"):
+            self.assertIn(f"\n.SH {section}\n", manual)
+        for named in ("QUILLVANE_SERVER", "org.quillvane.desktop", "Try again"):
+            self.assertIn(named, manual)
 
     def test_dependencies_name_gtk_and_webkitgtk_and_this_machine_satisfies_them(self):
         depends = [d.strip() for d in self.control["Depends"].split(",")]
@@ -76,7 +140,10 @@ class DebianPackage(unittest.TestCase):
 
     def test_contents(self):
         expected = {"./usr/bin/quillvane": "-rwxr-xr-x",
-                    "./usr/share/applications/quillvane.desktop": "-rw-r--r--"}
+                    "./usr/share/applications/quillvane.desktop": "-rw-r--r--",
+                    "./usr/share/doc/quillvane/changelog.gz": "-rw-r--r--",
+                    "./usr/share/doc/quillvane/copyright": "-rw-r--r--",
+                    "./usr/share/man/man1/quillvane.1.gz": "-rw-r--r--"}
         for size in ICON_SIZES:
             expected[f"./usr/share/icons/hicolor/{size}x{size}/apps/quillvane.png"] = "-rw-r--r--"
         files = {p: m for p, (m, _) in self.contents.items() if not m.startswith("d")}

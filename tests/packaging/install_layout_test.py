@@ -1,5 +1,5 @@
-"""`cmake --install` puts the client, its desktop entry and its icons where a
-Linux desktop looks for them."""
+"""`cmake --install` puts the client, its desktop entry, its icons and its manual
+page where a Linux desktop looks for them."""
 
 import os
 import shutil
@@ -22,6 +22,11 @@ class InstallLayoutTest(unittest.TestCase):
             entry = f.read()
         self.assertIn("\nExec=quillvane\n", entry)
         self.assertIn("\nIcon=quillvane\n", entry)
+        manual = os.path.join(prefix, "share", "man", "man1", "quillvane.1")
+        rendered = subprocess.run(["man", "--warnings", "-l", "-Tutf8", manual],
+                                  capture_output=True, text=True)
+        self.assertEqual((rendered.returncode, rendered.stderr), (0, ""))
+        self.assertIn("QUILLVANE_SERVER", rendered.stdout)
         for size in (16, 24, 32, 48, 64, 128, 256):
             icon = os.path.join(prefix, "share", "icons", "hicolor", f"{size}x{size}", "apps",
                                 "quillvane.png")
