@@ -13,6 +13,7 @@
 #include "host/gtk/gobject_ptr.h"
 #include "host/gtk/gtk_desktop.h"
 #include "host/gtk/media_permissions.h"
+#include "host/gtk/offline_page.h"
 #include "host/gtk/page_policies.h"
 #include "host/gtk/webrtc_notice.h"
 #include "host/platform.h"
@@ -201,8 +202,9 @@ class GtkPlatform final : public Platform {
                                 entryPtr->webView = nullptr;
                                 entryPtr->platform->events_.documentStarted(entryPtr->label);
                             }});
+        installWebRtcNotice(GTK_WINDOW(window), entry->webView, webRtcNotice_);
         installPermissionPrompts(GTK_WINDOW(window), entry->webView, permissions_);
-        checkWebRtcSupport(GTK_WINDOW(window), entry->webView, webRtcNoticeShown_);
+        installOfflinePage(GTK_BOX(box), entry->webView);
         g_object_set_data(G_OBJECT(view), kEntryKey, entry.get());
         g_signal_connect(window, "destroy", G_CALLBACK(onDestroy), entry.get());
         g_signal_connect(window, "configure-event", G_CALLBACK(onConfigure), entry.get());
@@ -434,7 +436,7 @@ class GtkPlatform final : public Platform {
     bool quitRequested_ = false;
     PermissionMemory permissions_;
     std::unique_ptr<DesktopTheme> theme_;
-    bool webRtcNoticeShown_ = false;
+    WebRtcNoticeState webRtcNotice_;
     std::set<std::string> schemes_;
     GtkDesktop desktop_;
 };

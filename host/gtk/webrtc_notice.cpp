@@ -9,10 +9,10 @@ namespace {
 
 constexpr char kProbeWorld[] = "quill-host-probe";
 
-// Lives from the first load until the probe's answer; the window pointer is
+// Lives from the media request until the probe's answer; the window pointer is
 // weak, since the window may close in between.
 struct Probe {
-    Probe(GtkWindow* w, bool* shown) : window(w), alreadyShown(shown) {
+    Probe(GtkWindow* w, WebRtcNoticeState* s) : window(w), state(s) {
         g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&window));
     }
     ~Probe() {
@@ -24,8 +24,7 @@ struct Probe {
     Probe& operator=(const Probe&) = delete;
 
     GtkWindow* window;
-    bool* alreadyShown;
-    gulong handler = 0;
+    WebRtcNoticeState* state;
 };
 
 void showNotice(GtkWindow* window) {
@@ -35,7 +34,7 @@ void showNotice(GtkWindow* window) {
                                GTK_BUTTONS_OK, "%s", "Calls are not available on this system");
     gtk_window_set_title(GTK_WINDOW(dialog), "Quillvane \u2014 calls unavailable");
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", kNoWebRtcMessage);
-    // Shown beside the page, without taking the keyboard from it.
+    // Shown beside the page and the prompt, without taking the keyboard from them.
     gtk_window_set_focus_on_map(GTK_WINDOW(dialog), FALSE);
     g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
     gtk_widget_show(dialog);
@@ -43,14 +42,15 @@ void showNotice(GtkWindow* window) {
 
 void onProbeResult(GObject* source, GAsyncResult* result, gpointer data) {
     auto* probe = static_cast<Probe*>(data);
+    probe->state->probing = false;
     GError* error = nullptr;
     JSCValue* value =
         webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
     if (value) {
         GCharPtr text(jsc_value_to_string(value));
-        if (text && g_strcmp0(text.get(), "undefined") == 0 && !*probe->alreadyShown &&
-            probe->window) {
-            *probe->alreadyShown = true;
+        // A failed probe (the page went away) leaves the check for the next request.
+        probe->state->settled = true;
+        if (text && g_strcmp0(text.get(), "undefined") == 0 && probe->window) {
             showNotice(probe->window);
         }
         g_object_unref(value);
@@ -59,24 +59,32 @@ void onProbeResult(GObject* source, GAsyncResult* result, gpointer data) {
     delete probe;
 }
 
-void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-    if (event != WEBKIT_LOAD_FINISHED) return;
-    auto* probe = static_cast<Probe*>(data);
-    g_signal_handler_disconnect(view, probe->handler);
-    if (*probe->alreadyShown) {
-        delete probe;
-        return;
+bool asksForMicrophoneOrCamera(WebKitPermissionRequest* request) {
+    if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return false;
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    if (webkit_user_media_permission_is_for_display_device(media)) return false;
+    return webkit_user_media_permission_is_for_audio_device(media) ||
+           webkit_user_media_permission_is_for_video_device(media);
+}
+
+gboolean onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
+    auto* state =
+        static_cast<WebRtcNoticeState*>(g_object_get_data(G_OBJECT(view), "quill-webrtc-notice"));
+    if (!state || state->settled || state->probing || !asksForMicrophoneOrCamera(request)) {
+        return FALSE;
     }
+    state->probing = true;
+    auto* probe = new Probe(GTK_WINDOW(data), state);
     webkit_web_view_evaluate_javascript(view, "typeof RTCPeerConnection", -1, kProbeWorld, nullptr,
                                         nullptr, onProbeResult, probe);
+    return FALSE;  // the prompt answers the request itself
 }
 
 }  // namespace
 
-void checkWebRtcSupport(GtkWindow* window, WebKitWebView* view, bool& alreadyShown) {
-    if (alreadyShown) return;
-    auto* probe = new Probe(window, &alreadyShown);
-    probe->handler = g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), probe);
+void installWebRtcNotice(GtkWindow* window, WebKitWebView* view, WebRtcNoticeState& state) {
+    g_object_set_data(G_OBJECT(view), "quill-webrtc-notice", &state);
+    g_signal_connect(view, "permission-request", G_CALLBACK(onPermissionRequest), window);
 }
 
 }  // namespace quill::host

@@ -1,4 +1,5 @@
-// Tells the user once per run when this system's WebKitGTK cannot make calls.
+// Tells the user, once per run, when this system's WebKitGTK cannot make calls:
+// at the moment it matters, when a page first asks for the microphone or camera.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -11,9 +12,16 @@ inline constexpr char kNoWebRtcMessage[] =
     "WebRTC. Install a WebKitGTK built with WebRTC support to join calls; everything else "
     "keeps working.";
 
-// After the view's first finished load, checks for RTCPeerConnection in a world
-// of the host's own (the page cannot fake or hide it there) and, when it is
-// missing and `alreadyShown` is false, shows the notice and sets the flag.
-void checkWebRtcSupport(GtkWindow* window, WebKitWebView* view, bool& alreadyShown);
+// The run's one check; owned by the platform, main thread only.
+struct WebRtcNoticeState {
+    bool settled = false;  // checked once, and the notice shown if it was due
+    bool probing = false;
+};
+
+// At the first request of the run for the microphone or camera, checks for
+// RTCPeerConnection in a script world of the host's own (the page can neither
+// fake nor hide it there) and, when it is missing, shows the notice beside the
+// permission prompt. Connect it before the prompts: they stop the request's signal.
+void installWebRtcNotice(GtkWindow* window, WebKitWebView* view, WebRtcNoticeState& state);
 
 }  // namespace quill::host

@@ -10,6 +10,7 @@ import json
 import os
 import re
 import shutil
+import socket
 import subprocess
 import tempfile
 import threading
@@ -155,6 +156,40 @@ class FixtureServer:
             if not self._cond.wait_for(check, timeout):
                 raise AssertionError(f"no matching page report within {timeout}s: {self.reports}")
             return found[0]
+
+
+class ClosedPort:
+    """Holds the page origin's port bound but not listening, so that connections to
+    it are refused and no other server takes it, until `open()` lets go of it."""
+
+    def __init__(self, port=PAGE_PORT):
+        deadline = time.monotonic() + 180
+        while True:
+            self.socket = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            try:
+                self.socket.bind(("127.0.0.1", port))
+                return
+            except OSError as error:
+                self.socket.close()
+                if error.errno != errno.EADDRINUSE or time.monotonic() > deadline:
+                    raise
+                time.sleep(0.2)
+
+    def open(self):
+        self.socket.close()
+
+
+def colour_box(window_id, colour):
+    """(count, x0, y0, x1, y1) of the pixels of exactly `colour` ("rrggbb") in the
+    window, or None when there are none."""
+    out = subprocess.run([tool("x11_colour_box"), window_id, colour], capture_output=True,
+                         text=True, check=True).stdout.split()
+    return tuple(int(v) for v in out) if out[0] != "0" else None
+
+
+def click(window_id, x, y):
+    subprocess.run(["xdotool", "mousemove", "--window", window_id, str(x), str(y), "click", "1"],
+                   check=True)
 
 
 def window_manager_running():

@@ -5,17 +5,12 @@ import subprocess
 import time
 import unittest
 
-from harness import (PAGE_ORIGIN, Client, FixtureServer, client_windows, close_window,
+from harness import (PAGE_ORIGIN, Client, FixtureServer, click, client_windows, close_window,
                      screen_size, WindowManagerTestCase, wait_until, window_geometry,
                      window_position)
 
 NOTICE_TITLE = "Quillvane \u2014 calls unavailable"
 PROMPT_TITLE = "Quillvane \u2014 permission"
-
-
-def click(window, x, y):
-    subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"],
-                   check=True)
 
 
 def press(window, keys):
@@ -34,11 +29,9 @@ class PagePoliciesTest(WindowManagerTestCase):
         return server, client
 
     def other_windows(self, client):
-        """Visible windows of the client besides the main window and the notice
-        this machine's WebKitGTK (no WebRTC) gets."""
+        """Visible windows of the client besides the main window."""
         main = set(client_windows(client.process.pid, "Quillvane"))
-        notice = set(client_windows(client.process.pid, NOTICE_TITLE))
-        return set(client_windows(client.process.pid)) - main - notice
+        return set(client_windows(client.process.pid)) - main
 
     def test_new_windows_open_nothing(self):
         server, client = self.start("newwindow.html")
@@ -76,14 +69,8 @@ class PagePoliciesTest(WindowManagerTestCase):
 
     def test_full_screen_covers_the_monitor_and_restores_the_geometry(self):
         server, client = self.start("fullscreen.html")
-        ready = server.wait_report(lambda r: r["kind"] == "ready")
+        server.wait_report(lambda r: r["kind"] == "ready")
         window = client.window()
-        if not ready["webrtc"]:
-            # This engine has no WebRTC: the client tells the user once; close it.
-            notice = wait_until(lambda: client_windows(client.process.pid, NOTICE_TITLE), 15,
-                                what="the missing-WebRTC notice")
-            close_window(notice[0])
-            self.assertIn("built without WebRTC", client.stderr())
         before = (window_position(window), window_geometry(window))
         click(window, 200, 200)
         server.wait_report(lambda r: r["kind"] == "fullscreen" and r["full"])
@@ -115,6 +102,43 @@ class PagePoliciesTest(WindowManagerTestCase):
                     self.assertEqual(first["name"], "NotAllowedError")
                 # Only one prompt for both requests.
                 self.assertEqual(client_windows(client.process.pid, PROMPT_TITLE), [])
+
+    def test_calls_notice_comes_with_the_first_call_only(self):
+        server, client = self.start("calls.html")
+        ready = server.wait_report(lambda r: r["kind"] == "ready")
+        window = client.window()
+        # Nothing at start-up, however long the page has been loaded.
+        time.sleep(3)
+        self.assertEqual(client_windows(client.process.pid, NOTICE_TITLE), [])
+        self.assertEqual(self.other_windows(client), set())
+
+        click(window, 200, 200)  # the first call asks for the microphone and camera
+        prompt = wait_until(lambda: client_windows(client.process.pid, PROMPT_TITLE), 30,
+                            what="the permission prompt")
+        if ready["webrtc"]:
+            time.sleep(2)
+            self.assertEqual(client_windows(client.process.pid, NOTICE_TITLE), [])
+        else:
+            # This engine has no WebRTC: the notice comes with the prompt.
+            notice = wait_until(lambda: client_windows(client.process.pid, NOTICE_TITLE), 15,
+                                what="the missing-WebRTC notice")
+            self.assertEqual(len(notice), 1)
+            self.assertEqual(client_windows(client.process.pid, PROMPT_TITLE), prompt)
+            self.assertEqual(client.stderr().count("built without WebRTC"), 1)
+            close_window(notice[0])
+            wait_until(lambda: not client_windows(client.process.pid, NOTICE_TITLE), 10,
+                       what="the notice to close")
+        press(prompt[0], "alt+a")
+        server.wait_report(lambda r: r["kind"] == "media" and r["call"] == 1)
+
+        # The second call of the run brings neither the notice nor a prompt.
+        click(window, 200, 200)
+        second = server.wait_report(lambda r: r["kind"] == "media" and r["call"] == 2)
+        self.assertTrue(second["ok"], second)
+        time.sleep(2)
+        self.assertEqual(self.other_windows(client), set())
+        self.assertEqual(client.stderr().count("built without WebRTC"),
+                         0 if ready["webrtc"] else 1)
 
 
 if __name__ == "__main__":

@@ -5,11 +5,14 @@
 #include "host/gtk/engine_environment.h"
 #include "host/gtk/file_drops.h"
 #include "host/gtk/media_permissions.h"
+#include "host/gtk/offline_page.h"
 #include "host/gtk/private_folder.h"
 
 #include <sys/stat.h>
 
 #include <fstream>
+#include <optional>
+#include <set>
 
 namespace quill::host {
 namespace {
@@ -41,6 +44,75 @@ TEST(PermissionQuestion, NamesTheOriginAndTheDevices) {
               "Allow https://sala.example to use your microphone, camera and screen?");
     EXPECT_EQ(permissionQuestion(origin, false, false, false, true),
               "Allow https://sala.example to show notifications?");
+}
+
+TEST(OfflinePage, ClassifiesWhyTheFirstPageFailed) {
+    struct Case {
+        GQuark domain;
+        int code;
+        bool networkAvailable;
+        std::optional<LoadFailure> expected;
+    };
+    const Case cases[] = {
+        // What the engine reports for a closed port, an unknown name, a bad certificate
+        // and a TLS handshake with something that is not a TLS server.
+        {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, true, LoadFailure::Refused},
+        {G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, true, LoadFailure::NameNotResolved},
+        {G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, true, LoadFailure::SecureConnection},
+        {G_TLS_ERROR, G_TLS_ERROR_MISC, true, LoadFailure::SecureConnection},
+        {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, true, LoadFailure::TimedOut},
+        {G_IO_ERROR, G_IO_ERROR_NETWORK_UNREACHABLE, true, LoadFailure::NoNetwork},
+        {G_IO_ERROR, G_IO_ERROR_HOST_UNREACHABLE, true, LoadFailure::Unreachable},
+        {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_TRANSPORT, true, LoadFailure::Unreachable},
+        // Without a network, a name that does not resolve is the network's fault; a
+        // refusal or a bad certificate still came from the server.
+        {G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, false, LoadFailure::NoNetwork},
+        {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, false, LoadFailure::NoNetwork},
+        {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, false, LoadFailure::Refused},
+        {G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, false, LoadFailure::SecureConnection},
+        // Nothing failed to reach the server: the engine keeps these.
+        {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, true, std::nullopt},
+        {G_IO_ERROR, G_IO_ERROR_CANCELLED, false, std::nullopt},
+        {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE, true,
+         std::nullopt},
+        {WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_NETWORK, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        GError* error = g_error_new_literal(c.domain, c.code, "test");
+        EXPECT_EQ(classifyLoadFailure(*error, c.networkAvailable), c.expected)
+            << g_quark_to_string(c.domain) << " " << c.code << " " << c.networkAvailable;
+        g_error_free(error);
+    }
+}
+
+TEST(OfflinePage, PauseGrowsFromTwoSecondsToOneMinute) {
+    std::vector<long> pauses;
+    for (int failures = 0; failures <= 9; ++failures)
+        pauses.push_back(retryPause(failures).count());
+    EXPECT_EQ(pauses, (std::vector<long>{2, 2, 4, 8, 16, 32, 60, 60, 60, 60}));
+}
+
+TEST(OfflinePage, SaysWhatHappenedAndEscapesWhatItQuotes) {
+    const std::string page =
+        offlinePageHtml(LoadFailure::Refused, "https://sala.example/?a=1&b=<2>",
+                        "Could not connect: \"refused\" <b>", std::chrono::seconds(4));
+    EXPECT_NE(page.find(std::string(failureText(LoadFailure::Refused))), std::string::npos);
+    EXPECT_NE(page.find("https://sala.example/?a=1&amp;b=&lt;2&gt;"), std::string::npos);
+    EXPECT_NE(page.find("Could not connect: &quot;refused&quot; &lt;b&gt;"), std::string::npos);
+    EXPECT_NE(page.find("data-retry-in=\"4\""), std::string::npos);
+    EXPECT_NE(page.find(">Try again</button>"), std::string::npos);
+    EXPECT_EQ(page.find("<b>"), std::string::npos);
+    for (const char* placeholder : {"@RETRY_IN@", "@WHAT@", "@SERVER@", "@DETAIL@"}) {
+        EXPECT_EQ(page.find(placeholder), std::string::npos) << placeholder;
+    }
+    // Every failure has its own words.
+    std::set<std::string_view> texts;
+    for (auto failure :
+         {LoadFailure::NoNetwork, LoadFailure::NameNotResolved, LoadFailure::Refused,
+          LoadFailure::SecureConnection, LoadFailure::TimedOut, LoadFailure::Unreachable}) {
+        texts.insert(failureText(failure));
+    }
+    EXPECT_EQ(texts.size(), 6u);
 }
 
 TEST(PermissionMemory, KeepsEachAnswerPerOriginAndKind) {

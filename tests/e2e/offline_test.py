@@ -1,0 +1,73 @@
+"""While the window's first page cannot be loaded, the client shows a page of its own
+that says so, and the room page takes its place once the server answers: by itself,
+or at once when the user presses "Try again"."""
+
+import time
+import unittest
+
+from harness import (PAGE_ORIGIN, Client, ClosedPort, FixtureServer, click, colour_box,
+                     wait_until, window_title)
+
+BUTTON_COLOUR = "2f6fd6"  # the offline page's "Try again" button
+ROOM_COLOUR = "c0ffee"    # the fixture room page's background
+FAILURE_LINE = f"could not load {PAGE_ORIGIN}/: "
+
+
+class OfflinePageTest(unittest.TestCase):
+    def start_offline(self):
+        """Starts the client against the closed page port; returns the port, the
+        client, its window and the box of the offline page's button."""
+        port = ClosedPort()
+        self.addCleanup(port.open)
+        client = Client()
+        self.addCleanup(client.close)
+        window = client.window()
+        button = wait_until(lambda: colour_box(window, BUTTON_COLOUR), 30,
+                            what="the offline page's Try again button")
+        # A real button, not a stray pixel: at least 60 x 25 pixels of its colour.
+        self.assertGreater(button[0], 1500, button)
+        errors = client.stderr()
+        self.assertIn(FAILURE_LINE, errors)
+        self.assertIn("Connection refused; trying again in 2 s", errors)
+        return port, client, window
+
+    def failures(self, client):
+        return client.stderr().count(FAILURE_LINE)
+
+    def test_room_page_replaces_the_offline_page_without_a_click(self):
+        port, client, window = self.start_offline()
+        self.assertIsNone(colour_box(window, ROOM_COLOUR))
+        self.assertEqual(window_title(window), "Quillvane")
+        # Attempts keep coming on their own, with a growing pause.
+        wait_until(lambda: self.failures(client) >= 2, 15, what="a second attempt")
+        self.assertIn("trying again in 4 s", client.stderr())
+        port.open()
+        with FixtureServer("offline") as server:
+            room = server.wait_report(lambda r: r["kind"] == "room", timeout=30)
+            # The room page has the bridge as any first page has.
+            self.assertEqual(room["call"], "ok", room)
+            self.assertEqual(room["name"], "Quillvane")
+            wait_until(lambda: colour_box(window, ROOM_COLOUR), 10, what="the room page shown")
+            self.assertIsNone(colour_box(window, BUTTON_COLOUR))
+            self.assertEqual(window_title(window), "Quillvane")
+
+    def test_try_again_loads_the_room_page_at_once(self):
+        port, client, window = self.start_offline()
+        # After the third failure the next attempt of its own is 8 s away.
+        wait_until(lambda: self.failures(client) >= 3, 30, what="a third attempt")
+        third = time.monotonic()
+        self.assertIn("trying again in 8 s", client.stderr())
+        port.open()
+        with FixtureServer("offline") as server:
+            # The page was drawn again for the third failure; press its button.
+            _, x0, y0, x1, y1 = wait_until(lambda: colour_box(window, BUTTON_COLOUR), 5,
+                                           what="the Try again button")
+            click(window, (x0 + x1) // 2, (y0 + y1) // 2)
+            server.wait_report(lambda r: r["kind"] == "room", timeout=10)
+            self.assertLess(time.monotonic() - third, 7.5, "the room came with the timer, "
+                            "not with the button")
+            self.assertEqual(self.failures(client), 3)
+
+
+if __name__ == "__main__":
+    unittest.main()
