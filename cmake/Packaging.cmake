@@ -44,7 +44,8 @@ else()
                 "${PROJECT_SOURCE_DIR}/config/packaging/quillvane.desktop"
                 "${PROJECT_SOURCE_DIR}/config/packaging/quillvane.1"
                 "${PROJECT_SOURCE_DIR}/config/packaging/copyright"
-                "${PROJECT_SOURCE_DIR}/config/packaging/changelog" ${quill_deb_icons}
+                "${PROJECT_SOURCE_DIR}/config/packaging/changelog"
+                "${PROJECT_SOURCE_DIR}/config/packaging/lintian-overrides" ${quill_deb_icons}
         COMMENT "Building the Debian package"
         VERBATIM)
     add_custom_target(deb ${QUILL_PACKAGE_IN_ALL} DEPENDS "${QUILL_DEB}")

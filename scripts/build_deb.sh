@@ -2,10 +2,10 @@
 # Builds the Debian package of the Linux client from a built binary.
 # Usage: scripts/build_deb.sh BINARY VERSION OUTPUT.deb
 # The package holds the stripped binary marked "DEB" (config/bundle_kind.h), the
-# desktop entry, the icons in the hicolor theme, the manual page and the copyright
-# and changelog files (config/packaging/); its dependencies are the shared
-# libraries' packages as dpkg-shlibdeps finds them (GTK 3, WebKitGTK 4.1 and the C/C++
-# runtimes). File times are SOURCE_DATE_EPOCH when set, else the last commit's time
+# desktop entry, the icons in the hicolor theme, the manual page, the copyright and
+# changelog files and lintian's overrides (config/packaging/); its dependencies are
+# the shared libraries' packages as dpkg-shlibdeps finds them (GTK 3, WebKitGTK 4.1
+# and the C/C++ runtimes). File times are SOURCE_DATE_EPOCH when set, else the last commit's time
 # (the changelog entry's date outside a git checkout), so that the same sources give
 # the same package.
 set -euo pipefail
@@ -55,6 +55,7 @@ install -d -m 0755 "$stage/usr/share/man/man1"
 gzip -9nc "$packaging/changelog" >"$doc/changelog.gz"
 gzip -9nc "$packaging/quillvane.1" >"$stage/usr/share/man/man1/quillvane.1.gz"
 chmod 0644 "$doc/changelog.gz" "$stage/usr/share/man/man1/quillvane.1.gz"
+install -D -m 0644 "$packaging/lintian-overrides" "$stage/usr/share/lintian/overrides/quillvane"
 
 # dpkg-shlibdeps reads a source package's control file; give it a minimal one.
 mkdir -p "$work/debian"

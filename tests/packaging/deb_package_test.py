@@ -143,6 +143,7 @@ class DebianPackage(unittest.TestCase):
                     "./usr/share/applications/quillvane.desktop": "-rw-r--r--",
                     "./usr/share/doc/quillvane/changelog.gz": "-rw-r--r--",
                     "./usr/share/doc/quillvane/copyright": "-rw-r--r--",
+                    "./usr/share/lintian/overrides/quillvane": "-rw-r--r--",
                     "./usr/share/man/man1/quillvane.1.gz": "-rw-r--r--"}
         for size in ICON_SIZES:
             expected[f"./usr/share/icons/hicolor/{size}x{size}/apps/quillvane.png"] = "-rw-r--r--"

@@ -2,6 +2,7 @@
 page where a Linux desktop looks for them."""
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -26,7 +27,8 @@ class InstallLayoutTest(unittest.TestCase):
         rendered = subprocess.run(["man", "--warnings", "-l", "-Tutf8", manual],
                                   capture_output=True, text=True)
         self.assertEqual((rendered.returncode, rendered.stderr), (0, ""))
-        self.assertIn("QUILLVANE_SERVER", rendered.stdout)
+        # Bold and underline come as overstrikes: "X\bX" and "_\bX".
+        self.assertIn("QUILLVANE_SERVER", re.sub(".\b", "", rendered.stdout))
         for size in (16, 24, 32, 48, 64, 128, 256):
             icon = os.path.join(prefix, "share", "icons", "hicolor", f"{size}x{size}", "apps",
                                 "quillvane.png")
