@@ -21,7 +21,11 @@ class OfflinePageTest(unittest.TestCase):
         self.addCleanup(port.open)
         client = Client()
         self.addCleanup(client.close)
-        window = client.window()
+        try:
+            window = client.window(timeout=60)
+        except AssertionError as error:
+            raise AssertionError(f"{error}; exit status {client.process.poll()}, standard "
+                                 f"error:\n{client.stderr()}") from None
         button = wait_until(lambda: colour_box(window, BUTTON_COLOUR), 30,
                             what="the offline page's Try again button")
         # A real button, not a stray pixel: at least 60 x 25 pixels of its colour.
