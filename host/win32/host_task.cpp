@@ -1,5 +1,7 @@
 #include "host/win32/host_task.h"
 
+#include <utility>
+
 #include "host/win32/system_error.h"
 
 namespace quill::host::win32 {
@@ -9,7 +11,8 @@ constexpr wchar_t kTaskWindowClass[] = L"QuillvaneHostTasks";
 
 LRESULT CALLBACK taskWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == hostTaskMessage()) {
-        runHostTask(lParam);
+        if (auto* inbox = reinterpret_cast<HostTaskInbox*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)))
+            inbox->runPending();
         return 0;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -22,25 +25,36 @@ UINT hostTaskMessage() {
     return message;
 }
 
-bool postHostTask(HWND target, std::function<void()> task) {
-    auto boxed = std::make_unique<std::function<void()>>(std::move(task));
-    if (!PostMessageW(target, hostTaskMessage(), 0, reinterpret_cast<LPARAM>(boxed.get()))) {
-        return false;
-    }
-    boxed.release();  // the receiver frees it
+bool HostTaskInbox::post(std::function<void()> task) {
+    std::lock_guard hold(lock_);
+    if (window_ == nullptr) return false;
+    tasks_.push_back(std::move(task));
+    // One wake-up covers everything queued before it runs.
+    if (!wakePosted_) wakePosted_ = PostMessageW(window_, hostTaskMessage(), 0, 0) != FALSE;
     return true;
 }
 
-void runHostTask(LPARAM boxed) {
-    std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(boxed));
-    if (task && *task) (*task)();
+void HostTaskInbox::runPending() {
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard hold(lock_);
+        wakePosted_ = false;
+        batch.swap(tasks_);
+    }
+    // Tasks may post more; those wait for the next wake-up.
+    for (auto& task : batch) {
+        if (task) task();
+    }
 }
 
-void discardHostTasks(HWND target) {
-    MSG message;
-    while (PeekMessageW(&message, target, hostTaskMessage(), hostTaskMessage(), PM_REMOVE)) {
-        delete reinterpret_cast<std::function<void()>*>(message.lParam);
+void HostTaskInbox::close() {
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard hold(lock_);
+        window_ = nullptr;
+        dropped.swap(tasks_);
     }
+    // Destroyed outside the lock: a task's captures may post again.
 }
 
 Result<std::unique_ptr<HostTaskQueue>> HostTaskQueue::create() {
@@ -63,13 +77,19 @@ Result<std::unique_ptr<HostTaskQueue>> HostTaskQueue::create() {
     return std::unique_ptr<HostTaskQueue>(new HostTaskQueue(window));
 }
 
+HostTaskQueue::HostTaskQueue(HWND window)
+    : window_(window), inbox_(std::make_shared<HostTaskInbox>(window)) {
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(inbox_.get()));
+}
+
 HostTaskQueue::~HostTaskQueue() {
-    discardHostTasks(window_);
+    inbox_->close();
+    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     DestroyWindow(window_);
 }
 
 void HostTaskQueue::post(std::function<void()> task) {
-    postHostTask(window_, std::move(task));
+    inbox_->post(std::move(task));
 }
 
 }  // namespace quill::host::win32

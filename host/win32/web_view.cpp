@@ -298,6 +298,7 @@ Result<void> WebView::registerEvents() {
         });
     QUILL_ENGINE_CALL(webview_->add_NewWindowRequested(newWindow.get(), &token));
 
+    inbox_ = std::shared_ptr<HostTaskInbox>(new HostTaskInbox(container_));
     if (!SetWindowSubclass(container_, containerSubclass, kContainerSubclassId,
                            reinterpret_cast<DWORD_PTR>(this))) {
         return fail("failed to create webview: cannot receive host tasks: " +
@@ -493,8 +494,7 @@ Result<void> WebView::evaluateScript(const std::string& script) {
 }
 
 bool WebView::post(std::function<void()> task) {
-    if (container_ == nullptr) return false;
-    return postHostTask(container_, std::move(task));
+    return inbox_ && inbox_->post(std::move(task));
 }
 
 void WebView::replaceDropTargets() {
@@ -552,8 +552,8 @@ void WebView::close() {
     }
     webview_.reset();
     environment_.reset();
+    if (inbox_) inbox_->close();
     if (container_ != nullptr) {
-        discardHostTasks(container_);
         RemoveWindowSubclass(container_, containerSubclass, kContainerSubclassId);
         DestroyWindow(container_);
         container_ = nullptr;
@@ -598,13 +598,14 @@ LRESULT CALLBACK WebView::containerSubclass(HWND hwnd, UINT message, WPARAM wPar
                                             UINT_PTR, DWORD_PTR data) {
     auto* self = reinterpret_cast<WebView*>(data);
     if (message == hostTaskMessage()) {
-        runHostTask(lParam);
+        // A wake-up only: the message's parameters are never read.
+        if (self->inbox_) self->inbox_->runPending();
         RedrawWindow(hwnd, nullptr, nullptr, RDW_INTERNALPAINT);
         return 0;
     }
     if (message == WM_NCDESTROY) {
         // Destroyed by the page closing itself or by the window going away.
-        discardHostTasks(hwnd);
+        if (self->inbox_) self->inbox_->close();
         RemoveWindowSubclass(hwnd, containerSubclass, kContainerSubclassId);
         self->container_ = nullptr;
     }

@@ -15,6 +15,7 @@
 #include "host/webview_bridge.h"
 #include "host/win32/com_ptr.h"
 #include "host/win32/engine_loader.h"
+#include "host/win32/host_task.h"
 #include "host/win32/webview2_abi.h"
 
 namespace quill::host::win32 {
@@ -79,7 +80,8 @@ class WebView {
 
     void setColourScheme(bool dark);
     Result<void> evaluateScript(const std::string& script);
-    // Runs work on the main thread through the container's HostTaskMessage.
+    // Runs work on the main thread: queued in the container's inbox, which its
+    // HostTaskMessage wakes.
     bool post(std::function<void()> task);
     HWND container() const { return container_; }
     // The engine's bounds in the parent window's client area; absent once the
@@ -108,6 +110,7 @@ class WebView {
     ComPtr<ICoreWebView2Environment> environment_;
     ComPtr<ICoreWebView2Controller> controller_;
     ComPtr<ICoreWebView2> webview_;
+    std::shared_ptr<HostTaskInbox> inbox_;
     std::vector<std::pair<HWND, ComPtr<IDropTarget>>> dropTargets_;
 };
 
