@@ -186,11 +186,8 @@ void HostWindow::setFullScreen(bool fullScreen) {
 }
 
 void HostWindow::onDpiChanged(UINT dpi, const RECT& suggested) {
-    (void)suggested;
     RECT client{};
     GetClientRect(hwnd_, &client);
-    RECT outer{};
-    GetWindowRect(hwnd_, &outer);
     BOOL dragFull = FALSE;
     SystemParametersInfoW(SPI_GETDRAGFULLWINDOWS, 0, &dragFull, 0);
     const SIZE physical =
@@ -208,7 +205,10 @@ void HostWindow::onDpiChanged(UINT dpi, const RECT& suggested) {
     RECT rect{0, 0, physical.cx, physical.cy};
     adjustForDpi(&rect, static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)),
                  GetMenu(hwnd_) != nullptr, 0, dpi);
-    SetWindowPos(hwnd_, nullptr, outer.left, outer.top, rect.right - rect.left,
+    // Where Windows suggests: the rectangle it computed keeps the window under the
+    // cursor on the new monitor while it is dragged, and staying at the old corner
+    // would throw the window back across the monitor edge.
+    SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, rect.right - rect.left,
                  rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

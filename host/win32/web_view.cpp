@@ -7,6 +7,10 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <map>
 #include <system_error>
 
 #include "config/unicode.h"
@@ -46,6 +50,14 @@ std::string takeString(LPWSTR text) {
     return result;
 }
 
+// A shared object without std::make_shared, whose control block would compare
+// type_info objects: the inline comparison it emits collides with the static C++
+// library's own definition when the executable is linked.
+template <typename T>
+std::shared_ptr<T> share(T* object) {
+    return std::shared_ptr<T>(object);
+}
+
 Error engineError(HRESULT result) {
     return Error{"failed to create webview: WebView2 error: " + hresultText(result)};
 }
@@ -55,6 +67,16 @@ Error engineError(HRESULT result) {
         const HRESULT engineResult_ = (expression);                                    \
         if (FAILED(engineResult_)) return std::unexpected(engineError(engineResult_)); \
     } while (false)
+
+// What an engine completion delivers. Shared by the completion handler and the
+// wait: a completion that arrives after the wait has ended (a quit message ends
+// it early) writes here, never into the waiting frame.
+template <typename Value>
+struct Awaited {
+    bool done = false;
+    HRESULT result = E_FAIL;
+    ComPtr<Value> value;
+};
 
 // Runs the thread's message loop until `done` is set by an engine completion.
 Result<void> pumpUntil(const bool& done) {
@@ -100,10 +122,112 @@ HWND createContainer(HWND parent) {
                            nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
-// A response waiting for its deferral; lives on the main thread only.
-struct PendingResponse {
-    ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args;
-    ComPtr<ICoreWebView2Deferral> deferral;
+}  // namespace
+
+// Main thread only. Every pending request ends exactly once: completed with its
+// answer, or dropped (released without completing) when its responder is dropped
+// unanswered or the web view closes. A dropped request is not completed because a
+// deferral completed without a response sends the request on to the network; the
+// engine cancels it when its document goes.
+class SchemeRequests {
+  public:
+    explicit SchemeRequests(ComPtr<ICoreWebView2Environment> environment)
+        : environment_(std::move(environment)) {}
+
+    std::uint64_t add(ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args,
+                      ComPtr<ICoreWebView2Deferral> deferral) {
+        const std::uint64_t id = ++lastId_;
+        pending_.emplace(id, Pending{std::move(args), std::move(deferral)});
+        return id;
+    }
+
+    // Completes the request with the answer, or drops it when there is none or the
+    // engine cannot take it.
+    void finish(std::uint64_t id, const std::optional<EngineResponse>& response) {
+        const auto found = pending_.find(id);
+        if (found == pending_.end()) return;  // already finished, or the web view closed
+        Pending request = std::move(found->second);
+        pending_.erase(found);
+        if (response) complete(request.args.get(), request.deferral.get(), *response);
+    }
+
+    void complete(ICoreWebView2WebResourceRequestedEventArgs* args, ICoreWebView2Deferral* deferral,
+                  const EngineResponse& response) const {
+        std::string headerText;
+        for (const auto& [name, value] : response.headers) {
+            headerText += name + ": " + value + "\r\n";
+        }
+        ComPtr<IStream> body = ComPtr<IStream>::adopt(
+            SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size())));
+        ComPtr<ICoreWebView2WebResourceResponse> engineResponse;
+        if (!environment_ ||
+            FAILED(environment_->CreateWebResourceResponse(
+                body.get(), response.status, wide(response.reason).c_str(),
+                wide(headerText).c_str(), engineResponse.put())) ||
+            !engineResponse || FAILED(args->put_Response(engineResponse.get()))) {
+            // Completed without a response, the request would go on to the network:
+            // it is left unanswered instead, until its document goes.
+            return;
+        }
+        if (deferral) deferral->Complete();
+    }
+
+    void close() {
+        pending_.clear();
+        environment_.reset();
+    }
+
+  private:
+    struct Pending {
+        ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args;
+        ComPtr<ICoreWebView2Deferral> deferral;
+    };
+    ComPtr<ICoreWebView2Environment> environment_;
+    std::map<std::uint64_t, Pending> pending_;
+    std::uint64_t lastId_ = 0;
+};
+
+namespace {
+
+// The one answer to one pending request, shared by every copy of its responder.
+// Callable from any thread: it touches no engine object and reaches the main
+// thread through the container's inbox. Dropped unanswered, it drops the request.
+class ResponseTicket {
+  public:
+    ResponseTicket(std::weak_ptr<SchemeRequests> requests, std::uint64_t id,
+                   std::shared_ptr<HostTaskInbox> inbox)
+        : requests_(std::move(requests)),
+          id_(id),
+          inbox_(std::move(inbox)),
+          mainThread_(GetCurrentThreadId()) {}
+    ResponseTicket(const ResponseTicket&) = delete;
+    ResponseTicket& operator=(const ResponseTicket&) = delete;
+    ~ResponseTicket() {
+        if (!answered_.exchange(true)) deliver(std::nullopt);
+    }
+
+    void answer(EngineResponse response) {
+        if (!answered_.exchange(true)) deliver(std::move(response));
+    }
+
+  private:
+    void deliver(std::optional<EngineResponse> response) {
+        auto finish = [requests = requests_, id = id_, response = std::move(response)] {
+            if (auto alive = requests.lock()) alive->finish(id, response);
+        };
+        if (GetCurrentThreadId() == mainThread_) {
+            finish();
+        } else if (inbox_) {
+            // Fails once the web view is gone; the request went with it.
+            inbox_->post(std::move(finish));
+        }
+    }
+
+    std::weak_ptr<SchemeRequests> requests_;
+    std::uint64_t id_;
+    std::shared_ptr<HostTaskInbox> inbox_;
+    DWORD mainThread_;
+    std::atomic<bool> answered_{false};
 };
 
 }  // namespace
@@ -176,40 +300,41 @@ Result<void> WebView::build(EngineLoader& loader) {
     values.targetCompatibleBrowserVersion = kTargetCompatibleBrowserVersion;
     auto options = makeEnvironmentOptions(std::move(values));
 
-    bool environmentDone = false;
-    HRESULT environmentResult = E_FAIL;
-    auto environmentCompleted =
-        EnvironmentCompleted::make([&](HRESULT result, ICoreWebView2Environment* environment) {
-            environmentResult = result;
-            environment_ = ComPtr<ICoreWebView2Environment>::share(environment);
-            environmentDone = true;
+    auto environmentState = share(new Awaited<ICoreWebView2Environment>());
+    auto environmentCompleted = EnvironmentCompleted::make(
+        [environmentState](HRESULT result, ICoreWebView2Environment* environment) {
+            environmentState->result = result;
+            environmentState->value = ComPtr<ICoreWebView2Environment>::share(environment);
+            environmentState->done = true;
             return S_OK;
         });
     const std::wstring dataFolder = spec_.dataFolder.value_or(L"");
     QUILL_ENGINE_CALL(
         loader.createEnvironment(dataFolder.c_str(), options.get(), environmentCompleted.get()));
-    if (auto waited = pumpUntil(environmentDone); !waited) return waited;
-    QUILL_ENGINE_CALL(environmentResult);
+    if (auto waited = pumpUntil(environmentState->done); !waited) return waited;
+    QUILL_ENGINE_CALL(environmentState->result);
+    environment_ = std::move(environmentState->value);
     if (!environment_) return std::unexpected(engineError(E_POINTER));
+    requests_ = share(new SchemeRequests(environment_));
 
     container_ = createContainer(spec_.parent);
     if (container_ == nullptr) {
         return fail("failed to create webview: " + systemErrorText(GetLastError()));
     }
 
-    bool controllerDone = false;
-    HRESULT controllerResult = E_FAIL;
-    auto controllerCompleted =
-        ControllerCompleted::make([&](HRESULT result, ICoreWebView2Controller* controller) {
-            controllerResult = result;
-            controller_ = ComPtr<ICoreWebView2Controller>::share(controller);
-            controllerDone = true;
+    auto controllerState = share(new Awaited<ICoreWebView2Controller>());
+    auto controllerCompleted = ControllerCompleted::make(
+        [controllerState](HRESULT result, ICoreWebView2Controller* controller) {
+            controllerState->result = result;
+            controllerState->value = ComPtr<ICoreWebView2Controller>::share(controller);
+            controllerState->done = true;
             return S_OK;
         });
     if (auto environment10 = environment_.query<ICoreWebView2Environment10>()) {
         ComPtr<ICoreWebView2ControllerOptions> controllerOptions;
         QUILL_ENGINE_CALL(
             environment10->CreateCoreWebView2ControllerOptions(controllerOptions.put()));
+        if (!controllerOptions) return std::unexpected(engineError(E_POINTER));
         QUILL_ENGINE_CALL(controllerOptions->put_IsInPrivateModeEnabled(FALSE));
         QUILL_ENGINE_CALL(environment10->CreateCoreWebView2ControllerWithOptions(
             container_, controllerOptions.get(), controllerCompleted.get()));
@@ -217,15 +342,18 @@ Result<void> WebView::build(EngineLoader& loader) {
         QUILL_ENGINE_CALL(
             environment_->CreateCoreWebView2Controller(container_, controllerCompleted.get()));
     }
-    if (auto waited = pumpUntil(controllerDone); !waited) return waited;
-    QUILL_ENGINE_CALL(controllerResult);
+    if (auto waited = pumpUntil(controllerState->done); !waited) return waited;
+    QUILL_ENGINE_CALL(controllerState->result);
+    controller_ = std::move(controllerState->value);
     if (!controller_) return std::unexpected(engineError(E_POINTER));
     QUILL_ENGINE_CALL(controller_->get_CoreWebView2(webview_.put()));
+    if (!webview_) return std::unexpected(engineError(E_POINTER));
 
     setColourScheme(spec_.dark);
 
     ComPtr<ICoreWebView2Settings> settings;
     QUILL_ENGINE_CALL(webview_->get_Settings(settings.put()));
+    if (!settings) return std::unexpected(engineError(E_POINTER));
     QUILL_ENGINE_CALL(settings->put_IsStatusBarEnabled(FALSE));
     QUILL_ENGINE_CALL(settings->put_AreDefaultContextMenusEnabled(TRUE));
     QUILL_ENGINE_CALL(settings->put_IsZoomControlEnabled(FALSE));
@@ -251,12 +379,14 @@ Result<void> WebView::build(EngineLoader& loader) {
     if (auto controller4 = controller_.query<ICoreWebView2Controller4>()) {
         controller4->put_AllowExternalDrop(FALSE);
     }
-    replaceDropTargets();
+    coverEngineWindows();
 
     const std::wstring url = wide(rewriteHostSchemeUrl(spec_.url, spec_.hostSchemes));
     QUILL_ENGINE_CALL(webview_->Navigate(url.c_str()));
-    QUILL_ENGINE_CALL(controller_->put_IsVisible(TRUE));
-    QUILL_ENGINE_CALL(controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC));
+    // Not creation steps: a view that cannot show itself or take the keyboard yet
+    // still has its page, and the window's own handling asks again.
+    controller_->put_IsVisible(TRUE);
+    controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 
     if (!SetWindowSubclass(spec_.parent, parentSubclass, kParentSubclassId,
                            reinterpret_cast<DWORD_PTR>(this))) {
@@ -272,21 +402,29 @@ Result<void> WebView::registerEvents() {
     EventRegistrationToken token{};
     auto closeRequested = WindowCloseRequested::make([this](ICoreWebView2*, IUnknown*) -> HRESULT {
         // The page closed itself: its view goes, the window stays.
-        if (container_ != nullptr && !DestroyWindow(container_)) {
-            return HRESULT_FROM_WIN32(GetLastError());
-        }
+        if (container_ == nullptr) return S_OK;
+        revokeDropTargets(nullptr);
+        if (!DestroyWindow(container_)) return HRESULT_FROM_WIN32(GetLastError());
         return S_OK;
     });
     QUILL_ENGINE_CALL(webview_->add_WindowCloseRequested(closeRequested.get(), &token));
 
+    // The top-level document's state ends when its successor commits, not when a
+    // navigation starts: many navigations never replace the document.
+    auto contentLoading =
+        ContentLoading::make([this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+            if (spec_.handlers.documentCommitted) spec_.handlers.documentCommitted();
+            return S_OK;
+        });
+    QUILL_ENGINE_CALL(webview_->add_ContentLoading(contentLoading.get(), &token));
+
     auto navigationStarting = NavigationStarting::make(
-        [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+        [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
             LPWSTR uri = nullptr;
             const HRESULT read = args->get_Uri(&uri);
             if (FAILED(read)) return read;
             // No navigation hook refuses: every top-level navigation proceeds.
             CoTaskMemFree(uri);
-            if (spec_.handlers.navigationStarting) spec_.handlers.navigationStarting();
             return S_OK;
         });
     QUILL_ENGINE_CALL(webview_->add_NavigationStarting(navigationStarting.get(), &token));
@@ -298,7 +436,7 @@ Result<void> WebView::registerEvents() {
         });
     QUILL_ENGINE_CALL(webview_->add_NewWindowRequested(newWindow.get(), &token));
 
-    inbox_ = std::shared_ptr<HostTaskInbox>(new HostTaskInbox(container_));
+    inbox_ = share(new HostTaskInbox(container_));
     if (!SetWindowSubclass(container_, containerSubclass, kContainerSubclassId,
                            reinterpret_cast<DWORD_PTR>(this))) {
         return fail("failed to create webview: cannot receive host tasks: " +
@@ -426,55 +564,49 @@ void WebView::answerSchemeRequest(ICoreWebView2WebResourceRequestedEventArgs* ar
                 break;
             }
             call.headers.emplace_back(takeString(name), takeString(value));
-            if (FAILED(iterator->MoveNext(&more))) break;
+            if (FAILED(iterator->MoveNext(&more))) {
+                readable = false;  // the rest of the headers cannot be read
+                break;
+            }
         }
     } else {
         readable = false;
     }
     ComPtr<IStream> content;
     if (readable && SUCCEEDED(request->get_Content(content.put()))) {
-        call.body = readStream(content.get(), kSchemeBodyReadLimit);
+        auto body = readStream(content.get(), kSchemeBodyReadLimit);
+        if (body) {
+            call.body = std::move(*body);
+        } else {
+            readable = false;
+        }
+    } else {
+        readable = false;
     }
 
     ComPtr<ICoreWebView2Deferral> deferral;
-    if (FAILED(args->GetDeferral(deferral.put()))) readable = false;
-    auto held = ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::share(args);
-    if (!readable || !spec_.handlers.schemeRequest) {
-        completeResponse(held, deferral, EngineResponse{400, "Bad Request", {}, {}});
+    if (FAILED(args->GetDeferral(deferral.put())) || !deferral) {
+        // Answered now, inside the event, as an undeferred request must be.
+        if (requests_)
+            requests_->complete(args, nullptr, EngineResponse{400, "Bad Request", {}, {}});
+        return;
+    }
+    if (!readable || !spec_.handlers.schemeRequest || !requests_) {
+        if (requests_) {
+            requests_->complete(args, deferral.get(), EngineResponse{400, "Bad Request", {}, {}});
+        } else {
+            deferral->Complete();
+        }
         return;
     }
 
-    // The engine objects stay on this thread; the responder only carries a box to it.
-    auto* pending = new PendingResponse{held, deferral};
-    const DWORD mainThread = GetCurrentThreadId();
-    spec_.handlers.schemeRequest(std::move(call),
-                                 [this, pending, mainThread](EngineResponse response) {
-                                     auto finish = [this, pending, response = std::move(response)] {
-                                         std::unique_ptr<PendingResponse> owned(pending);
-                                         completeResponse(owned->args, owned->deferral, response);
-                                     };
-                                     if (GetCurrentThreadId() == mainThread) {
-                                         finish();
-                                     } else {
-                                         post(std::move(finish));
-                                     }
-                                 });
-}
-
-void WebView::completeResponse(ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args,
-                               ComPtr<ICoreWebView2Deferral> deferral,
-                               const EngineResponse& response) {
-    std::string headerText;
-    for (const auto& [name, value] : response.headers) headerText += name + ": " + value + "\r\n";
-    ComPtr<IStream> body = ComPtr<IStream>::adopt(
-        SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size())));
-    ComPtr<ICoreWebView2WebResourceResponse> engineResponse;
-    if (environment_ && SUCCEEDED(environment_->CreateWebResourceResponse(
-                            body.get(), response.status, wide(response.reason).c_str(),
-                            wide(headerText).c_str(), engineResponse.put()))) {
-        args->put_Response(engineResponse.get());
-    }
-    if (deferral) deferral->Complete();
+    // The web view owns the pending request; the responder holds only a ticket.
+    const std::uint64_t id =
+        requests_->add(ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::share(args), deferral);
+    auto ticket = share(new ResponseTicket(requests_, id, inbox_));
+    spec_.handlers.schemeRequest(std::move(call), [ticket](EngineResponse response) {
+        ticket->answer(std::move(response));
+    });
 }
 
 void WebView::setColourScheme(bool dark) {
@@ -497,7 +629,8 @@ bool WebView::post(std::function<void()> task) {
     return inbox_ && inbox_->post(std::move(task));
 }
 
-void WebView::replaceDropTargets() {
+void WebView::coverEngineWindows() {
+    if (container_ == nullptr) return;
     std::vector<HWND> children;
     EnumChildWindows(
         container_,
@@ -507,16 +640,28 @@ void WebView::replaceDropTargets() {
         },
         reinterpret_cast<LPARAM>(&children));
     for (HWND child : children) {
+        const bool covered =
+            std::any_of(dropTargets_.begin(), dropTargets_.end(),
+                        [child](const auto& entry) { return entry.first == child; });
+        if (covered) continue;
         auto target = makeFileDropTarget(child, [this](const WindowEvent& event) {
             post([this, event] {
                 if (spec_.handlers.fileDrag) spec_.handlers.fileDrag(event);
             });
         });
-        RevokeDragDrop(child);
-        // A window that cannot take a drop target is skipped.
+        // A window that cannot take a drop target (or has one of its own) is skipped.
         if (SUCCEEDED(RegisterDragDrop(child, target.get())))
             dropTargets_.emplace_back(child, target);
     }
+}
+
+void WebView::revokeDropTargets(HWND window) {
+    std::erase_if(dropTargets_, [window](const auto& entry) {
+        const HWND target = entry.first;
+        if (window != nullptr && target != window && !IsChild(window, target)) return false;
+        if (IsWindow(target)) RevokeDragDrop(target);
+        return true;
+    });
 }
 
 void WebView::fitToParent() {
@@ -542,10 +687,12 @@ std::optional<RECT> WebView::bounds() const {
 }
 
 void WebView::close() {
-    for (auto& [window, target] : dropTargets_) {
-        if (IsWindow(window)) RevokeDragDrop(window);
+    // Before the engine's windows go with the controller.
+    revokeDropTargets(nullptr);
+    if (requests_) {
+        requests_->close();
+        requests_.reset();
     }
-    dropTargets_.clear();
     if (controller_) {
         controller_->Close();
         controller_.reset();
@@ -583,6 +730,7 @@ LRESULT CALLBACK WebView::parentSubclass(HWND hwnd, UINT message, WPARAM wParam,
             break;
         case WM_DESTROY:
             // The window is going: the web view closes with it.
+            self->revokeDropTargets(nullptr);
             if (self->controller_) self->controller_->Close();
             self->controller_.reset();
             RemoveWindowSubclass(hwnd, parentSubclass, kParentSubclassId);
@@ -603,8 +751,18 @@ LRESULT CALLBACK WebView::containerSubclass(HWND hwnd, UINT message, WPARAM wPar
         RedrawWindow(hwnd, nullptr, nullptr, RDW_INTERNALPAINT);
         return 0;
     }
+    if (message == WM_PARENTNOTIFY) {
+        // The engine makes and destroys windows of its own inside the container.
+        const auto child = reinterpret_cast<HWND>(lParam);
+        if (LOWORD(wParam) == WM_CREATE) {
+            self->post([self] { self->coverEngineWindows(); });
+        } else if (LOWORD(wParam) == WM_DESTROY) {
+            self->revokeDropTargets(child);
+        }
+    }
     if (message == WM_NCDESTROY) {
         // Destroyed by the page closing itself or by the window going away.
+        self->revokeDropTargets(nullptr);
         if (self->inbox_) self->inbox_->close();
         RemoveWindowSubclass(hwnd, containerSubclass, kContainerSubclassId);
         self->container_ = nullptr;

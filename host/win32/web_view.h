@@ -45,8 +45,10 @@ struct WebViewHandlers {
     std::function<void(std::string url, std::string text)> webMessage;
     std::function<void(bool fullScreen)> fullScreenElement;
     std::function<void(bool gained)> focus;
-    // A top-level navigation is starting: the current document's state ends.
-    std::function<void()> navigationStarting;
+    // A new top-level document has committed: the previous document's state ends.
+    // Navigations that never replace the document (downloads, 204 answers,
+    // external schemes) start but never get here.
+    std::function<void()> documentCommitted;
     // File drags over the engine's windows, delivered after the drag call returns.
     std::function<void(const WindowEvent&)> fileDrag;
 };
@@ -69,6 +71,9 @@ std::wstring userLanguage();
 std::optional<std::wstring> defaultDataFolder(const std::string& identifier);
 // NAME://rest becomes http://NAME.rest for a host scheme NAME; anything else is unchanged.
 std::string rewriteHostSchemeUrl(const std::string& url, const std::vector<std::string>& schemes);
+
+// Scheme requests waiting for their answers, with what answering them needs.
+class SchemeRequests;
 
 class WebView {
   public:
@@ -95,10 +100,13 @@ class WebView {
     Result<void> addScripts();
     Result<void> addHostSchemes();
     void answerSchemeRequest(ICoreWebView2WebResourceRequestedEventArgs* args);
-    void completeResponse(ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args,
-                          ComPtr<ICoreWebView2Deferral> deferral, const EngineResponse& response);
     void fitToParent();
-    void replaceDropTargets();
+    // Registers the file drop target on every engine window in the container that
+    // has none yet; the engine creates windows of its own at any time.
+    void coverEngineWindows();
+    // Revokes the drop targets of `window` and its descendants, or of all when null;
+    // before those windows are destroyed.
+    void revokeDropTargets(HWND window);
     void close();
 
     static LRESULT CALLBACK parentSubclass(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
@@ -111,6 +119,7 @@ class WebView {
     ComPtr<ICoreWebView2Controller> controller_;
     ComPtr<ICoreWebView2> webview_;
     std::shared_ptr<HostTaskInbox> inbox_;
+    std::shared_ptr<SchemeRequests> requests_;
     std::vector<std::pair<HWND, ComPtr<IDropTarget>>> dropTargets_;
 };
 

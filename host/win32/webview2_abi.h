@@ -105,6 +105,9 @@ struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
 struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
 struct ICoreWebView2ExecuteScriptCompletedHandler;
 struct ICoreWebView2NavigationStartingEventHandler;
+struct ICoreWebView2ContentLoadingEventHandler;
+// Passed to the content-loading handler; never called by this host.
+struct ICoreWebView2ContentLoadingEventArgs;
 struct ICoreWebView2NewWindowRequestedEventHandler;
 struct ICoreWebView2WebMessageReceivedEventHandler;
 struct ICoreWebView2WebResourceRequestedEventHandler;
@@ -341,9 +344,12 @@ struct ICoreWebView2 : public IUnknown {
     add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* eventHandler,
                            EventRegistrationToken* token) = 0;  // 7
     virtual HRESULT STDMETHODCALLTYPE
-    remove_NavigationStarting(EventRegistrationToken token) = 0;                     // 8
-    virtual HRESULT STDMETHODCALLTYPE unused_add_ContentLoading() = 0;               // 9
-    virtual HRESULT STDMETHODCALLTYPE unused_remove_ContentLoading() = 0;            // 10
+    remove_NavigationStarting(EventRegistrationToken token) = 0;  // 8
+    virtual HRESULT STDMETHODCALLTYPE
+    add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* eventHandler,
+                       EventRegistrationToken* token) = 0;  // 9
+    virtual HRESULT STDMETHODCALLTYPE
+    remove_ContentLoading(EventRegistrationToken token) = 0;                         // 10
     virtual HRESULT STDMETHODCALLTYPE unused_add_SourceChanged() = 0;                // 11
     virtual HRESULT STDMETHODCALLTYPE unused_remove_SourceChanged() = 0;             // 12
     virtual HRESULT STDMETHODCALLTYPE unused_add_HistoryChanged() = 0;               // 13
@@ -833,6 +839,13 @@ struct ICoreWebView2NavigationStartingEventHandler : public IUnknown {
 };
 __CRT_UUID_DECL(ICoreWebView2NavigationStartingEventHandler, 0x9adbe429, 0xf36d, 0x432b, 0x9d, 0xdc,
                 0xf8, 0x88, 0x1f, 0xbd, 0x76, 0xe3)
+
+struct ICoreWebView2ContentLoadingEventHandler : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2ContentLoadingEventArgs* args) = 0;  // 3
+};
+__CRT_UUID_DECL(ICoreWebView2ContentLoadingEventHandler, 0x364471e7, 0xf2be, 0x4910, 0xbd, 0xba,
+                0xd7, 0x20, 0x77, 0xd5, 0x1c, 0x4b)
 
 struct ICoreWebView2NewWindowRequestedEventHandler : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE

@@ -134,7 +134,7 @@ class Win32Platform final : public Platform {
         view.handlers.webMessage = [this, label](std::string url, std::string text) {
             events_.postedMessage(label, std::move(text), std::move(url));
         };
-        view.handlers.navigationStarting = [this, label] { events_.documentStarted(label); };
+        view.handlers.documentCommitted = [this, label] { events_.documentStarted(label); };
         view.handlers.focus = [this, label](bool gained) { webViewFocus(label, gained); };
         view.handlers.fileDrag = [this, label](const WindowEvent& event) {
             events_.windowEvent(label, event);

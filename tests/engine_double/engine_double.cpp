@@ -6,6 +6,20 @@
 // QUILL_ENGINE_DOUBLE_LOG       file the calls are appended to, one line each
 // QUILL_ENGINE_DOUBLE_COMMANDS  file polled for commands, one per line, fields
 //                               separated by tabs (see runCommand)
+// QUILL_ENGINE_DOUBLE_FAIL      one engine call made to fail:
+//                               Interface::Method[#N][=HRESULT|null]; #N fails only
+//                               the N-th call (every call without it), the value is
+//                               the HRESULT returned (E_FAIL without it) or "null"
+//                               for a getter that succeeds with a null out-parameter
+//
+// It is strict where the real engine is: events and completions come later through
+// the message loop, never inside the call that caused them; navigations start, then
+// commit (or never do); only requests matching a registered filter reach the host;
+// a child frame's messages are not raised on the web view. Every call is counted
+// and checked for the thread that created the environment, every object it hands
+// out is counted by type, and at process exit it writes
+//   engine double: N calls, F failures injected, L objects live at exit, T calls off the main
+//   thread
 // COM objects here are destroyed by their own Release; interface bases have no
 // virtual destructor by design.
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
@@ -13,17 +27,24 @@
 #include <shlwapi.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host/win32/webview2_abi.h"
+#include "tests/engine_double/stream_stub.h"
 #include "tests/engine_double/webview2_defaults.h"
 
 namespace quill::engine_double {
@@ -56,9 +77,10 @@ std::string environmentValue(const char* name) {
     return utf8(value.c_str());
 }
 
-// One line per call; line breaks and tabs inside values are escaped.
+// One line per call; line breaks inside values are escaped. Written with the
+// system's own calls, which also work while the process is ending.
 void record(const std::string& line) {
-    static const std::string path = environmentValue("QUILL_ENGINE_DOUBLE_LOG");
+    static const std::wstring path = widen(environmentValue("QUILL_ENGINE_DOUBLE_LOG"));
     if (path.empty()) return;
     std::string escaped;
     for (char c : line) {
@@ -69,10 +91,152 @@ void record(const std::string& line) {
         else
             escaped += c;
     }
-    if (FILE* file = std::fopen(path.c_str(), "ab")) {
-        std::fprintf(file, "%s\n", escaped.c_str());
-        std::fclose(file);
+    escaped += '\n';
+    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(file, escaped.data(), static_cast<DWORD>(escaped.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+// A getter made to succeed with a null out-parameter (a success code of our own).
+constexpr HRESULT kNullOut = 0x00000777;
+
+// The double's own bookkeeping: calls, injected failures, threads, live objects.
+// Never destroyed: it is read while the process ends.
+class Ledger {
+  public:
+    static Ledger& get() {
+        static Ledger* ledger = new Ledger();
+        return *ledger;
     }
+
+    // The thread that created the environment owns every engine object.
+    void setMainThread() {
+        std::lock_guard hold(lock_);
+        if (mainThread_ == 0) mainThread_ = GetCurrentThreadId();
+    }
+
+    // Every engine call starts here: S_OK to go on, else what the call returns.
+    HRESULT call(const std::string& name) {
+        std::lock_guard hold(lock_);
+        ++calls_;
+        checkThread(name);
+        names_.insert(name);
+        const long nth = ++countByName_[name];
+        if (name != failName_ || (failNth_ != 0 && nth != failNth_)) return S_OK;
+        ++injected_;
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(failResult_));
+        record("injected\t" + name + "#" + std::to_string(nth) + "\t" +
+               (failResult_ == kNullOut ? "null" : text));
+        return failResult_;
+    }
+
+    // Reference counting and interface queries: thread checked, not counted.
+    void touch(const char* what) {
+        std::lock_guard hold(lock_);
+        checkThread(what);
+    }
+
+    void born(const std::string& type) {
+        std::lock_guard hold(lock_);
+        ++live_[type];
+    }
+    void died(const std::string& type) {
+        std::lock_guard hold(lock_);
+        if (--live_[type] == 0) live_.erase(type);
+    }
+
+    void writeSummary() {
+        std::lock_guard hold(lock_);
+        long live = 0;
+        std::string byType;
+        for (const auto& [type, count] : live_) {
+            live += count;
+            byType += " " + type + "=" + std::to_string(count);
+        }
+        std::string called;
+        for (const auto& name : names_) called += " " + name;
+        record("engine double calls:" + called);
+        if (live != 0) record("engine double live objects:" + byType);
+        record("engine double: " + std::to_string(calls_) + " calls, " + std::to_string(injected_) +
+               " failures injected, " + std::to_string(live) + " objects live at exit, " +
+               std::to_string(offThread_) + " calls off the main thread");
+    }
+
+  private:
+    Ledger() {
+        // Interface::Method[#N][=HRESULT|null]
+        std::string spec = environmentValue("QUILL_ENGINE_DOUBLE_FAIL");
+        if (spec.empty()) return;
+        if (const auto equals = spec.find('='); equals != std::string::npos) {
+            const std::string value = spec.substr(equals + 1);
+            failResult_ = value == "null"
+                              ? kNullOut
+                              : static_cast<HRESULT>(std::strtoul(value.c_str(), nullptr, 0));
+            spec.resize(equals);
+        }
+        if (const auto hash = spec.find('#'); hash != std::string::npos) {
+            failNth_ = std::strtol(spec.c_str() + hash + 1, nullptr, 10);
+            spec.resize(hash);
+        }
+        failName_ = spec;
+    }
+
+    void checkThread(const std::string& what) {
+        if (mainThread_ == 0 || GetCurrentThreadId() == mainThread_) return;
+        ++offThread_;
+        record("off-main-thread\t" + what);
+    }
+
+    std::mutex lock_;
+    DWORD mainThread_ = 0;
+    long calls_ = 0, injected_ = 0, offThread_ = 0;
+    std::map<std::string, long> live_;
+    std::map<std::string, long> countByName_;
+    std::set<std::string> names_;
+    std::string failName_;
+    long failNth_ = 0;
+    HRESULT failResult_ = E_FAIL;
+};
+
+// The result an engine completion reports; failures are injected as for calls.
+HRESULT completionResult(const std::string& name) {
+    return Ledger::get().call(name);
+}
+
+// Opens every engine method: counts the call, checks its thread, injects a failure.
+#define ENGINE_CALL(name)                                                 \
+    do {                                                                  \
+        const HRESULT injected_ = Ledger::get().call(name);               \
+        if (injected_ != S_OK && injected_ != kNullOut) return injected_; \
+    } while (false)
+
+// The same for a getter, which can also be made to answer a null pointer.
+#define ENGINE_GETTER(name, out)                            \
+    do {                                                    \
+        const HRESULT injected_ = Ledger::get().call(name); \
+        if (injected_ == kNullOut) {                        \
+            *(out) = nullptr;                               \
+            return S_OK;                                    \
+        }                                                   \
+        if (injected_ != S_OK) return injected_;            \
+    } while (false)
+
+// The type an Object<Base> stands for, from the compiler's own name for it.
+template <typename Base>
+std::string typeLabel() {
+    const std::string text = __PRETTY_FUNCTION__;
+    const auto from = text.find("Base = ");
+    if (from == std::string::npos) return "object";
+    std::string label = text.substr(from + 7);
+    label.resize(std::min(label.find_first_of("<;]"), label.size()));
+    for (const char* prefix : {"quill::engine_double::", "Default"}) {
+        if (label.starts_with(prefix)) label.erase(0, std::strlen(prefix));
+    }
+    return label;
 }
 
 LPWSTR coString(const std::wstring& text) {
@@ -87,7 +251,12 @@ LPWSTR coString(const std::wstring& text) {
 template <typename Base>
 class Object : public Base {
   public:
+    Object() { Ledger::get().born(typeLabel<Base>()); }
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        Ledger::get().touch("QueryInterface");
         if (out == nullptr) return E_POINTER;
         *out = nullptr;
         if (iid == __uuidof(IUnknown) || offers(iid)) {
@@ -97,15 +266,19 @@ class Object : public Base {
         }
         return E_NOINTERFACE;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++count_; }
+    ULONG STDMETHODCALLTYPE AddRef() override {
+        Ledger::get().touch("AddRef");
+        return ++count_;
+    }
     ULONG STDMETHODCALLTYPE Release() override {
+        Ledger::get().touch("Release");
         const ULONG left = --count_;
         if (left == 0) delete this;
         return left;
     }
 
   protected:
-    virtual ~Object() = default;
+    virtual ~Object() { Ledger::get().died(typeLabel<Base>()); }
     virtual bool offers(REFIID iid) const = 0;
 
   private:
@@ -164,6 +337,8 @@ class Later {
 template <typename Handler>
 struct Handlers {
     std::vector<Ref<Handler>> list;
+    // A snapshot: a handler may add or remove handlers while it runs.
+    std::vector<Ref<Handler>> current() const { return list; }
     HRESULT add(Handler* handler, EventRegistrationToken* token, const char* name) {
         record(std::string("add_") + name);
         list.push_back(Ref<Handler>::share(handler));
@@ -178,16 +353,19 @@ class HeaderIterator final : public Object<DefaultCoreWebView2HttpHeadersCollect
   public:
     explicit HeaderIterator(HeaderList headers) : headers_(std::move(headers)) {}
     HRESULT STDMETHODCALLTYPE GetCurrentHeader(LPWSTR* name, LPWSTR* value) override {
+        ENGINE_CALL("ICoreWebView2HttpHeadersCollectionIterator::GetCurrentHeader");
         if (index_ >= headers_.size()) return E_INVALIDARG;
         *name = coString(headers_[index_].first);
         *value = coString(headers_[index_].second);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_HasCurrentHeader(BOOL* has) override {
+        ENGINE_CALL("ICoreWebView2HttpHeadersCollectionIterator::get_HasCurrentHeader");
         *has = index_ < headers_.size();
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE MoveNext(BOOL* has) override {
+        ENGINE_CALL("ICoreWebView2HttpHeadersCollectionIterator::MoveNext");
         ++index_;
         *has = index_ < headers_.size();
         return S_OK;
@@ -206,6 +384,7 @@ class RequestHeaders final : public Object<DefaultCoreWebView2HttpRequestHeaders
     explicit RequestHeaders(HeaderList headers) : headers_(std::move(headers)) {}
     HRESULT STDMETHODCALLTYPE
     GetIterator(ICoreWebView2HttpHeadersCollectionIterator** out) override {
+        ENGINE_GETTER("ICoreWebView2HttpRequestHeaders::GetIterator", out);
         *out = new HeaderIterator(headers_);
         return S_OK;
     }
@@ -217,6 +396,36 @@ class RequestHeaders final : public Object<DefaultCoreWebView2HttpRequestHeaders
     HeaderList headers_;
 };
 
+// A request body the engine cannot read whole: every read fails, or the stream
+// ends at half the size it reports.
+class BrokenStream final : public Object<test_support::ReadOnlyStreamStub> {
+  public:
+    BrokenStream(std::string bytes, bool endsShort) : bytes_(std::move(bytes)), short_(endsShort) {}
+    HRESULT STDMETHODCALLTYPE Read(void* into, ULONG want, ULONG* got) override {
+        if (!short_) return E_FAIL;
+        const std::size_t end = bytes_.size() / 2;
+        const std::size_t count = std::min<std::size_t>(want, end - position_);
+        std::memcpy(into, bytes_.data() + position_, count);
+        position_ += count;
+        if (got) *got = static_cast<ULONG>(count);
+        return count < want ? S_FALSE : S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Stat(STATSTG* status, DWORD) override {
+        *status = STATSTG{};
+        status->type = STGTY_STREAM;
+        status->cbSize.QuadPart = bytes_.size();
+        return S_OK;
+    }
+
+  private:
+    bool offers(REFIID iid) const override {
+        return iid == __uuidof(IStream) || iid == __uuidof(ISequentialStream);
+    }
+    std::string bytes_;
+    bool short_;
+    std::size_t position_ = 0;
+};
+
 class Request final : public Object<DefaultCoreWebView2WebResourceRequest<>> {
   public:
     Request(std::wstring method, std::wstring uri, HeaderList headers, std::string body)
@@ -225,20 +434,31 @@ class Request final : public Object<DefaultCoreWebView2WebResourceRequest<>> {
           headers_(std::move(headers)),
           body_(std::move(body)) {}
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+        ENGINE_CALL("ICoreWebView2WebResourceRequest::get_Uri");
         *uri = coString(uri_);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override {
+        ENGINE_CALL("ICoreWebView2WebResourceRequest::get_Method");
         *method = coString(method_);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override {
-        *content = body_.empty() ? nullptr
-                                 : SHCreateMemStream(reinterpret_cast<const BYTE*>(body_.data()),
-                                                     static_cast<UINT>(body_.size()));
+        ENGINE_GETTER("ICoreWebView2WebResourceRequest::get_Content", content);
+        if (body_.empty()) {
+            *content = nullptr;
+        } else if (body_.starts_with("!failing-stream")) {
+            *content = new BrokenStream(body_, false);
+        } else if (body_.starts_with("!short-stream")) {
+            *content = new BrokenStream(body_, true);
+        } else {
+            *content = SHCreateMemStream(reinterpret_cast<const BYTE*>(body_.data()),
+                                         static_cast<UINT>(body_.size()));
+        }
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** headers) override {
+        ENGINE_GETTER("ICoreWebView2WebResourceRequest::get_Headers", headers);
         *headers = new RequestHeaders(headers_);
         return S_OK;
     }
@@ -285,10 +505,23 @@ class Response final : public Object<DefaultCoreWebView2WebResourceResponse<>> {
 
 class ResourceRequestedArgs;
 
+bool wildcardMatch(const wchar_t* pattern, const wchar_t* text) {
+    if (*pattern == L'\0') return *text == L'\0';
+    if (*pattern == L'*') {
+        for (const wchar_t* rest = text;; ++rest) {
+            if (wildcardMatch(pattern + 1, rest)) return true;
+            if (*rest == L'\0') return false;
+        }
+    }
+    return towlower(*pattern) == towlower(*text) && *text != L'\0' &&
+           wildcardMatch(pattern + 1, text + 1);
+}
+
 class Deferral final : public Object<DefaultCoreWebView2Deferral<>> {
   public:
     explicit Deferral(std::function<void()> done) : done_(std::move(done)) {}
     HRESULT STDMETHODCALLTYPE Complete() override {
+        ENGINE_CALL("ICoreWebView2Deferral::Complete");
         if (done_) std::exchange(done_, nullptr)();
         return S_OK;
     }
@@ -303,15 +536,18 @@ class ResourceRequestedArgs final
   public:
     explicit ResourceRequestedArgs(Ref<Request> request) : request_(std::move(request)) {}
     HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** out) override {
+        ENGINE_GETTER("ICoreWebView2WebResourceRequestedEventArgs::get_Request", out);
         request_->AddRef();
         *out = request_.raw;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* response) override {
+        ENGINE_CALL("ICoreWebView2WebResourceRequestedEventArgs::put_Response");
         response_ = Ref<ICoreWebView2WebResourceResponse>::share(response);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** out) override {
+        ENGINE_GETTER("ICoreWebView2WebResourceRequestedEventArgs::GetDeferral", out);
         deferred_ = true;
         Ref<ResourceRequestedArgs> self = Ref<ResourceRequestedArgs>::share(this);
         *out = new Deferral([self] { self->finish(); });
@@ -319,8 +555,13 @@ class ResourceRequestedArgs final
     }
     HRESULT STDMETHODCALLTYPE
     get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) override {
+        ENGINE_CALL("ICoreWebView2WebResourceRequestedEventArgs::get_ResourceContext");
         *context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL;
         return S_OK;
+    }
+    ~ResourceRequestedArgs() override {
+        // Deferred and never completed: the host let the request go unanswered.
+        if (deferred_ && !finished_) record("response\tdropped");
     }
     // After the handler returned: an undeferred request is finished at once.
     void handlerReturned() {
@@ -329,6 +570,7 @@ class ResourceRequestedArgs final
 
   private:
     void finish() {
+        finished_ = true;
         if (response_) {
             record("response\t" + static_cast<Response*>(response_.raw)->describe());
         } else {
@@ -341,6 +583,7 @@ class ResourceRequestedArgs final
     Ref<Request> request_;
     Ref<ICoreWebView2WebResourceResponse> response_;
     bool deferred_ = false;
+    bool finished_ = false;
 };
 
 class MessageArgs final : public Object<DefaultCoreWebView2WebMessageReceivedEventArgs<>> {
@@ -348,14 +591,17 @@ class MessageArgs final : public Object<DefaultCoreWebView2WebMessageReceivedEve
     MessageArgs(std::wstring source, std::wstring text)
         : source_(std::move(source)), text_(std::move(text)) {}
     HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* value) override {
+        ENGINE_CALL("ICoreWebView2WebMessageReceivedEventArgs::get_Source");
         *value = coString(source_);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* value) override {
+        ENGINE_CALL("ICoreWebView2WebMessageReceivedEventArgs::get_WebMessageAsJson");
         *value = coString(L"\"" + text_ + L"\"");
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* value) override {
+        ENGINE_CALL("ICoreWebView2WebMessageReceivedEventArgs::TryGetWebMessageAsString");
         *value = coString(text_);
         return S_OK;
     }
@@ -371,22 +617,27 @@ class NewWindowArgs final : public Object<DefaultCoreWebView2NewWindowRequestedE
   public:
     explicit NewWindowArgs(std::wstring uri) : uri_(std::move(uri)) {}
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+        ENGINE_CALL("ICoreWebView2NewWindowRequestedEventArgs::get_Uri");
         *uri = coString(uri_);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+        ENGINE_CALL("ICoreWebView2NewWindowRequestedEventArgs::put_Handled");
         handled_ = handled;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override {
+        ENGINE_CALL("ICoreWebView2NewWindowRequestedEventArgs::get_Handled");
         *handled = handled_;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* window) override {
+        ENGINE_CALL("ICoreWebView2NewWindowRequestedEventArgs::put_NewWindow");
         newWindow_ = window != nullptr;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2** window) override {
+        ENGINE_CALL("ICoreWebView2NewWindowRequestedEventArgs::get_NewWindow");
         *window = nullptr;
         return S_OK;
     }
@@ -407,14 +658,17 @@ class NavigationArgs final : public Object<DefaultCoreWebView2NavigationStarting
   public:
     explicit NavigationArgs(std::wstring uri) : uri_(std::move(uri)) {}
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+        ENGINE_CALL("ICoreWebView2NavigationStartingEventArgs::get_Uri");
         *uri = coString(uri_);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
+        ENGINE_CALL("ICoreWebView2NavigationStartingEventArgs::get_Cancel");
         *cancel = cancel_;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+        ENGINE_CALL("ICoreWebView2NavigationStartingEventArgs::put_Cancel");
         cancel_ = cancel;
         return S_OK;
     }
@@ -428,8 +682,15 @@ class NavigationArgs final : public Object<DefaultCoreWebView2NavigationStarting
     BOOL cancel_ = FALSE;
 };
 
+// The content-loading event's arguments, which the host never reads.
+class ContentLoadingArgs final : public Object<IUnknown> {
+  private:
+    bool offers(REFIID) const override { return false; }
+};
+
 #define QUILL_RECORD_FLAG(Interface, Name)                                     \
     HRESULT STDMETHODCALLTYPE put_##Name(BOOL value) override {                \
+        ENGINE_CALL(#Interface "::put_" #Name);                                \
         record(std::string("settings.put_" #Name "\t") + (value ? "1" : "0")); \
         return S_OK;                                                           \
     }
@@ -453,6 +714,7 @@ class Settings final : public Object<DefaultCoreWebView2Settings9<>> {
     QUILL_RECORD_FLAG(ICoreWebView2Settings8, IsReputationCheckingRequired)
     QUILL_RECORD_FLAG(ICoreWebView2Settings9, IsNonClientRegionSupportEnabled)
     HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR value) override {
+        ENGINE_CALL("ICoreWebView2Settings2::put_UserAgent");
         record("settings.put_UserAgent\t" + utf8(value));
         return S_OK;
     }
@@ -471,6 +733,7 @@ class Profile final : public Object<DefaultCoreWebView2Profile<>> {
   public:
     HRESULT STDMETHODCALLTYPE
     put_PreferredColorScheme(COREWEBVIEW2_PREFERRED_COLOR_SCHEME value) override {
+        ENGINE_CALL("ICoreWebView2Profile::put_PreferredColorScheme");
         record("profile.put_PreferredColorScheme\t" + std::to_string(static_cast<int>(value)));
         return S_OK;
     }
@@ -482,47 +745,111 @@ class Profile final : public Object<DefaultCoreWebView2Profile<>> {
 class WebView final : public Object<DefaultCoreWebView2_22<>> {
   public:
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override {
+        ENGINE_GETTER("ICoreWebView2::get_Settings", out);
         record("get_Settings");
         *out = new Settings();
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override {
+        ENGINE_CALL("ICoreWebView2::get_Source");
         *uri = coString(source_);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+        ENGINE_CALL("ICoreWebView2::Navigate");
         record("Navigate\t" + utf8(uri));
-        source_ = uri;
-        for (auto& handler : navigationStarting.list) {
-            Ref<NavigationArgs> args(new NavigationArgs(source_));
-            const HRESULT result = handler->Invoke(this, args.raw);
-            record("navigation-starting\tresult=" + std::to_string(result) +
-                   "\tcancel=" + std::to_string(args->cancelled()));
-        }
+        navigate(uri, true);
         return S_OK;
+    }
+
+    // A navigation as the engine runs it, after the call that asked for it: it
+    // starts, and then either commits a new document or (a download, a 204 answer,
+    // an external scheme) never does.
+    void navigate(std::wstring uri, bool commits) {
+        Ref<WebView> self = Ref<WebView>::share(this);
+        Later::run([self, uri, commits] {
+            BOOL cancelled = FALSE;
+            for (auto& handler : self->navigationStarting.current()) {
+                Ref<NavigationArgs> args(new NavigationArgs(uri));
+                const HRESULT result = handler->Invoke(self.raw, args.raw);
+                record("navigation-starting\tresult=" + std::to_string(result) +
+                       "\tcancel=" + std::to_string(args->cancelled()));
+                cancelled |= args->cancelled();
+            }
+            if (cancelled || !commits) {
+                record("navigation-completed\tcommitted=0");
+                return;
+            }
+            Later::run([self, uri] {
+                self->source_ = uri;
+                for (auto& handler : self->contentLoading.current()) {
+                    Ref<ContentLoadingArgs> args(new ContentLoadingArgs());
+                    handler->Invoke(self.raw,
+                                    reinterpret_cast<ICoreWebView2ContentLoadingEventArgs*>(
+                                        static_cast<IUnknown*>(args.raw)));
+                }
+                record("content-loading\t" + utf8(uri.c_str()));
+                Later::run([] { record("navigation-completed\tcommitted=1"); });
+            });
+        });
+    }
+
+    HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* h,
+                                                 EventRegistrationToken* t) override {
+        ENGINE_CALL("ICoreWebView2::add_ContentLoading");
+        return contentLoading.add(h, t, "ContentLoading");
+    }
+    HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken) override {
+        ENGINE_CALL("ICoreWebView2::remove_ContentLoading");
+        return S_OK;
+    }
+
+    // Whether a registered filter takes the URL: '*' matches any run of characters.
+    bool filtered(const std::wstring& url) const {
+        for (const auto& filter : filters_) {
+            if (wildcardMatch(filter.c_str(), url.c_str())) return true;
+        }
+        return false;
+    }
+
+    // Drops the host's handlers, as the engine does when its controller closes.
+    void releaseHandlers() {
+        navigationStarting.list.clear();
+        contentLoading.list.clear();
+        webMessage.list.clear();
+        newWindow.list.clear();
+        fullScreen.list.clear();
+        resourceRequested.list.clear();
+        closeRequested.list.clear();
     }
     HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* h,
                                                      EventRegistrationToken* t) override {
+        ENGINE_CALL("ICoreWebView2::add_NavigationStarting");
         return navigationStarting.add(h, t, "NavigationStarting");
     }
     HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken) override {
+        ENGINE_CALL("ICoreWebView2::remove_NavigationStarting");
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
         LPCWSTR script,
         ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
+        ENGINE_CALL("ICoreWebView2::AddScriptToExecuteOnDocumentCreated");
         record("AddScriptToExecuteOnDocumentCreated\t" + utf8(script));
         Ref<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> held =
             Ref<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(handler);
         const std::wstring id = std::to_wstring(++scripts_);
         Later::run([held, id] {
+            const HRESULT result = completionResult(
+                "ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler::Invoke");
             record("script-added\t" + utf8(id.c_str()));
-            held->Invoke(S_OK, id.c_str());
+            held->Invoke(result, SUCCEEDED(result) ? id.c_str() : nullptr);
         });
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE
     ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) override {
+        ENGINE_CALL("ICoreWebView2::ExecuteScript");
         record("ExecuteScript\t" + utf8(script));
         if (handler) {
             Ref<ICoreWebView2ExecuteScriptCompletedHandler> held =
@@ -532,64 +859,81 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR text) override {
+        ENGINE_CALL("ICoreWebView2::PostWebMessageAsString");
         record("PostWebMessageAsString\t" + utf8(text));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
+        ENGINE_CALL("ICoreWebView2::PostWebMessageAsJson");
         record("PostWebMessageAsJson\t" + utf8(json));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* h,
                                                      EventRegistrationToken* t) override {
+        ENGINE_CALL("ICoreWebView2::add_WebMessageReceived");
         return webMessage.add(h, t, "WebMessageReceived");
     }
     HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken) override {
+        ENGINE_CALL("ICoreWebView2::remove_WebMessageReceived");
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* h,
                                                      EventRegistrationToken* t) override {
+        ENGINE_CALL("ICoreWebView2::add_NewWindowRequested");
         return newWindow.add(h, t, "NewWindowRequested");
     }
     HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken) override {
+        ENGINE_CALL("ICoreWebView2::remove_NewWindowRequested");
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(
         ICoreWebView2ContainsFullScreenElementChangedEventHandler* h,
         EventRegistrationToken* t) override {
+        ENGINE_CALL("ICoreWebView2::add_ContainsFullScreenElementChanged");
         return fullScreen.add(h, t, "ContainsFullScreenElementChanged");
     }
     HRESULT STDMETHODCALLTYPE
     remove_ContainsFullScreenElementChanged(EventRegistrationToken) override {
+        ENGINE_CALL("ICoreWebView2::remove_ContainsFullScreenElementChanged");
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* value) override {
+        ENGINE_CALL("ICoreWebView2::get_ContainsFullScreenElement");
         *value = containsFullScreen;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE add_WebResourceRequested(
         ICoreWebView2WebResourceRequestedEventHandler* h, EventRegistrationToken* t) override {
+        ENGINE_CALL("ICoreWebView2::add_WebResourceRequested");
         return resourceRequested.add(h, t, "WebResourceRequested");
     }
     HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken) override {
+        ENGINE_CALL("ICoreWebView2::remove_WebResourceRequested");
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(
         const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+        ENGINE_CALL("ICoreWebView2::AddWebResourceRequestedFilter");
         record("AddWebResourceRequestedFilter\t" + utf8(uri) + "\t" + std::to_string(context));
+        filters_.emplace_back(uri);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(
         const LPCWSTR, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT) override {
+        ENGINE_CALL("ICoreWebView2::RemoveWebResourceRequestedFilter");
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(
         ICoreWebView2WindowCloseRequestedEventHandler* h, EventRegistrationToken* t) override {
+        ENGINE_CALL("ICoreWebView2::add_WindowCloseRequested");
         return closeRequested.add(h, t, "WindowCloseRequested");
     }
     HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken) override {
+        ENGINE_CALL("ICoreWebView2::remove_WindowCloseRequested");
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Profile(ICoreWebView2Profile** out) override {
+        ENGINE_GETTER("ICoreWebView2_13::get_Profile", out);
         record("get_Profile");
         *out = new Profile();
         return S_OK;
@@ -597,19 +941,23 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
     HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
         LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
         COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) override {
+        ENGINE_CALL("ICoreWebView2_22::AddWebResourceRequestedFilterWithRequestSourceKinds");
         char hex[16];
         std::snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(kinds));
         record("AddWebResourceRequestedFilterWithRequestSourceKinds\t" + utf8(uri) + "\t" +
                std::to_string(context) + "\t" + hex);
+        filters_.emplace_back(uri);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilterWithRequestSourceKinds(
         LPCWSTR, COREWEBVIEW2_WEB_RESOURCE_CONTEXT,
         COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS) override {
+        ENGINE_CALL("ICoreWebView2_22::RemoveWebResourceRequestedFilterWithRequestSourceKinds");
         return S_OK;
     }
 
     Handlers<ICoreWebView2NavigationStartingEventHandler> navigationStarting;
+    Handlers<ICoreWebView2ContentLoadingEventHandler> contentLoading;
     Handlers<ICoreWebView2WebMessageReceivedEventHandler> webMessage;
     Handlers<ICoreWebView2NewWindowRequestedEventHandler> newWindow;
     Handlers<ICoreWebView2ContainsFullScreenElementChangedEventHandler> fullScreen;
@@ -635,23 +983,28 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
         return false;
     }
     int scripts_ = 0;
+    std::vector<std::wstring> filters_;
 };
 
 class ControllerOptions final : public Object<DefaultCoreWebView2ControllerOptions<>> {
   public:
     HRESULT STDMETHODCALLTYPE get_ProfileName(LPWSTR* value) override {
+        ENGINE_CALL("ICoreWebView2ControllerOptions::get_ProfileName");
         *value = coString(L"");
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_ProfileName(LPCWSTR value) override {
+        ENGINE_CALL("ICoreWebView2ControllerOptions::put_ProfileName");
         record("controllerOptions.put_ProfileName\t" + utf8(value));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_IsInPrivateModeEnabled(BOOL* value) override {
+        ENGINE_CALL("ICoreWebView2ControllerOptions::get_IsInPrivateModeEnabled");
         *value = privateMode;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_IsInPrivateModeEnabled(BOOL value) override {
+        ENGINE_CALL("ICoreWebView2ControllerOptions::put_IsInPrivateModeEnabled");
         record("controllerOptions.put_IsInPrivateModeEnabled\t" + std::to_string(value));
         privateMode = value;
         return S_OK;
@@ -667,40 +1020,60 @@ class ControllerOptions final : public Object<DefaultCoreWebView2ControllerOptio
 class Controller;
 Controller* liveController = nullptr;
 
+// The engine's own windows inside the host's container. When one goes, it says
+// whether the host still had a drop target registered on it.
+LRESULT CALLBACK engineWindowProcedure(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_DESTROY) {
+        record(std::string("engine-window-destroyed\tdrop-target=") +
+               (GetPropW(hwnd, L"OleDropTargetInterface") != nullptr ? "1" : "0"));
+    }
+    return DefWindowProcW(hwnd, message, w, l);
+}
+
+HWND createEngineWindow(HWND parent) {
+    static const bool registered = [] {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = engineWindowProcedure;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"QuillEngineDoubleView";
+        return RegisterClassW(&windowClass) != 0;
+    }();
+    (void)registered;
+    RECT client{};
+    GetClientRect(parent, &client);
+    return CreateWindowW(L"QuillEngineDoubleView", L"", WS_CHILD | WS_VISIBLE, 0, 0, client.right,
+                         client.bottom, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
 class Controller final : public Object<DefaultCoreWebView2Controller4<>> {
   public:
     Controller(HWND parent, Ref<WebView> view)
         : parent_(parent), top_(GetAncestor(parent, GA_ROOT)), view_(std::move(view)) {
-        // The engine's own window, a child of the host's container.
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"QuillEngineDoubleView";
-        RegisterClassW(&windowClass);
-        RECT client{};
-        GetClientRect(parent, &client);
-        child_ =
-            CreateWindowW(L"QuillEngineDoubleView", L"", WS_CHILD | WS_VISIBLE, 0, 0, client.right,
-                          client.bottom, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+        windows_.push_back(createEngineWindow(parent));
         liveController = this;
     }
     ~Controller() override {
         if (liveController == this) liveController = nullptr;
+        destroyWindows();
     }
     HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* value) override {
+        ENGINE_CALL("ICoreWebView2Controller::get_IsVisible");
         *value = visible_;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL value) override {
+        ENGINE_CALL("ICoreWebView2Controller::put_IsVisible");
         record("controller.put_IsVisible\t" + std::to_string(value));
         visible_ = value;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) override {
+        ENGINE_CALL("ICoreWebView2Controller::get_Bounds");
         *bounds = bounds_;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
+        ENGINE_CALL("ICoreWebView2Controller::put_Bounds");
         record("controller.put_Bounds\t" + std::to_string(bounds.left) + " " +
                std::to_string(bounds.top) + " " + std::to_string(bounds.right) + " " +
                std::to_string(bounds.bottom));
@@ -708,42 +1081,69 @@ class Controller final : public Object<DefaultCoreWebView2Controller4<>> {
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override {
+        ENGINE_CALL("ICoreWebView2Controller::MoveFocus");
         record("controller.MoveFocus\t" + std::to_string(static_cast<int>(reason)));
+        // The engine reports the focus it gained later, and only when it changed.
+        if (!focused_) {
+            focused_ = true;
+            Ref<Controller> self = Ref<Controller>::share(this);
+            Later::run([self] { self->raiseFocus(true); });
+        }
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE add_GotFocus(ICoreWebView2FocusChangedEventHandler* h,
                                            EventRegistrationToken* t) override {
+        ENGINE_CALL("ICoreWebView2Controller::add_GotFocus");
         return gotFocus.add(h, t, "GotFocus");
     }
-    HRESULT STDMETHODCALLTYPE remove_GotFocus(EventRegistrationToken) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE remove_GotFocus(EventRegistrationToken) override {
+        ENGINE_CALL("ICoreWebView2Controller::remove_GotFocus");
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE add_LostFocus(ICoreWebView2FocusChangedEventHandler* h,
                                             EventRegistrationToken* t) override {
+        ENGINE_CALL("ICoreWebView2Controller::add_LostFocus");
         return lostFocus.add(h, t, "LostFocus");
     }
-    HRESULT STDMETHODCALLTYPE remove_LostFocus(EventRegistrationToken) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE remove_LostFocus(EventRegistrationToken) override {
+        ENGINE_CALL("ICoreWebView2Controller::remove_LostFocus");
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* parent) override {
+        ENGINE_CALL("ICoreWebView2Controller::get_ParentWindow");
         *parent = parent_;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+        ENGINE_CALL("ICoreWebView2Controller::NotifyParentWindowPositionChanged");
         record("controller.NotifyParentWindowPositionChanged");
         return S_OK;
     }
+    // The engine's windows go and the host's handlers are released.
     HRESULT STDMETHODCALLTYPE Close() override {
+        ENGINE_CALL("ICoreWebView2Controller::Close");
         record("controller.Close");
+        destroyWindows();
+        gotFocus.list.clear();
+        lostFocus.list.clear();
+        view_->releaseHandlers();
+        if (liveController == this) liveController = nullptr;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** out) override {
+        ENGINE_GETTER("ICoreWebView2Controller::get_CoreWebView2", out);
         record("controller.get_CoreWebView2");
         view_->AddRef();
         *out = view_.raw;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_AllowExternalDrop(BOOL* value) override {
+        ENGINE_CALL("ICoreWebView2Controller4::get_AllowExternalDrop");
         *value = allowDrop_;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL value) override {
+        ENGINE_CALL("ICoreWebView2Controller4::put_AllowExternalDrop");
         record("controller.put_AllowExternalDrop\t" + std::to_string(value));
         allowDrop_ = value;
         return S_OK;
@@ -761,12 +1161,25 @@ class Controller final : public Object<DefaultCoreWebView2Controller4<>> {
                iid == __uuidof(ICoreWebView2Controller3) ||
                iid == __uuidof(ICoreWebView2Controller4);
     }
+    void raiseFocus(bool gained) {
+        focused_ = gained;
+        for (auto& handler : (gained ? gotFocus : lostFocus).current())
+            handler->Invoke(this, nullptr);
+    }
+    void destroyWindows() {
+        for (HWND window : windows_) {
+            if (IsWindow(window)) DestroyWindow(window);
+        }
+        windows_.clear();
+    }
+
     HWND parent_;
     HWND top_;  // kept: the container may be gone when the window is closed
-    HWND child_ = nullptr;
+    std::vector<HWND> windows_;
     Ref<WebView> view_;
     BOOL visible_ = FALSE;
     BOOL allowDrop_ = TRUE;
+    bool focused_ = false;
     RECT bounds_{};
 };
 
@@ -776,13 +1189,24 @@ std::string rectText(const RECT& r) {
 }
 
 // Commands (tab-separated fields):
-//   request METHOD URL BODY [HEADER: VALUE]...   a page request to the web view
-//   message TEXT                                 a web message from the current document
+//   request METHOD URL BODY [HEADER: VALUE]...   a page request; it reaches the host only
+//                                                when a registered filter takes the URL. A
+//                                                BODY starting "!failing-stream" cannot be
+//                                                read, one starting "!short-stream" ends at
+//                                                half its reported size
+//   message TEXT                                 a web message from the top-level document
+//   framemessage TEXT                            a web message from a child frame: raised on
+//                                                that frame's object, never on the web view
+//   navigate URL commit|nocommit                 the page navigates; the navigation commits
+//                                                a new document or never does
 //   focus got|lost                               the engine gains or loses focus
 //   fullscreen 1|0                               an element enters or leaves full screen
 //   newwindow URL                                the page asks for a new window
 //   closerequest                                 the page closes itself
+//   enginewindow                                 the engine creates another window of its own
+//   droptargets                                  records which engine windows have a drop target
 //   resize WIDTH HEIGHT                          resizes the host's top-level window
+//   dpi DPI LEFT TOP RIGHT BOTTOM                WM_DPICHANGED with the suggested rectangle
 //   geometry                                     records the top-level window and monitor
 //   close                                        asks the top-level window to close
 void Controller::runCommand(const std::vector<std::string>& fields) {
@@ -798,36 +1222,61 @@ void Controller::runCommand(const std::vector<std::string>& fields) {
             headers.emplace_back(widen(fields[i].substr(0, colon)),
                                  widen(fields[i].substr(colon + 2)));
         }
-        Ref<Request> request(new Request(widen(fields[1]), widen(fields[2]), headers, fields[3]));
-        for (auto& handler : view.resourceRequested.list) {
+        const std::wstring url = widen(fields[2]);
+        if (!view.filtered(url)) {
+            record("request-not-intercepted\t" + fields[2]);
+            return;
+        }
+        Ref<Request> request(new Request(widen(fields[1]), url, headers, fields[3]));
+        for (auto& handler : view.resourceRequested.current()) {
             Ref<ResourceRequestedArgs> args(new ResourceRequestedArgs(request));
             handler->Invoke(&view, args.raw);
             args->handlerReturned();
         }
     } else if (name == "message" && fields.size() >= 2) {
-        for (auto& handler : view.webMessage.list) {
+        for (auto& handler : view.webMessage.current()) {
             Ref<MessageArgs> args(new MessageArgs(view.source_, widen(fields[1])));
             handler->Invoke(&view, args.raw);
         }
+    } else if (name == "framemessage" && fields.size() >= 2) {
+        // A child frame's messages go to its ICoreWebView2Frame2 handlers, reached
+        // through ICoreWebView2_4::add_FrameCreated, which the host does not register.
+        record("frame-message\tnot raised on the web view");
+    } else if (name == "navigate" && fields.size() >= 3) {
+        view.navigate(widen(fields[1]), fields[2] == "commit");
     } else if (name == "focus" && fields.size() >= 2) {
-        auto& list = fields[1] == "got" ? gotFocus.list : lostFocus.list;
-        for (auto& handler : list) handler->Invoke(this, nullptr);
+        raiseFocus(fields[1] == "got");
     } else if (name == "fullscreen" && fields.size() >= 2) {
         view.containsFullScreen = fields[1] == "1";
-        for (auto& handler : view.fullScreen.list) handler->Invoke(&view, nullptr);
+        for (auto& handler : view.fullScreen.current()) handler->Invoke(&view, nullptr);
     } else if (name == "newwindow" && fields.size() >= 2) {
-        for (auto& handler : view.newWindow.list) {
+        for (auto& handler : view.newWindow.current()) {
             Ref<NewWindowArgs> args(new NewWindowArgs(widen(fields[1])));
             handler->Invoke(&view, args.raw);
             record("newwindow-outcome\t" + args->outcome());
         }
     } else if (name == "closerequest") {
-        for (auto& handler : view.closeRequested.list) handler->Invoke(&view, nullptr);
+        for (auto& handler : view.closeRequested.current()) handler->Invoke(&view, nullptr);
         record(std::string("container-alive\t") + (IsWindow(parent_) ? "1" : "0") +
                "\ttop-alive\t" + (IsWindow(top) ? "1" : "0"));
+    } else if (name == "enginewindow") {
+        if (IsWindow(parent_)) windows_.push_back(createEngineWindow(parent_));
+    } else if (name == "droptargets") {
+        std::string marks;
+        for (HWND window : windows_) {
+            if (!IsWindow(window)) continue;
+            marks += GetPropW(window, L"OleDropTargetInterface") != nullptr ? "1" : "0";
+        }
+        record("droptargets\t" + marks);
     } else if (name == "resize" && fields.size() >= 3) {
         SetWindowPos(top, nullptr, 0, 0, std::stoi(fields[1]), std::stoi(fields[2]),
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else if (name == "dpi" && fields.size() >= 6) {
+        const int dpi = std::stoi(fields[1]);
+        RECT suggested{std::stoi(fields[2]), std::stoi(fields[3]), std::stoi(fields[4]),
+                       std::stoi(fields[5])};
+        SendMessageW(top, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
     } else if (name == "geometry") {
         RECT window{};
         GetWindowRect(top, &window);
@@ -879,21 +1328,25 @@ class Environment final : public Object<DefaultCoreWebView2Environment10<>> {
   public:
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+        ENGINE_CALL("ICoreWebView2Environment::CreateCoreWebView2Controller");
         record("CreateCoreWebView2Controller\t" + className(parent));
         return complete(parent, handler);
     }
     HRESULT STDMETHODCALLTYPE
     CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
                               ICoreWebView2WebResourceResponse** out) override {
+        ENGINE_GETTER("ICoreWebView2Environment::CreateWebResourceResponse", out);
         *out = new Response(content, status, reason ? reason : L"", headers ? headers : L"");
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) override {
+        ENGINE_CALL("ICoreWebView2Environment::get_BrowserVersionString");
         *version = coString(L"143.0.3650.58");
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE
     CreateCoreWebView2ControllerOptions(ICoreWebView2ControllerOptions** out) override {
+        ENGINE_GETTER("ICoreWebView2Environment10::CreateCoreWebView2ControllerOptions", out);
         record("CreateCoreWebView2ControllerOptions");
         *out = new ControllerOptions();
         return S_OK;
@@ -901,6 +1354,7 @@ class Environment final : public Object<DefaultCoreWebView2Environment10<>> {
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerWithOptions(
         HWND parent, ICoreWebView2ControllerOptions* options,
         ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+        ENGINE_CALL("ICoreWebView2Environment10::CreateCoreWebView2ControllerWithOptions");
         BOOL privateMode = TRUE;
         if (options) options->get_IsInPrivateModeEnabled(&privateMode);
         record("CreateCoreWebView2ControllerWithOptions\t" + className(parent) +
@@ -923,10 +1377,16 @@ class Environment final : public Object<DefaultCoreWebView2Environment10<>> {
                      ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
         auto held = Ref<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(handler);
         Later::run([held, parent] {
+            const HRESULT result = completionResult(
+                "ICoreWebView2CreateCoreWebView2ControllerCompletedHandler::Invoke");
+            if (FAILED(result) || !IsWindow(parent)) {
+                held->Invoke(FAILED(result) ? result : E_ABORT, nullptr);
+                return;
+            }
             Ref<WebView> view(new WebView());
             Ref<Controller> controller(new Controller(parent, view));
             SetTimer(nullptr, 0, 50, pollCommands);
-            held->Invoke(S_OK, controller.raw);
+            held->Invoke(S_OK, result == kNullOut ? nullptr : controller.raw);
         });
         return S_OK;
     }
@@ -1031,6 +1491,8 @@ using namespace quill::engine_double;
 extern "C" __declspec(dllexport) HRESULT WINAPI CreateWebViewEnvironmentWithOptionsInternal(
     bool checkRunningInstance, int runtimeType, PCWSTR userDataFolder, IUnknown* options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* completed) {
+    Ledger::get().setMainThread();
+    ENGINE_CALL("CreateWebViewEnvironmentWithOptionsInternal");
     const DWORD attributes = GetFileAttributesW(userDataFolder);
     record(std::string("CreateWebViewEnvironmentWithOptionsInternal\tcheck=") +
            (checkRunningInstance ? "1" : "0") + "\truntimeType=" + std::to_string(runtimeType) +
@@ -1043,8 +1505,20 @@ extern "C" __declspec(dllexport) HRESULT WINAPI CreateWebViewEnvironmentWithOpti
     recordOptions(options);
     auto held = Ref<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(completed);
     Later::run([held] {
+        const HRESULT result =
+            completionResult("ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler::Invoke");
+        if (FAILED(result)) {
+            held->Invoke(result, nullptr);
+            return;
+        }
         Ref<Environment> environment(new Environment());
-        held->Invoke(S_OK, environment.raw);
+        held->Invoke(S_OK, result == kNullOut ? nullptr : environment.raw);
     });
     return S_OK;
+}
+
+// At process exit (or when the host unloads the engine): the summary line.
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_DETACH) Ledger::get().writeSummary();
+    return TRUE;
 }

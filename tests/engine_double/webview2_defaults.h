@@ -127,8 +127,13 @@ struct DefaultCoreWebView2_22 : public Interface {
     HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken) override {
         return E_NOTIMPL;
     }
-    HRESULT STDMETHODCALLTYPE unused_add_ContentLoading() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE unused_remove_ContentLoading() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler*,
+                                                 EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
     HRESULT STDMETHODCALLTYPE unused_add_SourceChanged() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE unused_remove_SourceChanged() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE unused_add_HistoryChanged() override { return E_NOTIMPL; }

@@ -10,6 +10,7 @@ import pathlib
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -18,8 +19,13 @@ EXE = os.environ["QUILLVANE_EXE"]
 PROBE = os.environ["QUILL_DIALOG_PROBE"]
 RUNTIME = os.environ["QUILL_ENGINE_DOUBLE_RUNTIME"]
 ORIGIN = os.environ["QUILLVANE_FRONTEND_ORIGIN"]
-PREFIX = os.environ.get("QUILL_E2E_WINEPREFIX",
-                        os.path.expanduser("~/.cache/quillvane/wineprefix-e2e"))
+FORGE = os.environ["QUILL_FORGE_HOST_TASK"]
+# A prefix of the tests' own, beside the unit tests' one when that is named.
+PREFIX = os.environ.get("QUILL_E2E_WINEPREFIX") or (
+    os.environ["QUILL_WINEPREFIX"] + "-e2e" if os.environ.get("QUILL_WINEPREFIX")
+    else os.path.expanduser("~/.cache/quillvane/wineprefix-e2e"))
+SUMMARY = re.compile(r"^engine double: (\d+) calls, (\d+) failures injected, "
+                     r"(\d+) objects live at exit, (\d+) calls off the main thread$")
 CLIENT_STATE = (r"HKCU\Software\Microsoft\EdgeUpdate\ClientState"
                 r"\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}")
 MISSING_ENGINE = ("Failed to setup app: error encountered during setup hook: "
@@ -50,6 +56,26 @@ def find_reply(lines, callback):
         if found and int(found.group(1)) in (callback, callback + 1):
             return int(found.group(1)) == callback, json.loads(found.group(2))
     return None
+
+
+def double_summary(lines):
+    """(calls, injected, live, off_thread) from the double's last line, which it
+    writes as the process ends; the line is also shown in the test's output."""
+    assert lines, "the double wrote nothing"
+    found = SUMMARY.match(lines[-1])
+    assert found, "the run did not end with the double's summary: " + lines[-1]
+    print("\n" + lines[-1], file=sys.stderr)
+    for line in lines:
+        if line.startswith(("engine double live objects:", "off-main-thread\t")):
+            print(line, file=sys.stderr)
+    return tuple(int(n) for n in found.groups())
+
+
+def assert_clean_exit_of_engine(test, lines):
+    """No engine object left alive and no engine call off the main thread."""
+    _, _, live, off_thread = double_summary(lines)
+    test.assertEqual(live, 0, [l for l in lines if l.startswith("engine double live")])
+    test.assertEqual(off_thread, 0, [l for l in lines if l.startswith("off-main-thread")])
 
 
 def windows_path(path):
@@ -142,7 +168,11 @@ class EngineDouble(unittest.TestCase):
 
     @classmethod
     def drive(cls):
-        cls.wait_for("controller.MoveFocus")
+        cls.wait_for("navigation-completed")
+        # Another process posts the host-task message with forged values; the
+        # client must take it as a wake-up at most and go on serving.
+        cls.forged = subprocess.run(["wine", FORGE], env=wine_env(), capture_output=True,
+                                    text=True, timeout=120)
         # Engine events, in order; each command leaves a mark in the log.
         cls.command("resize", "1000", "700")
         cls.command("geometry")
@@ -171,6 +201,11 @@ class EngineDouble(unittest.TestCase):
         cls.command("message", json.dumps({
             "cmd": "plugin:app|version", "callback": 5, "error": 6, "payload": {},
             "__QUILLVANE_INVOKE_KEY__": key}))
+        # Bodies the engine cannot hand over whole.
+        for body in ("!failing-stream {}", "!short-stream {\"event\":\"quill-test\"}"):
+            cls.command("request", "POST", "http://ipc.localhost/plugin%3Aevent%7Cemit", body,
+                        "Content-Type: application/json", "Quill-Callback: 7",
+                        "Quill-Error: 8", "Quill-Invoke-Key: " + key, "Origin: " + origin)
         # Window and web view commands answered from the Win32 window.
         for callback, cmd in WINDOW_COMMANDS:
             cls.call(key, callback, cmd, {})
@@ -190,6 +225,25 @@ class EngineDouble(unittest.TestCase):
         cls.command("focus", "lost")
         cls.command("focus", "got")
         cls.command("focus", "got")
+        # A navigation that never replaces the document keeps the page's listener;
+        # one that commits a new document ends it.
+        cls.call(key, 61, "plugin:event|listen",
+                 {"event": "quill-nav", "target": {"kind": "Any"}, "handler": 81})
+        cls.command("navigate", "https://downloads.example/room-recording.webm", "nocommit")
+        cls.call(key, 63, "plugin:event|emit", {"event": "quill-nav"})
+        cls.command("navigate", ORIGIN, "commit")
+        cls.call(key, 65, "plugin:event|emit", {"event": "quill-nav"})
+        # A child frame's posted call: the engine raises it on the frame, not here.
+        cls.command("framemessage", json.dumps({
+            "cmd": "plugin:app|version", "callback": 71, "error": 72, "payload": {},
+            "__QUILLVANE_INVOKE_KEY__": key}))
+        # The engine makes another window of its own after the page has loaded.
+        cls.command("enginewindow")
+        cls.command("droptargets")
+        # Dragged to a monitor at 150 %: Windows suggests where the window goes.
+        cls.command("geometry")
+        cls.command("dpi", "144", "300", "200", "1200", "900")
+        cls.command("geometry")
         cls.command("closerequest")
         cls.command("close")
         _, cls.errors = cls.client.communicate(timeout=60)
@@ -307,7 +361,8 @@ class EngineDouble(unittest.TestCase):
                 name += "\t" + line.split("\t")[1]
             calls.append(name)
         self.assertEqual(calls, [
-            "add_WindowCloseRequested", "add_NavigationStarting", "add_NewWindowRequested",
+            "add_WindowCloseRequested", "add_ContentLoading", "add_NavigationStarting",
+            "add_NewWindowRequested",
             "scripts", "add_WebMessageReceived",
             "AddWebResourceRequestedFilterWithRequestSourceKinds\thttp://ipc.*",
             "AddWebResourceRequestedFilterWithRequestSourceKinds\thttp://quill.*",
@@ -327,11 +382,17 @@ class EngineDouble(unittest.TestCase):
 
     def test_navigation_visibility_focus(self):
         self.assertEqual(self.values("Navigate"), [ORIGIN])
-        self.assertEqual(self.values("navigation-starting"), ["result=0\tcancel=0"])
         after = self.lines[self.index("Navigate"):]
-        self.assertEqual(after[2], "controller.put_IsVisible\t1")
-        self.assertEqual(after[3], "controller.MoveFocus\t0")
+        self.assertEqual(after[1], "controller.put_IsVisible\t1")
+        self.assertEqual(after[2], "controller.MoveFocus\t0")
         self.assertEqual(self.values("controller.put_AllowExternalDrop"), ["0"])
+        # The engine runs the navigation after Navigate has returned, in its order.
+        first = [line for line in after if line.startswith(
+            ("navigation-starting", "content-loading", "navigation-completed"))][:3]
+        self.assertEqual(first, ["navigation-starting\tresult=0\tcancel=0",
+                                 "content-loading\t" + ORIGIN,
+                                 "navigation-completed\tcommitted=1"])
+        self.assertGreater(self.index("navigation-starting"), self.index("controller.MoveFocus"))
 
     def test_size_and_full_screen_follow_the_window(self):
         resize = self.between("command\tresize", "command\tgeometry")
@@ -341,8 +402,7 @@ class EngineDouble(unittest.TestCase):
         self.assertEqual((left, top), (0, 0))
         self.assertLess(right, 1000)
         self.assertLess(bottom, 700)
-        geometry = self.values("geometry")
-        self.assertEqual(len(geometry), 3)
+        geometry = self.values("geometry")[:3]
         normal, full, restored = (dict(f.split("=") for f in g.split("\t")) for g in geometry)
         self.assertEqual(full["window"], full["monitor"])
         self.assertEqual(full["caption"], "0")
@@ -354,16 +414,66 @@ class EngineDouble(unittest.TestCase):
         self.assertEqual(self.values("container-alive"), ["0\ttop-alive\t1"])
 
     def test_host_scheme_requests(self):
+        # Only the host's own filters bring requests to it.
+        self.assertEqual(self.values("request-not-intercepted"), ["http://other.localhost/x"])
         responses = self.values("response")
-        # A scheme the host does not serve is left to the engine: no deferral taken.
-        self.assertEqual(responses[0], "none")
-        # The bridge answers through the deferral; a wrong key gets no answer at all.
-        self.assertEqual(len(responses), 2, responses)
-        fields = dict(f.split("=", 1) for f in responses[1].split("\t"))
+        fields = dict(f.split("=", 1) for f in responses[0].split("\t"))
         self.assertEqual(fields["status"], "200")
         self.assertEqual(fields["reason"], "OK")
         self.assertIn("Quill-Response: ok\\r\\n", fields["headers"])
         self.assertIsNone(json.loads(fields["body"]))
+        # A wrong key gets no answer at all, and the web view lets the request go
+        # (the double logs a deferral released without completing) instead of
+        # keeping it for the rest of the run.
+        self.assertEqual(responses[1], "dropped")
+
+    def test_unreadable_request_bodies_are_bad_requests(self):
+        # A body whose stream fails, and one that ends before its reported size.
+        statuses = [dict(f.split("=", 1) for f in r.split("\t"))
+                    for r in self.values("response")[2:4]]
+        self.assertEqual([(s["status"], s["reason"]) for s in statuses],
+                         [("400", "Bad Request")] * 2, statuses)
+
+    def test_forged_host_task_messages_are_only_wake_ups(self):
+        self.assertEqual(self.forged.returncode, 0, self.forged.stdout + self.forged.stderr)
+        # The client went on answering calls and ended normally.
+        self.assertEqual(self.reply(33), "Quillvane")
+        self.assertEqual(self.client.returncode, 0, self.errors)
+
+    def test_page_state_ends_when_a_document_commits_not_when_a_navigation_starts(self):
+        self.assertIsInstance(self.reply(61), int)
+        self.assertIsNone(self.reply(63))
+        self.assertIsNone(self.reply(65))
+        delivered = [i for i, line in enumerate(self.lines)
+                     if line.startswith("ExecuteScript\t") and "{event: 'quill-nav'" in line]
+        uncommitted = self.index("navigation-completed\tcommitted=0")
+        committed = self.index("content-loading", uncommitted)
+        # Once, for the emit made while the download navigation was pending.
+        self.assertEqual(len(delivered), 1, [self.lines[i] for i in delivered])
+        self.assertTrue(uncommitted < delivered[0] < committed, (uncommitted, delivered, committed))
+
+    def test_child_frame_messages_do_not_reach_the_bridge(self):
+        self.assertEqual(self.values("frame-message"), ["not raised on the web view"])
+        self.assertIsNone(find_reply(self.lines, 71))
+
+    def test_drop_targets_cover_later_engine_windows_and_go_first(self):
+        self.assertEqual(self.values("droptargets"), ["11"])
+        # Every engine window, destroyed when the page closed itself, had its drop
+        # target revoked before.
+        destroyed = self.values("engine-window-destroyed")
+        self.assertEqual(destroyed, ["drop-target=0"] * 2)
+
+    def test_dpi_change_takes_the_suggested_position(self):
+        before, after = (dict(f.split("=") for f in g.split("\t"))
+                         for g in self.values("geometry")[3:5])
+        left, top, right, bottom = map(int, after["window"].split())
+        self.assertEqual((left, top), (300, 200))
+        # The logical size is kept: 1.5 times the physical size it had at 96 DPI.
+        old = list(map(int, before["window"].split()))
+        self.assertGreater(right - left, old[2] - old[0])
+
+    def test_engine_objects_released_on_the_main_thread(self):
+        assert_clean_exit_of_engine(self, self.lines)
 
     def test_engine_focus_is_window_focus(self):
         reports = []
@@ -455,6 +565,7 @@ class EngineWithoutEnvironment10(unittest.TestCase):
                     client.kill()
             lines = log.read_text(encoding="utf-8").splitlines()
             self.assertEqual(client.returncode, 0, errors)
+            assert_clean_exit_of_engine(self, lines)
             self.assertNotIn("CreateCoreWebView2ControllerOptions", lines)
             created = [line for line in lines if line.startswith("CreateCoreWebView2Controller")]
             self.assertEqual(len(created), 1, created)

@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 #include "host/win32/com_ptr.h"
+#include "tests/engine_double/stream_stub.h"
 
 namespace quill::host::win32 {
 namespace {
@@ -37,9 +40,10 @@ TEST(StreamReading, ReadsWholeBodiesAndStopsAtTheLimit) {
             SHCreateMemStream(source.data(), static_cast<UINT>(source.size())));
         ASSERT_TRUE(stream);
         const auto body = readStream(stream.get(), c.limit);
+        ASSERT_TRUE(body);
         const std::size_t expected = std::min(c.size, c.limit);
-        ASSERT_EQ(body.size(), expected);
-        EXPECT_TRUE(std::equal(body.begin(), body.end(), source.begin()));
+        ASSERT_EQ(body->size(), expected);
+        EXPECT_TRUE(std::equal(body->begin(), body->end(), source.begin()));
         // Nothing past the limit was taken from the stream.
         ULARGE_INTEGER position{};
         ASSERT_EQ(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &position), S_OK);
@@ -48,7 +52,73 @@ TEST(StreamReading, ReadsWholeBodiesAndStopsAtTheLimit) {
 }
 
 TEST(StreamReading, NullStreamIsAnEmptyBody) {
-    EXPECT_TRUE(readStream(nullptr, 100).empty());
+    const auto body = readStream(nullptr, 100);
+    ASSERT_TRUE(body);
+    EXPECT_TRUE(body->empty());
+}
+
+// A stream over `bytes` that reports `reported` as its size and fails every read
+// after `failAfter` bytes (never, when absent).
+QUILL_COM_CLASSES_BEGIN
+class FaultyStream final : public test_support::ReadOnlyStreamStub, private RefCounted {
+  public:
+    FaultyStream(std::vector<std::uint8_t> bytes, ULONGLONG reported,
+                 std::optional<std::size_t> failAfter)
+        : bytes_(std::move(bytes)), reported_(reported), failAfter_(failAfter) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return addRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return release(); }
+    HRESULT STDMETHODCALLTYPE Read(void* into, ULONG want, ULONG* got) override {
+        if (failAfter_ && position_ >= *failAfter_) return E_FAIL;
+        const std::size_t count = std::min<std::size_t>(want, bytes_.size() - position_);
+        std::memcpy(into, bytes_.data() + position_, count);
+        position_ += count;
+        *got = static_cast<ULONG>(count);
+        return count < want ? S_FALSE : S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Stat(STATSTG* status, DWORD) override {
+        *status = STATSTG{};
+        status->cbSize.QuadPart = reported_;
+        return S_OK;
+    }
+
+  private:
+    std::vector<std::uint8_t> bytes_;
+    ULONGLONG reported_;
+    std::optional<std::size_t> failAfter_;
+    std::size_t position_ = 0;
+};
+QUILL_COM_CLASSES_END
+
+TEST(StreamReading, AFailedOrShortReadIsNoBody) {
+    struct Case {
+        const char* name;
+        std::size_t size;
+        ULONGLONG reported;
+        std::optional<std::size_t> failAfter;
+        std::size_t limit;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"fails at once", 100, 100, 0, 1000, false},
+        {"fails past the first chunk", 40000, 40000, 16384, 100000, false},
+        {"ends before its reported size", 100, 500, std::nullopt, 1000, false},
+        {"short, but past the limit anyway", 100, 500, std::nullopt, 50, true},
+        {"whole", 100, 100, std::nullopt, 1000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stream =
+            ComPtr<IStream>::adopt(new FaultyStream(pattern(c.size), c.reported, c.failAfter));
+        const auto body = readStream(stream.get(), c.limit);
+        EXPECT_EQ(body.has_value(), c.readable);
+        if (body) {
+            EXPECT_EQ(body->size(), std::min(c.size, c.limit));
+        }
+    }
 }
 
 }  // namespace
