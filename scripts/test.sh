@@ -26,6 +26,9 @@ run_stage() {
     if [[ "$preset" == windows ]]; then
         # Wine wants a display even for console programs that touch user32.
         xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset "$preset"
+        # The engine double's summary of every end-to-end run (live objects and
+        # calls off the main thread must be 0; the tests check it).
+        grep -h '^engine double: ' "build/${preset}/Testing/Temporary/LastTest.log" || true
     else
         ctest --preset "$preset"
     fi

@@ -555,8 +555,11 @@ void WebView::answerSchemeRequest(ICoreWebView2WebResourceRequestedEventArgs* ar
     ComPtr<ICoreWebView2HttpHeadersCollectionIterator> iterator;
     if (readable && SUCCEEDED(request->get_Headers(headers.put())) && headers &&
         SUCCEEDED(headers->GetIterator(iterator.put())) && iterator) {
+        // Every header or none: a call with some of its headers left out is not
+        // the call the page made.
         BOOL more = FALSE;
-        while (SUCCEEDED(iterator->get_HasCurrentHeader(&more)) && more) {
+        readable = SUCCEEDED(iterator->get_HasCurrentHeader(&more));
+        while (readable && more) {
             LPWSTR name = nullptr;
             LPWSTR value = nullptr;
             if (FAILED(iterator->GetCurrentHeader(&name, &value))) {
@@ -564,10 +567,7 @@ void WebView::answerSchemeRequest(ICoreWebView2WebResourceRequestedEventArgs* ar
                 break;
             }
             call.headers.emplace_back(takeString(name), takeString(value));
-            if (FAILED(iterator->MoveNext(&more))) {
-                readable = false;  // the rest of the headers cannot be read
-                break;
-            }
+            readable = SUCCEEDED(iterator->MoveNext(&more));
         }
     } else {
         readable = false;

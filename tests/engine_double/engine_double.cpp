@@ -1356,7 +1356,8 @@ class Environment final : public Object<DefaultCoreWebView2Environment10<>> {
         ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
         ENGINE_CALL("ICoreWebView2Environment10::CreateCoreWebView2ControllerWithOptions");
         BOOL privateMode = TRUE;
-        if (options) options->get_IsInPrivateModeEnabled(&privateMode);
+        // The options object is the double's own: read without counting a host call.
+        if (options) privateMode = static_cast<ControllerOptions*>(options)->privateMode;
         record("CreateCoreWebView2ControllerWithOptions\t" + className(parent) +
                "\tprivate=" + std::to_string(privateMode));
         return complete(parent, handler);
