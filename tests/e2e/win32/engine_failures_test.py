@@ -111,8 +111,12 @@ NULL_OUTCOMES = {
     "ICoreWebView2Environment::CreateWebResourceResponse": UNANSWERED,
 }
 
-# The system's text for each code, as Wine gives it, then the code.
-FAILURE_TEXTS = {E_FAIL: "Call failed. (0x80004005)", E_POINTER: "Invalid pointer (0x80004003)"}
+# The system's text for each code, as Wine gives it, then the code; or, when the
+# system finds no text for it (Wine does not always), "HRESULT" and the code.
+FAILURE_TEXTS = {
+    E_FAIL: ("Call failed. (0x80004005)", "HRESULT 0x80004005"),
+    E_POINTER: ("Invalid pointer (0x80004003)", "HRESULT 0x80004003"),
+}
 
 
 def setUpModule():
@@ -225,7 +229,8 @@ class EngineFailures(unittest.TestCase):
         self.assertEqual(summary[2:], (0, 0), "live objects or off-thread calls")
         if outcome == FATAL:
             self.assertEqual(run.client.returncode, 1, run.errors)
-            self.assertEqual(run.errors.splitlines(), [CREATION_FAILED + FAILURE_TEXTS[code]])
+            self.assertIn(run.errors.splitlines(),
+                          [[CREATION_FAILED + text] for text in FAILURE_TEXTS[code]])
             return
         self.assertEqual(run.client.returncode, 0, run.errors)
         responses = run.values("response")
