@@ -37,10 +37,14 @@ HostBridge::HostBridge(InvocationKey key, const config::ConfigurationBundle& con
                        host::WebviewHost& webviews, HostBridgeOptions options)
     : configuration_(configuration),
       webviews_(webviews),
-      diagnostics_(options.diagnostics ? std::move(options.diagnostics)
-                                       : host::LineSink(host::writeStandardErrorLine)),
+      dropped_(options.diagnostics ? std::move(options.diagnostics)
+                                   : host::LineSink(host::writeStandardErrorLine)),
       key_(std::move(key)),
-      schemes_{std::string(names::kIpcScheme), std::string(names::kAppScheme)} {
+      schemes_{std::string(names::kIpcScheme), std::string(names::kAppScheme)},
+      localOrigins_(
+          configuration_.app, schemes_,
+          options.os == HostOs::Linux ? SchemeAddress::OwnScheme : SchemeAddress::LocalhostName,
+          PageScriptSettings{}.protocolScheme) {
     if (options.registerPlugins) {
         options.registerPlugins(plugins_);
     } else {
@@ -50,17 +54,17 @@ HostBridge::HostBridge(InvocationKey key, const config::ConfigurationBundle& con
     settings.os = options.os;
     settings.freezePrototype = configuration_.app.freezePrototype;
     settings.pluginScripts = plugins_.pageStartScripts();
+    if (options.os == HostOs::Linux) {
+        // WebKitGTK credits every posted message to the view's top document: a
+        // key in any other document would let its frames post as that document.
+        settings.keyedDocuments =
+            KeyedDocuments{localOrigins_.serialized(), localOrigins_.documentPatterns()};
+    }
     scripts_.emplace(key_, std::move(settings));
-    // Every call's origin is compared with these: parse them once.
-    if (auto base = config::parseUrl(config::pageBase(configuration_.app))) base_ = *base;
-    const std::string localHost(names::kLocalHost);
-    if (auto local = config::parseUrl("http://" + localHost)) localHttp_ = *local;
-    if (auto local = config::parseUrl("https://" + localHost)) localHttps_ = *local;
-    for (const auto& scheme : schemes_) schemeHosts_.push_back(scheme + ".localhost");
 }
 
-std::vector<std::string> HostBridge::pageStartScripts(const std::string& windowLabel,
-                                                      const std::string& webviewLabel) {
+std::vector<host::PageScript> HostBridge::pageStartScripts(const std::string& windowLabel,
+                                                           const std::string& webviewLabel) {
     {
         // The web view exists for the bridge from here on: its first requests may
         // come before the platform reports it created.
@@ -166,24 +170,12 @@ void HostBridge::deliverPostedReply(const std::string& webviewLabel, std::uint32
 }
 
 bool HostBridge::isLocalOrigin(std::string_view originText) const {
-    const auto origin = config::parseUrl(originText);
-    if (!origin) return false;
-    const bool web = origin->scheme == "http" || origin->scheme == "https";
-    const auto& local = origin->scheme == "https" ? localHttps_ : localHttp_;
-    if (local && config::sameOrigin(*origin, *local)) return true;
-    if (base_ && config::sameOrigin(*origin, *base_)) return true;
-    for (std::size_t i = 0; i < schemes_.size(); ++i) {
-        // http://NAME.localhost on Windows; NAME://localhost where the engine
-        // serves host schemes under their own name.
-        if (web && origin->host == schemeHosts_[i]) return true;
-        if (origin->scheme == schemes_[i] && origin->host == "localhost") return true;
-    }
-    return false;
+    return localOrigins_.contains(originText);
 }
 
 void HostBridge::dispatch(CallRequest call, ReplySink reply) {
     if (!key_.matches(call.invokeKey)) {
-        diagnostics_("quillvane: dropped a bridge call that carried a wrong invocation key");
+        dropped_.dropped();
         return;
     }
     reply = once(std::move(reply));
@@ -310,6 +302,8 @@ void HostBridge::webviewCreated(const std::string& windowLabel, const std::strin
 }
 
 void HostBridge::documentStarted(const std::string& webviewLabel) {
+    // Drops not yet reported are counted before the next document's begin.
+    dropped_.flush();
     // The page's listener table and any pending fetch went with the old document.
     listeners_.dropWebview(webviewLabel);
     cache_.dropWebview(webviewLabel);

@@ -14,8 +14,10 @@
 
 #include "bridge/call.h"
 #include "bridge/channels.h"
+#include "bridge/dropped_call_log.h"
 #include "bridge/events.h"
 #include "bridge/invocation_key.h"
+#include "bridge/local_origins.h"
 #include "bridge/page_scripts.h"
 #include "bridge/plugin.h"
 #include "bridge/resource_table.h"
@@ -29,7 +31,7 @@ namespace quill::bridge {
 
 struct HostBridgeOptions {
     HostOs os = kThisHostOs;
-    // Where the one diagnostic line about a dropped call goes (standard error).
+    // Where the diagnostic lines about dropped calls go (standard error).
     host::LineSink diagnostics;
     // Fills the plug-in registry; the built-in plug-ins when empty.
     std::function<void(PluginRegistry&)> registerPlugins;
@@ -45,8 +47,8 @@ class HostBridge final : public host::WebviewBridge {
     HostBridge& operator=(const HostBridge&) = delete;
 
     // host::WebviewBridge
-    std::vector<std::string> pageStartScripts(const std::string& windowLabel,
-                                              const std::string& webviewLabel) override;
+    std::vector<host::PageScript> pageStartScripts(const std::string& windowLabel,
+                                                   const std::string& webviewLabel) override;
     std::vector<std::string> hostSchemes() const override;
     void handleSchemeRequest(host::SchemeRequest request, host::SchemeResponder respond) override;
     void handlePostedMessage(const std::string& webviewLabel, std::string text,
@@ -99,14 +101,12 @@ class HostBridge final : public host::WebviewBridge {
 
     const config::ConfigurationBundle& configuration_;
     host::WebviewHost& webviews_;
-    host::LineSink diagnostics_;
+    DroppedCallLog dropped_;
     InvocationKey key_;
     PluginRegistry plugins_;
     std::optional<PageScripts> scripts_;
-    std::optional<config::Url> base_;
-    std::optional<config::Url> localHttp_, localHttps_;  // the built-in local origin
     std::vector<std::string> schemes_;
-    std::vector<std::string> schemeHosts_;  // NAME.localhost for each of schemes_
+    LocalOrigins localOrigins_;
 
     mutable std::mutex webviewsMutex_;
     std::map<std::string, std::string> webviewWindows_;  // web view label -> window label

@@ -23,11 +23,25 @@ std::string_view osName(HostOs os) {
 PageScripts::PageScripts(const InvocationKey& key, PageScriptSettings settings)
     : pluginScripts_(std::move(settings.pluginScripts)) {
     const std::string os = jsonString(osName(settings.os));
-    invocation_ = fillTemplate(script_text::invoke,
-                               {{"invoke_key", jsonString(key.text())},
-                                {"os_name", os},
-                                {"fetch_channel_data_command", jsonString(names::kFetchCommand)}},
-                               {{"message_encoder", std::string(script_text::message_encoder)}});
+    const auto invocation = [&](std::string_view keyText, const nlohmann::json& localOrigins) {
+        return fillTemplate(script_text::invoke,
+                            {{"invoke_key", jsonString(keyText)},
+                             {"local_origins", localOrigins.dump()},
+                             {"os_name", os},
+                             {"fetch_channel_data_command", jsonString(names::kFetchCommand)}},
+                            {{"message_encoder", std::string(script_text::message_encoder)}});
+    };
+    if (!settings.keyedDocuments) {
+        invocation_ = invocation(key.text(), nullptr);
+    } else {
+        // An empty allow-list would let the engine run the script everywhere.
+        if (!settings.keyedDocuments->urlPatterns.empty()) {
+            keyedInvocation_ =
+                host::PageScript{invocation(key.text(), settings.keyedDocuments->origins),
+                                 /*topFrameOnly=*/true, settings.keyedDocuments->urlPatterns};
+        }
+        invocation_ = invocation("", nullptr);
+    }
 
     std::string bundle = "(function () {\n";
     if (settings.freezePrototype) bundle += script_text::freeze_prototype;
@@ -40,17 +54,18 @@ PageScripts::PageScripts(const InvocationKey& key, PageScriptSettings settings)
     coreBundle_ = std::move(bundle);
 }
 
-std::vector<std::string> PageScripts::forWebview(const std::string& windowLabel,
-                                                 const std::string& webviewLabel) const {
-    std::vector<std::string> scripts;
-    scripts.reserve(4 + pluginScripts_.size());
-    scripts.emplace_back(script_text::marker);
-    scripts.push_back(invocation_);
-    scripts.push_back(fillTemplate(
+std::vector<host::PageScript> PageScripts::forWebview(const std::string& windowLabel,
+                                                      const std::string& webviewLabel) const {
+    std::vector<host::PageScript> scripts;
+    scripts.reserve(5 + pluginScripts_.size());
+    scripts.push_back({std::string(script_text::marker)});
+    if (keyedInvocation_) scripts.push_back(*keyedInvocation_);
+    scripts.push_back({invocation_});
+    scripts.push_back({fillTemplate(
         script_text::metadata, {},
-        {{"window_label", jsonString(windowLabel)}, {"webview_label", jsonString(webviewLabel)}}));
-    scripts.push_back(coreBundle_);
-    scripts.insert(scripts.end(), pluginScripts_.begin(), pluginScripts_.end());
+        {{"window_label", jsonString(windowLabel)}, {"webview_label", jsonString(webviewLabel)}})});
+    scripts.push_back({coreBundle_});
+    for (const auto& plugin : pluginScripts_) scripts.push_back({plugin});
     return scripts;
 }
 

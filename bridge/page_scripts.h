@@ -1,10 +1,12 @@
 // The bridge's page-start scripts, filled once per run and handed to every web view.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bridge/invocation_key.h"
+#include "host/window_request.h"
 
 namespace quill::bridge {
 
@@ -17,6 +19,11 @@ inline constexpr HostOs kThisHostOs = HostOs::Windows;
 inline constexpr HostOs kThisHostOs = HostOs::Linux;
 #endif
 
+struct KeyedDocuments {
+    std::vector<std::string> origins;      // "scheme://host[:port]", as location.origin
+    std::vector<std::string> urlPatterns;  // the engine's allow-list for the same documents
+};
+
 struct PageScriptSettings {
     HostOs os = kThisHostOs;
     bool freezePrototype = false;
@@ -24,6 +31,11 @@ struct PageScriptSettings {
     std::string protocolScheme = "http";
     // Page-start scripts of the plug-ins, in registration order.
     std::vector<std::string> pluginScripts;
+    // Where set, the key goes only to top-level documents of these origins; every
+    // other document gets the sender without it. For an engine that does not say
+    // which document posted a message (WebKitGTK): a key that a remote page saw
+    // once would let its frames post as the local page.
+    std::optional<KeyedDocuments> keyedDocuments;
 };
 
 std::string_view osName(HostOs os);
@@ -34,11 +46,15 @@ class PageScripts {
     PageScripts(const InvocationKey& key, PageScriptSettings settings);
 
     // Marker, invocation, metadata, core bundle, plug-in scripts: in the order the
-    // web view must run them, before the window's own scripts.
-    std::vector<std::string> forWebview(const std::string& windowLabel,
-                                        const std::string& webviewLabel) const;
+    // web view must run them, before the window's own scripts. With keyed
+    // documents the invocation script comes twice: the copy with the key for
+    // those documents only, then the copy without it for every document (a
+    // document keeps the first sender it gets).
+    std::vector<host::PageScript> forWebview(const std::string& windowLabel,
+                                             const std::string& webviewLabel) const;
 
   private:
+    std::optional<host::PageScript> keyedInvocation_;
     std::string invocation_;
     std::string coreBundle_;
     std::vector<std::string> pluginScripts_;

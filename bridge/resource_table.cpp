@@ -1,6 +1,72 @@
 #include "bridge/resource_table.h"
 
+#include <utility>
+
 namespace quill::bridge {
+namespace {
+
+// Adds `bytes` to what the allowance holds unless that passes the bound.
+bool reserve(ByteCharge::Allowance& allowance, std::uint64_t bytes) {
+    std::uint64_t held = allowance.held.load(std::memory_order_relaxed);
+    do {
+        if (bytes > ResourceTable::kMaxBytesPerOwner - held) return false;
+    } while (!allowance.held.compare_exchange_weak(held, held + bytes, std::memory_order_relaxed));
+    return true;
+}
+
+}  // namespace
+
+ByteCharge::ByteCharge(ByteCharge&& other) noexcept
+    : allowance_(std::move(other.allowance_)), bytes_(std::exchange(other.bytes_, 0)) {}
+
+ByteCharge& ByteCharge::operator=(ByteCharge&& other) noexcept {
+    if (this != &other) {
+        release();
+        allowance_ = std::move(other.allowance_);
+        bytes_ = std::exchange(other.bytes_, 0);
+    }
+    return *this;
+}
+
+ByteCharge::~ByteCharge() {
+    release();
+}
+
+void ByteCharge::release() {
+    if (allowance_) allowance_->held.fetch_sub(bytes_, std::memory_order_relaxed);
+    allowance_.reset();
+    bytes_ = 0;
+}
+
+Result<void> ByteCharge::resize(std::uint64_t bytes) {
+    if (allowance_ && bytes > bytes_) {
+        if (!reserve(*allowance_, bytes - bytes_)) {
+            return fail(std::string(ResourceTable::kTooManyBytesMessage));
+        }
+    } else if (allowance_) {
+        allowance_->held.fetch_sub(bytes_ - bytes, std::memory_order_relaxed);
+    }
+    bytes_ = bytes;
+    return {};
+}
+
+Result<ByteCharge> ResourceTable::charge(const std::string& ownerWebview, std::uint64_t bytes) {
+    std::shared_ptr<ByteCharge::Allowance> allowance;
+    {
+        std::lock_guard lock(mutex_);
+        auto& entry = allowances_[ownerWebview];
+        if (!entry) entry = std::make_shared<ByteCharge::Allowance>();
+        allowance = entry;
+    }
+    if (!reserve(*allowance, bytes)) return fail(std::string(kTooManyBytesMessage));
+    return ByteCharge(std::move(allowance), bytes);
+}
+
+std::uint64_t ResourceTable::heldBytes(const std::string& ownerWebview) const {
+    std::lock_guard lock(mutex_);
+    const auto found = allowances_.find(ownerWebview);
+    return found == allowances_.end() ? 0 : found->second->held.load(std::memory_order_relaxed);
+}
 
 Result<std::uint32_t> ResourceTable::add(const std::string& ownerWebview,
                                          std::shared_ptr<Resource> resource) {

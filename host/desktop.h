@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,6 +78,9 @@ struct RgbaImage {
     std::uint32_t height = 0;
 };
 
+// Images are shared, never copied, between the objects that show them.
+using SharedRgbaImage = std::shared_ptr<const RgbaImage>;
+
 // A menu as the native side draws it: a snapshot of the page's menu objects.
 struct MenuNode {
     enum class Kind { Menu, Submenu, Item, Check, Icon, Predefined };
@@ -86,7 +90,7 @@ struct MenuNode {
     bool enabled = true;
     bool checked = false;                    // Check
     std::optional<std::string> accelerator;  // normalised "Ctrl+Shift+K" form
-    std::optional<RgbaImage> icon;           // Icon
+    SharedRgbaImage icon;                    // Icon
     std::string predefined;                  // Predefined: "Copy", "Separator", ...
     std::vector<MenuNode> children;          // Menu, Submenu
 };
@@ -96,7 +100,7 @@ using MenuActivated = std::function<void(std::uint32_t rid)>;
 
 struct TrayState {
     std::string id;
-    std::optional<RgbaImage> icon;
+    SharedRgbaImage icon;
     std::optional<std::string> tooltip;
     std::optional<std::string> title;
     std::optional<MenuNode> menu;

@@ -24,7 +24,7 @@ struct NativeWindowSpec {
     LogicalSize innerSize;
     std::optional<LogicalSize> minInnerSize;
     std::string url;
-    std::vector<std::string> pageStartScripts;
+    std::vector<PageScript> pageStartScripts;
     const config::WindowIcon* icon = nullptr;
     // Schemes whose requests go to PlatformEvents::schemeRequest.
     std::vector<std::string> hostSchemes;

@@ -53,10 +53,12 @@ Result<void> Shell::createWindow(const WindowRequest& request) {
             webviewBridge_->pageStartScripts(request.label, request.label);
         windowSpec.hostSchemes = webviewBridge_->hostSchemes();
     } else if (bridgeScripts_) {
-        windowSpec.pageStartScripts = bridgeScripts_(request.label);
+        for (auto& source : bridgeScripts_(request.label))
+            windowSpec.pageStartScripts.push_back({std::move(source)});
     }
-    for (const auto& script : request.pageStartScripts)
-        windowSpec.pageStartScripts.push_back(script.source);
+    windowSpec.pageStartScripts.insert(windowSpec.pageStartScripts.end(),
+                                       request.pageStartScripts.begin(),
+                                       request.pageStartScripts.end());
     windowSpec.icon = &configuration_.defaultWindowIcon;
 
     // Recorded first: the platform may report events for the window while creating it.

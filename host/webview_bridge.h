@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/result.h"
+#include "host/window_request.h"
 
 namespace quill::host {
 
@@ -77,8 +78,8 @@ class WebviewHost {
 class WebviewBridge {
   public:
     // Bridge scripts for a web view, before the window's own.
-    virtual std::vector<std::string> pageStartScripts(const std::string& windowLabel,
-                                                      const std::string& webviewLabel) = 0;
+    virtual std::vector<PageScript> pageStartScripts(const std::string& windowLabel,
+                                                     const std::string& webviewLabel) = 0;
     // Names of the host schemes the web view must route to handleSchemeRequest.
     virtual std::vector<std::string> hostSchemes() const = 0;
     virtual void handleSchemeRequest(SchemeRequest request, SchemeResponder respond) = 0;

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quill::host {
@@ -13,9 +14,20 @@ struct LogicalSize {
 };
 
 struct PageScript {
+    PageScript(std::string text, bool topFrame = false,
+               std::optional<std::vector<std::string>> topDocuments = std::nullopt)
+        : source(std::move(text)),
+          topFrameOnly(topFrame),
+          onlyInTopDocumentsAt(std::move(topDocuments)) {}
+
     std::string source;
     // Kept with the record; the engine layer registers every script for all frames.
     bool topFrameOnly = false;
+    // Set for a script that only the client's own top-level documents may run:
+    // the engine runs it in the top frame of documents whose URL matches one of
+    // these patterns ("scheme://host/*"), and nowhere else. An engine that cannot
+    // restrict scripts by URL leaves such a script out.
+    std::optional<std::vector<std::string>> onlyInTopDocumentsAt;
 };
 
 struct WindowRequest {

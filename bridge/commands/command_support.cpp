@@ -1,8 +1,18 @@
 #include "bridge/commands/command_support.h"
 
 #include "bridge/channels.h"
+#include "bridge/commands/image_model.h"
 
 namespace quill::bridge {
+
+Result<host::SharedRgbaImage> readImage(CommandContext& context, const nlohmann::json& value) {
+    if (!isResourceNumber(value)) {
+        return fail("invalid type: " + jsonTypeName(value) + ", expected an image resource id");
+    }
+    auto image = context.bridge().resources().get<Image>(value.get<std::uint32_t>());
+    if (!image) return std::unexpected(image.error());
+    return (*image)->pixels();
+}
 
 Result<host::Desktop*> desktopOf(CommandContext& context) {
     host::Desktop* desktop = context.bridge().desktop();

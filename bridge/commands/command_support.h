@@ -38,6 +38,9 @@ nlohmann::json positionJson(const host::PhysicalPosition& position);
 nlohmann::json sizeJson(const host::PhysicalSize& size);
 nlohmann::json monitorJson(const host::MonitorInfo& monitor);
 
+// An image argument: the rid of an image of the page. Gives its pixels, shared.
+Result<host::SharedRgbaImage> readImage(CommandContext& context, const nlohmann::json& value);
+
 // A channel argument: the text "__CHANNEL__:<callback id>".
 Result<std::uint32_t> parseChannelValue(const nlohmann::json& value);
 

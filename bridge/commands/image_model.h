@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "bridge/resource_table.h"
@@ -16,11 +17,23 @@ class Image final : public Resource {
     static Result<Image> fromRgba(std::vector<std::uint8_t> rgba, std::uint32_t width,
                                   std::uint32_t height);
 
-    const host::RgbaImage& pixels() const { return pixels_; }
+    // The pixels, shared: menu and tray items that show the image hold these same
+    // bytes, never a copy of them.
+    host::SharedRgbaImage pixels() const { return {held_, &held_->image}; }
+    std::uint64_t byteSize() const { return held_->image.rgba.size(); }
+
+    // The pixels' charge to the page's allowance; it goes back when the last
+    // holder of the pixels lets them go, not when the image is closed.
+    void keepCharge(ByteCharge charge) { held_->charge = std::move(charge); }
 
   private:
-    explicit Image(host::RgbaImage pixels) : pixels_(std::move(pixels)) {}
-    host::RgbaImage pixels_;
+    struct Held {
+        host::RgbaImage image;
+        ByteCharge charge;
+    };
+    explicit Image(host::RgbaImage pixels)
+        : held_(std::make_shared<Held>(Held{std::move(pixels), {}})) {}
+    std::shared_ptr<Held> held_;
 };
 
 // Largest image the host keeps, in bytes of RGBA data.

@@ -36,22 +36,25 @@ void registerImagePlugin(PluginRegistry& registry) {
                      QUILL_TRY(width, args.required<std::uint32_t>("width"));
                      QUILL_TRY(height, args.required<std::uint32_t>("height"));
                      QUILL_TRY(image, Image::fromRgba(std::move(rgba), width, height));
-                     QUILL_TRY(rid, context.bridge().resources().add(
-                                        context.call().webviewLabel,
-                                        std::make_shared<Image>(std::move(image))));
+                     ResourceTable& table = context.bridge().resources();
+                     QUILL_TRY(charge, table.charge(context.call().webviewLabel, image.byteSize()));
+                     image.keepCharge(std::move(charge));
+                     QUILL_TRY(rid, table.add(context.call().webviewLabel,
+                                              std::make_shared<Image>(std::move(image))));
                      return jsonResult(rid);
                  })
         .command("rgba",
                  [](CommandContext& context) -> CommandResult {
                      QUILL_TRY(rid, context.args().required<std::uint32_t>("rid"));
                      QUILL_TRY(image, context.bridge().resources().get<Image>(rid));
-                     return CallResult::bytes(image->pixels().rgba);
+                     return CallResult::bytes(image->pixels()->rgba);
                  })
         .command("size",
                  [](CommandContext& context) -> CommandResult {
                      QUILL_TRY(rid, context.args().required<std::uint32_t>("rid"));
                      QUILL_TRY(image, context.bridge().resources().get<Image>(rid));
-                     return jsonResult(sizeJson({image->pixels().width, image->pixels().height}));
+                     const auto pixels = image->pixels();
+                     return jsonResult(sizeJson({pixels->width, pixels->height}));
                  })
         .command("from_bytes", [](CommandContext&) -> CommandResult { return fail(kNoDecoding); })
         .command("from_path", [](CommandContext&) -> CommandResult { return fail(kNoDecoding); });

@@ -159,11 +159,16 @@ MenuObject::~MenuObject() {
     for (const auto& window : windowMenuOf) (void)desktop->setWindowMenu(window, std::nullopt, {});
 }
 
-bool MenuObject::contains(const MenuObject& other) const {
-    for (const auto& item : items) {
-        if (item.get() == &other || item->contains(other)) return true;
-    }
-    return false;
+std::size_t MenuObject::height() const {
+    std::size_t levels = 0;
+    for (const auto& item : items) levels = std::max(levels, 1 + item->height());
+    return levels;
+}
+
+std::size_t MenuObject::entries() const {
+    std::size_t count = items.size();
+    for (const auto& item : items) count += item->entries();
+    return count;
 }
 
 Result<void> MenuObject::insert(std::vector<std::shared_ptr<MenuObject>> added,
@@ -173,12 +178,29 @@ Result<void> MenuObject::insert(std::vector<std::shared_ptr<MenuObject>> added,
         return fail("position " + std::to_string(position) + " is out of range for a menu of " +
                     std::to_string(items.size()) + " items");
     }
-    for (const auto& item : added) {
-        if (item->kind == MenuKind::Menu) return fail("a Menu cannot be an item of another menu");
-        if (item.get() == this || item->contains(*this)) {
-            return fail("a submenu cannot contain itself");
-        }
+    // Where this menu sits: its depth below the root, and the root itself.
+    std::size_t depth = 0;
+    const MenuObject* root = this;
+    for (auto up = parent.lock(); up; up = up->parent.lock()) {
+        ++depth;
+        root = up.get();
     }
+    std::size_t entryCount = root->entries();
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        const auto& item = added[i];
+        if (item->kind == MenuKind::Menu) return fail("a Menu cannot be an item of another menu");
+        if (!item->parent.expired() ||
+            std::find(added.begin(), added.begin() + static_cast<std::ptrdiff_t>(i), item) !=
+                added.begin() + static_cast<std::ptrdiff_t>(i)) {
+            return fail(std::string(kSharedItemMessage));
+        }
+        // Without a parent, the item can be above this menu only as its root.
+        if (item.get() == root) return fail("a submenu cannot contain itself");
+        if (depth + 1 + item->height() > kMaxMenuDepth) return fail(std::string(kTooDeepMessage));
+        entryCount += 1 + item->entries();
+        if (entryCount > kMaxMenuEntries) return fail(std::string(kTooManyEntriesMessage));
+    }
+    for (const auto& item : added) item->parent = weak_from_this();
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(position), added.begin(), added.end());
     return {};
 }
@@ -187,6 +209,7 @@ Result<void> MenuObject::remove(const MenuObject& item) {
     const auto found = std::find_if(items.begin(), items.end(),
                                     [&](const auto& entry) { return entry.get() == &item; });
     if (found == items.end()) return fail("the item is not in this menu");
+    (*found)->parent.reset();
     items.erase(found);
     return {};
 }
@@ -198,6 +221,7 @@ Result<std::shared_ptr<MenuObject>> MenuObject::removeAt(std::size_t position) {
                     std::to_string(items.size()) + " items");
     }
     auto removed = items[position];
+    removed->parent.reset();
     items.erase(items.begin() + static_cast<std::ptrdiff_t>(position));
     return removed;
 }

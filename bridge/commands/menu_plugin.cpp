@@ -77,14 +77,6 @@ Result<std::vector<MenuPtr>> readItems(CommandContext& context, const json& list
     return items;
 }
 
-Result<host::RgbaImage> readIcon(CommandContext& context, const json& value) {
-    if (!isResourceNumber(value)) {
-        return fail("invalid type: " + jsonTypeName(value) + ", expected an image resource id");
-    }
-    QUILL_TRY(image, context.bridge().resources().get<Image>(value.get<std::uint32_t>()));
-    return image->pixels();
-}
-
 template <typename T>
 Result<std::optional<T>> option(const json& options, const char* key) {
     const auto found = options.find(key);
@@ -122,8 +114,8 @@ Result<MenuPtr> createObject(CommandContext& context, MenuKind kind, const json&
         if (!text) object->text = predefinedText(*item);
     }
     if (const auto icon = o.find("icon"); icon != o.end() && !icon->is_null()) {
-        QUILL_TRY(pixels, readIcon(context, *icon));
-        object->icon = pixels;
+        QUILL_TRY(pixels, readImage(context, *icon));
+        object->icon = std::move(pixels);
     }
     if (const auto handler = o.find("handler"); handler != o.end() && !handler->is_null()) {
         QUILL_TRY(callback, parseChannelValue(*handler));
@@ -135,7 +127,12 @@ Result<MenuPtr> createObject(CommandContext& context, MenuKind kind, const json&
         QUILL_TRY(children, readItems(context, *items));
         QUILL_CHECK(object->insert(std::move(children), 0));
     }
-    QUILL_TRY(rid, context.bridge().resources().add(context.call().webviewLabel, object));
+    ResourceTable& table = context.bridge().resources();
+    // The texts the page chose; an id made from the rid is short.
+    QUILL_TRY(charge, table.charge(context.call().webviewLabel,
+                                   object->text.size() + (id ? id->size() : 0)));
+    object->textCharge = std::move(charge);
+    QUILL_TRY(rid, table.add(context.call().webviewLabel, object));
     object->rid = rid;
     object->id = id ? *id : std::to_string(object->rid);
     return object;
@@ -335,6 +332,8 @@ void registerMenuPlugin(PluginRegistry& registry) {
                  [](CommandContext& context) -> CommandResult {
                      QUILL_TRY(object, target(context));
                      QUILL_TRY(text, context.args().required<std::string>("text"));
+                     QUILL_CHECK(object->textCharge.resize(object->textCharge.bytes() -
+                                                           object->text.size() + text.size()));
                      object->text = text;
                      return changed(context);
                  })
@@ -372,8 +371,8 @@ void registerMenuPlugin(PluginRegistry& registry) {
                      if (object->kind != MenuKind::Icon) return ResourceTable::invalid(object->rid);
                      QUILL_TRY(icon, context.args().optional<json>("icon"));
                      if (icon) {
-                         QUILL_TRY(pixels, readIcon(context, *icon));
-                         object->icon = pixels;
+                         QUILL_TRY(pixels, readImage(context, *icon));
+                         object->icon = std::move(pixels);
                      } else {
                          object->icon.reset();
                      }

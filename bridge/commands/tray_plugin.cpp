@@ -38,6 +38,7 @@ class TrayIcon final : public Resource {
     std::uint32_t rid = 0;
     host::TrayState state;
     std::shared_ptr<MenuObject> menu;
+    ByteCharge textCharge;  // for the texts in `state`
 
   private:
     host::Desktop& desktop_;
@@ -49,12 +50,14 @@ json describe(const TrayIcon& tray) {
     return json::array({tray.rid, tray.state.id});
 }
 
-Result<host::RgbaImage> readIcon(CommandContext& context, const json& value) {
-    if (!isResourceNumber(value)) {
-        return fail("invalid type: " + jsonTypeName(value) + ", expected an image resource id");
-    }
-    QUILL_TRY(image, context.bridge().resources().get<Image>(value.get<std::uint32_t>()));
-    return image->pixels();
+// Sets one of the texts the page keeps on the icon, charged to the page.
+Result<void> keepText(TrayIcon& tray, std::optional<std::string>& field,
+                      std::optional<std::string> value) {
+    const std::uint64_t before = field ? field->size() : 0;
+    const std::uint64_t after = value ? value->size() : 0;
+    QUILL_CHECK(tray.textCharge.resize(tray.textCharge.bytes() - before + after));
+    field = std::move(value);
+    return {};
 }
 
 // A menu as [rid, kind] or a bare rid.
@@ -98,8 +101,8 @@ Result<void> setIcon(CommandContext& context, TrayIcon& tray) {
         tray.state.icon.reset();
         return {};
     }
-    QUILL_TRY(pixels, readIcon(context, *icon));
-    tray.state.icon = pixels;
+    QUILL_TRY(pixels, readImage(context, *icon));
+    tray.state.icon = std::move(pixels);
     return {};
 }
 
@@ -125,8 +128,8 @@ void registerTrayPlugin(PluginRegistry& registry) {
                     }
                 }
                 if (o.contains("icon") && !o["icon"].is_null()) {
-                    QUILL_TRY(pixels, readIcon(context, o["icon"]));
-                    tray->state.icon = pixels;
+                    QUILL_TRY(pixels, readImage(context, o["icon"]));
+                    tray->state.icon = std::move(pixels);
                 }
                 if (o.contains("menu") && !o["menu"].is_null()) {
                     QUILL_TRY(menu, readMenu(context, o["menu"]));
@@ -150,6 +153,14 @@ void registerTrayPlugin(PluginRegistry& registry) {
                     tray->state.menuOnLeftClick = o["showMenuOnLeftClick"].get<bool>();
                 }
                 ResourceTable& table = context.bridge().resources();
+                const auto size = [](const std::optional<std::string>& text) {
+                    return text ? text->size() : 0;
+                };
+                QUILL_TRY(charge, table.charge(context.call().webviewLabel,
+                                               tray->state.id.size() + size(tray->state.tooltip) +
+                                                   size(tray->state.title) +
+                                                   size(tray->state.tempDirPath)));
+                tray->textCharge = std::move(charge);
                 QUILL_TRY(rid, table.add(context.call().webviewLabel, tray));
                 tray->rid = rid;
                 if (tray->state.id.empty()) tray->state.id = std::to_string(tray->rid);
@@ -186,13 +197,11 @@ void registerTrayPlugin(PluginRegistry& registry) {
                  }))
         .command("set_tooltip", setter([](CommandContext& context, TrayIcon& tray) -> Result<void> {
                      QUILL_TRY(tooltip, context.args().optional<std::string>("tooltip"));
-                     tray.state.tooltip = tooltip;
-                     return {};
+                     return keepText(tray, tray.state.tooltip, std::move(tooltip));
                  }))
         .command("set_title", setter([](CommandContext& context, TrayIcon& tray) -> Result<void> {
                      QUILL_TRY(title, context.args().optional<std::string>("title"));
-                     tray.state.title = title;
-                     return {};
+                     return keepText(tray, tray.state.title, std::move(title));
                  }))
         .command("set_visible", setter([](CommandContext& context, TrayIcon& tray) -> Result<void> {
                      QUILL_TRY(visible, context.args().required<bool>("visible"));
@@ -202,8 +211,7 @@ void registerTrayPlugin(PluginRegistry& registry) {
         .command("set_temp_dir_path",
                  setter([](CommandContext& context, TrayIcon& tray) -> Result<void> {
                      QUILL_TRY(path, context.args().optional<std::string>("path"));
-                     tray.state.tempDirPath = path;
-                     return {};
+                     return keepText(tray, tray.state.tempDirPath, std::move(path));
                  }))
         // Template icons (drawn in the menu bar's own colour) exist on another system
         // only: the flag is checked and has no effect here; the icon itself is set.

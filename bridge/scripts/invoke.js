@@ -1,15 +1,25 @@
 // The sender: every call leaves the page through here. The key lives only in this
 // closure; no published function holds it in its text.
 ;(function () {
+  const internals = window.__QUILLVANE_INTERNALS__
+  // On Linux a document may be given this script twice: first the copy with the
+  // key, which the engine runs only in the client's own top-level documents,
+  // then the copy without it, which every document gets. The first sender stays.
+  if (Object.prototype.hasOwnProperty.call(internals, 'postMessage')) return
   const osName = __TEMPLATE_os_name__
+  // The engine's allow-list for the keyed copy cannot name a port: the exact
+  // origins are checked here, before any script of the page has run.
+  const localOrigins = __TEMPLATE_local_origins__
   // WebKitGTK does not tell the host which frame posted a message, so a posted
   // call from a child frame would pass for one from the top document. Child
   // frames there get no key: the host drops their calls, whatever they send.
   const invokeKey =
-    osName === 'linux' && window !== window.top ? '' : __TEMPLATE_invoke_key__
+    (osName === 'linux' && window !== window.top) ||
+    (localOrigins !== null && !localOrigins.includes(window.location.origin))
+      ? ''
+      : __TEMPLATE_invoke_key__
   const fetchChannelDataCommand = __TEMPLATE_fetch_channel_data_command__
   const encode = __RAW_message_encoder__
-  const internals = window.__QUILLVANE_INTERNALS__
   let customProtocolIpcFailed = false
 
   // The Windows engine layer defines window.ipc itself, before these scripts.

@@ -148,11 +148,22 @@ class GtkPlatform final : public Platform {
         webkit_user_content_manager_register_script_message_handler(content, "ipc");
         g_signal_connect(content, "script-message-received::ipc", G_CALLBACK(onScriptMessage),
                          entry.get());
-        for (const auto& source : windowSpec.pageStartScripts) {
-            // Every page-start script runs in all frames, at document start, in order.
+        for (const auto& pageScript : windowSpec.pageStartScripts) {
+            // Page-start scripts run at document start, in order: in all frames,
+            // except those for the client's own top-level documents only.
+            const auto& only = pageScript.onlyInTopDocumentsAt;
+            // An empty allow-list would mean every document.
+            if (only && only->empty()) continue;
+            std::vector<const char*> allowList;
+            if (only) {
+                for (const auto& pattern : *only) allowList.push_back(pattern.c_str());
+                allowList.push_back(nullptr);
+            }
             WebKitUserScript* script = webkit_user_script_new(
-                source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                pageScript.source.c_str(),
+                only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, only ? allowList.data() : nullptr,
+                nullptr);
             webkit_user_content_manager_add_script(content, script);
             webkit_user_script_unref(script);
         }
@@ -323,7 +334,9 @@ class GtkPlatform final : public Platform {
         JSCValue* value = webkit_javascript_result_get_js_value(result);
         if (!value || !jsc_value_is_string(value)) return;
         GCharPtr text(jsc_value_to_string(value));
-        // The engine does not say which frame posted; the view's document stands for it.
+        // The engine does not say which frame posted; the view's document stands for
+        // it. Only the client's own top-level documents hold the invocation key, so
+        // a call that any other frame posts is dropped.
         const char* uri = webkit_web_view_get_uri(entry->webView);
         entry->platform->events_.postedMessage(entry->label, text.get(), uri ? uri : "");
     }

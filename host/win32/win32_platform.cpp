@@ -109,7 +109,11 @@ class Win32Platform final : public Platform {
         win32::WebViewSpec view;
         view.parent = host.handle();
         view.url = windowSpec.url;
-        view.pageStartScripts = windowSpec.pageStartScripts;
+        // The engine runs a page-start script in every document; one meant for
+        // some documents only is left out (the bridge makes none for Windows).
+        for (const auto& script : windowSpec.pageStartScripts) {
+            if (!script.onlyInTopDocumentsAt) view.pageStartScripts.push_back(script.source);
+        }
         view.hostSchemes = windowSpec.hostSchemes;
         view.dataFolder = win32::defaultDataFolder(configuration_.app.identifier);
         view.dark = host.isDark();

@@ -93,7 +93,7 @@ struct FuzzBridge {
     }
     void endDocument() {
         hostBridge.documentStarted("main");
-        if (hostBridge.resources().size() != 0 ||
+        if (hostBridge.resources().size() != 0 || hostBridge.resources().heldBytes("main") != 0 ||
             hostBridge.listeners().listenerCount("main") != 0 ||
             hostBridge.channelCache().size() != 0) {
             std::abort();  // a new document must start with nothing of the old one

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "bridge/call_limits.h"
+#include "bridge/commands/image_model.h"
+#include "bridge/commands/menu_model.h"
 #include "bridge/names.h"
 #include "bridge/page_json.h"
 #include "commands/command_fixture.h"
@@ -210,6 +212,53 @@ TEST_F(BoundsTest, ResourcesPerPage) {
     EXPECT_TRUE(bridge->resources().add("other", std::make_shared<Resource>()));
     bridge->documentStarted("main");
     ok("image|new", pixel);
+}
+
+// What a page's objects keep is bounded in bytes as well as in count; an image's
+// pixels count once however many items show them, for as long as any does.
+TEST_F(BoundsTest, BytesPerPage) {
+    ResourceTable& table = bridge->resources();
+    const std::string tooMuch(ResourceTable::kTooManyBytesMessage);
+    const json twoPixels = {
+        {"rgba", json::array({1, 2, 3, 4, 5, 6, 7, 8})}, {"width", 1}, {"height", 2}};
+    const json onePixel = {{"rgba", {1, 2, 3, 4}}, {"width", 1}, {"height", 1}};
+    // Everything but 8 + 4 bytes is taken.
+    auto rest = table.charge("main", ResourceTable::kMaxBytesPerOwner - 12);
+    ASSERT_TRUE(rest);
+    EXPECT_FALSE(table.charge("main", 13));
+
+    const json image = ok("image|new", twoPixels);
+    const json item =
+        ok("menu|new", {{"kind", "Icon"}, {"options", {{"text", "ab"}, {"icon", image}}}});
+    const json other = ok("menu|new", {{"kind", "Icon"}, {"options", {{"icon", image}}}});
+    EXPECT_EQ(table.heldBytes("main"), ResourceTable::kMaxBytesPerOwner - 2)
+        << "the items share the image's pixels";
+    {
+        auto shown = table.get<MenuObject>(item[0].get<std::uint32_t>());
+        auto pixels = table.get<Image>(image.get<std::uint32_t>());
+        ASSERT_TRUE(shown && pixels);
+        EXPECT_EQ((*shown)->icon.get(), (*pixels)->pixels().get());
+    }
+
+    EXPECT_EQ(error("image|new", onePixel), tooMuch);
+    EXPECT_EQ(error("menu|new", json{{"kind", "MenuItem"}, {"options", {{"text", "abc"}}}}),
+              tooMuch);
+    EXPECT_EQ(error("menu|set_text", json{{"rid", item[0]}, {"kind", "Icon"}, {"text", "abcde"}}),
+              tooMuch);
+    EXPECT_EQ(ok("menu|text", json{{"rid", item[0]}, {"kind", "Icon"}}), "ab");
+    ok("menu|set_text", json{{"rid", item[0]}, {"kind", "Icon"}, {"text", "abcd"}});
+    EXPECT_EQ(table.heldBytes("main"), ResourceTable::kMaxBytesPerOwner);
+
+    // Closing the image leaves its pixels with the items that show them.
+    ok("resources|close", {{"rid", image}});
+    ok("resources|close", {{"rid", other[0]}});
+    EXPECT_EQ(error("image|new", onePixel), tooMuch);
+    ok("resources|close", {{"rid", item[0]}});
+    EXPECT_EQ(table.heldBytes("main"), ResourceTable::kMaxBytesPerOwner - 12);
+    ok("image|new", twoPixels);
+    ASSERT_TRUE(rest->resize(0));
+    EXPECT_EQ(table.heldBytes("main"), 8u);
+    EXPECT_EQ(table.heldBytes("other"), 0u);
 }
 
 TEST_F(BoundsTest, ChannelCacheEntries) {

@@ -104,39 +104,101 @@ class HostBridgeTest : public ::testing::Test {
     std::optional<HostBridge> bridge;
 };
 
+std::vector<std::string> sources(const std::vector<host::PageScript>& scripts) {
+    std::vector<std::string> texts;
+    for (const auto& script : scripts) texts.push_back(script.source);
+    return texts;
+}
+
 TEST_F(HostBridgeTest, PageScriptsRunInOrderAndOnlyTheInvocationScriptHoldsTheKey) {
-    const auto scripts = bridge->pageStartScripts("main", "main");
-    ASSERT_GE(scripts.size(), 6u);
+    const auto scripts = sources(bridge->pageStartScripts("main", "main"));
+    // Linux has the invocation script twice: with the key, then without it.
+    const std::size_t invocation = 1;
+    const std::size_t next = kThisHostOs == HostOs::Linux ? 3 : 2;
+    ASSERT_GE(scripts.size(), next + 5);
     EXPECT_NE(scripts[0].find("'isQuillvane'"), std::string::npos);
-    EXPECT_NE(scripts[1].find(std::string("JSON.parse('\"") + kKey + "\"')"), std::string::npos);
-    EXPECT_NE(scripts[1].find("JSON.parse('\"" + std::string(osName(kThisHostOs)) + "\"')"),
+    EXPECT_NE(scripts[invocation].find(std::string("JSON.parse('\"") + kKey + "\"')"),
               std::string::npos);
-    EXPECT_NE(scripts[1].find("JSON.parse('\"plugin:quill_channel|fetch\"')"), std::string::npos);
-    EXPECT_NE(scripts[1].find("application/octet-stream"), std::string::npos) << "encoder inlined";
-    EXPECT_NE(scripts[2].find(R"(currentWindow: { label: "main" })"), std::string::npos);
-    EXPECT_NE(scripts[3].find(R"(JSON.parse('{"pattern":"brownfield"}'))"), std::string::npos);
-    EXPECT_NE(scripts[3].find("__internal_unstable_listeners_function_id__"), std::string::npos);
+    for (std::size_t i = invocation; i < next; ++i) {
+        EXPECT_NE(scripts[i].find("JSON.parse('\"" + std::string(osName(kThisHostOs)) + "\"')"),
+                  std::string::npos);
+        EXPECT_NE(scripts[i].find("JSON.parse('\"plugin:quill_channel|fetch\"')"),
+                  std::string::npos);
+        EXPECT_NE(scripts[i].find("application/octet-stream"), std::string::npos)
+            << "encoder inlined";
+    }
+    EXPECT_NE(scripts[next].find(R"(currentWindow: { label: "main" })"), std::string::npos);
+    EXPECT_NE(scripts[next + 1].find(R"(JSON.parse('{"pattern":"brownfield"}'))"),
+              std::string::npos);
+    EXPECT_NE(scripts[next + 1].find("__internal_unstable_listeners_function_id__"),
+              std::string::npos);
     // Plug-in scripts in registration order: path, event, window.
-    EXPECT_NE(scripts[4].find("plugins, 'path'"), std::string::npos);
+    EXPECT_NE(scripts[next + 2].find("plugins, 'path'"), std::string::npos);
     const std::string separator =
         kThisHostOs == HostOs::Windows ? R"(JSON.parse('"\\\\"'))" : R"(JSON.parse('"/"'))";
-    EXPECT_NE(scripts[4].find("sep: " + separator), std::string::npos) << scripts[4];
-    EXPECT_NE(scripts[5].find("__QUILLVANE_EVENTS__"), std::string::npos);
-    ASSERT_GE(scripts.size(), 7u);
-    EXPECT_NE(scripts[6].find("data-quill-drag-region"), std::string::npos);
+    EXPECT_NE(scripts[next + 2].find("sep: " + separator), std::string::npos) << scripts[next + 2];
+    EXPECT_NE(scripts[next + 3].find("__QUILLVANE_EVENTS__"), std::string::npos);
+    EXPECT_NE(scripts[next + 4].find("data-quill-drag-region"), std::string::npos);
     for (std::size_t i = 0; i < scripts.size(); ++i) {
         EXPECT_EQ(scripts[i].find("__TEMPLATE_"), std::string::npos) << i;
         EXPECT_EQ(scripts[i].find("__RAW_"), std::string::npos) << i;
-        if (i != 1) {
+        if (i != invocation) {
             EXPECT_EQ(scripts[i].find(kKey), std::string::npos) << i;
         }
     }
 }
 
+// WebKitGTK credits every posted message to the view's top document, so on Linux
+// only the client's own top-level documents may hold the key: the engine runs the
+// keyed copy by its allow-list, which names hosts only, and the copy checks the
+// exact origin. Windows gives every document the key, as each call there carries
+// its own document's origin.
+TEST_F(HostBridgeTest, OnLinuxOnlyLocalTopLevelDocumentsGetTheKey) {
+    HostBridge onLinux(InvocationKey::fromText(kKey), configuration, host, forOs(HostOs::Linux));
+    const auto scripts = onLinux.pageStartScripts("main", "main");
+    ASSERT_GE(scripts.size(), 3u);
+    const host::PageScript& keyed = scripts[1];
+    ASSERT_TRUE(keyed.onlyInTopDocumentsAt);
+    EXPECT_TRUE(keyed.topFrameOnly);
+    const auto page = config::parseUrl(localOrigin());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(*keyed.onlyInTopDocumentsAt,
+              (std::vector<std::string>{page->scheme + "://" + page->host + "/*",
+                                        "ipc://localhost/*", "quill://localhost/*"}));
+    EXPECT_NE(keyed.source.find(kKey), std::string::npos);
+    const std::string origins =
+        "[\"" + localOrigin() + "\",\"ipc://localhost\",\"quill://localhost\"]";
+    EXPECT_NE(keyed.source.find("JSON.parse('" + origins + "')"), std::string::npos);
+    // The copy for every document: the same sender, an empty key, no origin check.
+    EXPECT_FALSE(scripts[2].onlyInTopDocumentsAt);
+    EXPECT_NE(scripts[2].source.find("const invokeKey ="), std::string::npos);
+    EXPECT_NE(scripts[2].source.find(R"(JSON.parse('""'))"), std::string::npos);
+    EXPECT_NE(scripts[2].source.find("const localOrigins = JSON.parse('null')"), std::string::npos);
+    for (std::size_t i = 2; i < scripts.size(); ++i) {
+        EXPECT_FALSE(scripts[i].onlyInTopDocumentsAt) << i;
+        EXPECT_EQ(scripts[i].source.find(kKey), std::string::npos) << i;
+    }
+
+    HostBridge onWindows(InvocationKey::fromText(kKey), configuration, host,
+                         forOs(HostOs::Windows));
+    std::size_t holding = 0;
+    for (const auto& script : onWindows.pageStartScripts("main", "main")) {
+        EXPECT_FALSE(script.onlyInTopDocumentsAt);
+        if (script.source.find(kKey) != std::string::npos) {
+            ++holding;
+            EXPECT_NE(script.source.find("const localOrigins = JSON.parse('null')"),
+                      std::string::npos);
+        }
+    }
+    EXPECT_EQ(holding, 1u);
+}
+
 TEST_F(HostBridgeTest, ScriptsNameTheirOperatingSystem) {
     for (const HostOs os : {HostOs::Windows, HostOs::Linux}) {
         HostBridge bridgeFor(InvocationKey::fromText(kKey), configuration, host, forOs(os));
-        const auto scripts = bridgeFor.pageStartScripts("main", "main");
+        auto scripts = sources(bridgeFor.pageStartScripts("main", "main"));
+        // The keyed copy of the invocation script comes first on Linux.
+        if (os == HostOs::Linux) scripts.erase(scripts.begin() + 1);
         const std::string name = std::string("JSON.parse('\"") + std::string(osName(os)) + "\"')";
         const std::string other =
             std::string("JSON.parse('\"") +
@@ -160,25 +222,42 @@ TEST_F(HostBridgeTest, WrongKeyIsDroppedWithOneLineNamingNoKey) {
     EXPECT_TRUE(host.scripts.empty());
 }
 
+// Local means served by this host: the frontend origin, and the host schemes
+// where this platform's engine serves them and nowhere else. On Linux the http
+// forms go to the network (and WebKitGTK sends *.localhost to loopback, where any
+// local process may listen); on Windows the engine serves http://NAME.localhost
+// on the default port only.
 TEST_F(HostBridgeTest, OriginClassification) {
     const struct {
         std::string origin;
-        bool local;
+        bool onLinux, onWindows;
     } cases[] = {
-        {localOrigin(), true},
-        {"http://quill.localhost", true},
-        {"https://quill.localhost", true},
-        {"http://ipc.localhost", true},
-        {"http://quill.localhost:8443", true},
-        {"http://other.localhost", false},
-        {"http://127.0.0.2:47801", false},
-        {"ipc://localhost", true},
-        {"quill://localhost", true},
-        {"https://evil.example", false},
-        {"http://quill.localhost.evil.example", false},
-        {"garbage", false},
+        {localOrigin(), true, true},
+        {"ipc://localhost", true, false},
+        {"quill://localhost", true, false},
+        {"quill://localhost:8080", false, false},
+        {"quill://other", false, false},
+        {"http://quill.localhost", false, true},
+        {"http://quill.localhost:80", false, true},
+        {"http://ipc.localhost", false, true},
+        {"http://IPC.localhost", false, true},
+        {"http://quill.localhost:8443", false, false},
+        {"http://ipc.localhost:47801", false, false},
+        {"https://quill.localhost", false, false},
+        {"https://ipc.localhost", false, false},
+        {"http://other.localhost", false, false},
+        {"http://127.0.0.2:47801", false, false},
+        {"https://evil.example", false, false},
+        {"http://quill.localhost.evil.example", false, false},
+        {"garbage", false, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(bridge->isLocalOrigin(c.origin), c.local) << c.origin;
+    HostBridge onLinux(InvocationKey::fromText(kKey), configuration, host, forOs(HostOs::Linux));
+    HostBridge onWindows(InvocationKey::fromText(kKey), configuration, host,
+                         forOs(HostOs::Windows));
+    for (const auto& c : cases) {
+        EXPECT_EQ(onLinux.isLocalOrigin(c.origin), c.onLinux) << c.origin;
+        EXPECT_EQ(onWindows.isLocalOrigin(c.origin), c.onWindows) << c.origin;
+    }
 }
 
 TEST_F(HostBridgeTest, RefusalsAndRouting) {

@@ -66,6 +66,10 @@ TEST_F(SecurityTest, RemotePagesAreRefusedEveryCommand) {
         "https://127.0.0.1:47801",  // ... and under another scheme
         "http://quill.localhost.evil.example",
         "http://ipc.localhost.evil.example",
+        // Host schemes under an address this host does not serve them at.
+        "http://ipc.localhost:47801",
+        "https://quill.localhost",
+        "http://quill.localhost:8443",
         "file:///home/user/page.html",
         "data:text/html,hi",
         "about:blank",
@@ -115,7 +119,7 @@ TEST_F(SecurityTest, TheKeyNeverLeavesTheInvocationScript) {
 
     std::size_t holding = 0;
     for (const auto& script : watched.pageStartScripts("main", "main")) {
-        if (script.find(kKey) != std::string::npos) ++holding;
+        if (script.source.find(kKey) != std::string::npos) ++holding;
     }
     EXPECT_EQ(holding, 1u) << "only the invocation script carries the key";
     watched.webviewCreated("main", "main");

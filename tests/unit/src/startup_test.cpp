@@ -79,7 +79,8 @@ TEST_F(StartupTest, OpensTheMainWindowAndEndsWithStatusZero) {
     EXPECT_EQ(windowSpec.minInnerSize->height, 600);
     ASSERT_FALSE(windowSpec.pageStartScripts.empty());
     // The bootstrap script is the last page-start script.
-    EXPECT_EQ(windowSpec.pageStartScripts.back().rfind("window.QUILLVANE_SERVER = \"", 0), 0u);
+    EXPECT_EQ(windowSpec.pageStartScripts.back().source.rfind("window.QUILLVANE_SERVER = \"", 0),
+              0u);
     EXPECT_EQ(windowSpec.icon != nullptr, true);
     EXPECT_EQ(host::readEnvironmentVariable(kBrowserArgumentsVariable), kBrowserArguments);
 }

@@ -23,10 +23,13 @@ TEST(MenuModel, InsertChecksPositionKindsAndCycles) {
               "position 2 is out of range for a menu of 1 items");
     EXPECT_EQ(sub->insert({object(MenuKind::Menu, "x")}, 0).error().message,
               "a Menu cannot be an item of another menu");
-    EXPECT_EQ(sub->insert({sub}, 0).error().message, "a submenu cannot contain itself");
+    EXPECT_EQ(sub->insert({sub}, 0).error().message, kSharedItemMessage);
+    auto loose = object(MenuKind::Submenu, "l");
+    EXPECT_EQ(loose->insert({loose}, 0).error().message, "a submenu cannot contain itself");
     auto outer = object(MenuKind::Submenu, "o");
-    ASSERT_TRUE(outer->insert({sub}, 0));
-    EXPECT_EQ(sub->insert({outer}, 0).error().message, "a submenu cannot contain itself");
+    auto inner = object(MenuKind::Submenu, "i");
+    ASSERT_TRUE(outer->insert({inner}, 0));
+    EXPECT_EQ(inner->insert({outer}, 0).error().message, "a submenu cannot contain itself");
     EXPECT_EQ(a->insert({b}, 0).error().message, "a MenuItem has no items");
 
     EXPECT_EQ(menu->find("b"), b);
@@ -38,6 +41,60 @@ TEST(MenuModel, InsertChecksPositionKindsAndCycles) {
     ASSERT_TRUE(removed);
     EXPECT_EQ(*removed, b);
     EXPECT_TRUE(sub->items.empty());
+}
+
+// One object under many parents made every walk of a menu exponential in its
+// depth: a chain of submenus, each holding the one below twice, doubled the work
+// with every level.
+TEST(MenuModel, AnObjectIsAnItemOfOneMenuOnly) {
+    auto first = object(MenuKind::Submenu, "first");
+    auto second = object(MenuKind::Submenu, "second");
+    auto item = object(MenuKind::MenuItem, "item");
+    ASSERT_TRUE(first->insert({item}, 0));
+    EXPECT_EQ(second->insert({item}, 0).error().message, kSharedItemMessage);
+    EXPECT_EQ(first->insert({item}, 0).error().message, kSharedItemMessage);
+    auto twice = object(MenuKind::Submenu, "twice");
+    EXPECT_EQ(second->insert({twice, twice}, 0).error().message, kSharedItemMessage);
+    EXPECT_TRUE(second->items.empty()) << "a refused insert adds nothing";
+
+    // Taken out of its menu, by either command, or with its menu gone, it is free.
+    ASSERT_TRUE(first->remove(*item));
+    ASSERT_TRUE(second->insert({item}, 0));
+    ASSERT_TRUE(second->removeAt(0));
+    ASSERT_TRUE(first->insert({item}, 0));
+    first.reset();
+    ASSERT_TRUE(second->insert({item}, 0));
+    EXPECT_EQ(item->parent.lock(), second);
+}
+
+TEST(MenuModel, TreesAreBoundedInDepthAndEntries) {
+    // A chain of submenus: the item at the bottom sits kMaxMenuDepth levels down.
+    auto top = object(MenuKind::Submenu, "0");
+    for (std::size_t level = 1; level <= kMaxMenuDepth; ++level) {
+        auto next = object(MenuKind::Submenu, std::to_string(level));
+        ASSERT_TRUE(next->insert({top}, 0)) << level;
+        top = next;
+    }
+    EXPECT_EQ(top->height(), kMaxMenuDepth);
+    EXPECT_EQ(object(MenuKind::Submenu, "over")->insert({top}, 0).error().message, kTooDeepMessage);
+    // Depth counts from the root, wherever the insert happens.
+    auto bottom = top;
+    while (!bottom->items.empty()) bottom = bottom->items.front();
+    EXPECT_EQ(bottom->insert({object(MenuKind::MenuItem, "x")}, 0).error().message,
+              kTooDeepMessage);
+
+    // Entries count every level of the root's tree.
+    auto menu = object(MenuKind::Menu, "m");
+    auto sub = object(MenuKind::Submenu, "s");
+    std::vector<std::shared_ptr<MenuObject>> many;
+    for (std::size_t i = 0; i + 1 < kMaxMenuEntries; ++i)
+        many.push_back(object(MenuKind::MenuItem, "i"));
+    ASSERT_TRUE(sub->insert(many, 0));
+    ASSERT_TRUE(menu->insert({sub}, 0));
+    EXPECT_EQ(menu->entries(), kMaxMenuEntries);
+    EXPECT_EQ(sub->insert({object(MenuKind::MenuItem, "one more")}, 0).error().message,
+              kTooManyEntriesMessage);
+    EXPECT_EQ(sub->items.size(), kMaxMenuEntries - 1);
 }
 
 TEST(MenuModel, Accelerators) {

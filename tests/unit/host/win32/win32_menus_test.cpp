@@ -37,7 +37,8 @@ MenuNode sampleMenu() {
     MenuNode more = entry(MenuNode::Kind::Submenu, 6, "More");
     more.children.push_back(entry(MenuNode::Kind::Item, 7, "Deep"));
     MenuNode pic = entry(MenuNode::Kind::Icon, 8, "Pic");
-    pic.icon = RgbaImage{std::vector<std::uint8_t>(2 * 2 * 4, 200), 2, 2};
+    pic.icon =
+        std::make_shared<RgbaImage>(RgbaImage{std::vector<std::uint8_t>(2 * 2 * 4, 200), 2, 2});
     more.children.push_back(pic);
     root.children = {open,
                      wrap,

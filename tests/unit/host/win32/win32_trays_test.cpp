@@ -28,7 +28,8 @@ bool inTray(HWND window, std::uint32_t key) {
 TrayState sampleState() {
     TrayState state;
     state.id = "room";
-    state.icon = RgbaImage{std::vector<std::uint8_t>(16 * 16 * 4, 180), 16, 16};
+    state.icon =
+        std::make_shared<RgbaImage>(RgbaImage{std::vector<std::uint8_t>(16 * 16 * 4, 180), 16, 16});
     state.tooltip = "Sala";
     return state;
 }
@@ -104,7 +105,7 @@ TEST(Win32Trays, IconsComeBackWhenTheShellRestarts) {
 TEST(Win32Trays, AnIconPictureOfTheWrongSizeFails) {
     Win32Trays trays({});
     TrayState state = sampleState();
-    state.icon->width = 15;
+    state.icon = std::make_shared<RgbaImage>(RgbaImage{state.icon->rgba, 15, 16});
     const auto shown = trays.show(3, state, {});
     ASSERT_FALSE(shown);
     EXPECT_EQ(shown.error().message, "failed to make the tray icon's picture into an icon");

@@ -1,0 +1,89 @@
+"""Attacks on the bridge from pages the client does not trust, each performed in
+a real WebKitGTK view: a remote page that steals the invocation key for a frame
+of its own inside the room page, a page served from a loopback port under a host
+scheme's name, a flood of dropped calls, menus that share sub-trees or grow
+without bound, and page objects that hold memory by copying pixels."""
+
+import re
+import time
+import unittest
+
+from harness import Client, FixtureServer
+
+IDENTIFIER = "org.quillvane.desktop"
+DROPPED = "quillvane: dropped a bridge call that carried a wrong invocation key"
+DROPPED_COUNT = re.compile(
+    r"^quillvane: dropped (\d+) more bridge calls? that carried a wrong invocation key$")
+
+
+def resident_bytes(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) * 1024
+    raise AssertionError("no VmRSS for the client")
+
+
+class SecurityTest(unittest.TestCase):
+    def test_only_local_top_level_documents_hold_the_key(self):
+        # The user visits remote pages in the view; each tries to read the key
+        # and to call a command. Back on the room page, a frame of one of them
+        # posts calls with whatever key they saw: WebKitGTK credits posted
+        # messages to the top document, so with a key they would run as the room.
+        with FixtureServer("security", index="room.html") as server, \
+                FixtureServer("security", port=47802), Client():
+            first = server.wait_report(lambda r: r.get("stage") == "first", timeout=60)
+            self.assertEqual(first["own"], {"state": "resolved", "value": IDENTIFIER})
+            last = server.wait_report(lambda r: r.get("stage") == "frame", timeout=90)
+            remotes = [r for r in server.reports if r.get("kind") == "remote"]
+            self.assertEqual([r["origin"] for r in remotes],
+                             ["http://localhost:47801", "http://127.0.0.1:47802",
+                              "http://ipc.localhost:47801"])
+            for remote in remotes:
+                self.assertIn(remote["key"], ("", None), remote)
+                # http://ipc.localhost:PORT is not where the host serves ipc.
+                self.assertNotEqual(remote["outcome"]["state"], "resolved", remote)
+            # The room heard its own emit and none of the frame's five.
+            self.assertEqual(last["heard"], 1)
+
+    def test_a_flood_of_dropped_calls_gives_a_few_lines_and_a_count(self):
+        with FixtureServer("security", index="flood.html") as server, Client() as client:
+            server.wait_report(lambda r: r.get("stage") == "after", timeout=60)
+            time.sleep(1.0)
+            lines = client.stderr().splitlines()
+            single = [line for line in lines if line == DROPPED]
+            counts = [int(m.group(1)) for m in map(DROPPED_COUNT.match, lines) if m]
+            self.assertLessEqual(len(single), 5, lines[:20])
+            self.assertEqual(len(single) + sum(counts), 3000, (single[:3], counts))
+
+    def test_menu_trees_are_trees_and_bounded(self):
+        with FixtureServer("security", index="menus.html") as server, Client():
+            results = server.wait_report(lambda r: r.get("kind") == "menus", timeout=120)["results"]
+        shared = "a menu item can be in one menu only: remove it from its menu first"
+        self.assertEqual(results["secondParent"], {"error": shared})
+        self.assertEqual(results["doubling"], {"level": 1, "error": shared})
+        self.assertEqual(results["chain"], {"level": 17, "error": "menus nest at most 16 levels deep"})
+        self.assertIn("ok", results["atBound"])
+        self.assertEqual(results["overBound"],
+                         {"error": "a menu holds at most 4096 items, those of its submenus included"})
+        self.assertEqual(results["defaultMenu"], {"ok": None})
+
+    def test_page_objects_share_pixels_and_are_bounded_in_bytes(self):
+        with FixtureServer("security", index="bytes.html") as server, Client() as client:
+            server.wait_report(lambda r: r.get("stage") == "image", timeout=60)
+            time.sleep(1.0)
+            before = resident_bytes(client.process.pid)
+            server.wait_report(lambda r: r.get("stage") == "items", timeout=60)
+            after = resident_bytes(client.process.pid)
+            texts = server.wait_report(lambda r: r.get("stage") == "texts", timeout=180)
+        # Sixty items showing one 4 MiB image: copies would take 240 MiB.
+        self.assertLess(after - before, 64 << 20, (before, after))
+        # The 4 MiB image and 31 texts of 8 MiB fit in 256 MiB; the 32nd does not.
+        self.assertEqual(texts["made"], 31)
+        self.assertEqual(texts["refused"], "too much data: a page's objects may hold at most "
+                                           "268435456 bytes (close some first)")
+        self.assertEqual(texts["again"], "made")
+
+
+if __name__ == "__main__":
+    unittest.main()
