@@ -40,11 +40,15 @@ class SecurityTest(unittest.TestCase):
                              ["http://localhost:47801", "http://127.0.0.1:47802",
                               "http://ipc.localhost:47801"])
             for remote in remotes:
-                self.assertIn(remote["key"], ("", None), remote)
+                with self.subTest("no key in a remote document", origin=remote["origin"]):
+                    self.assertIn(remote["key"], ("", None), remote)
                 # http://ipc.localhost:PORT is not where the host serves ipc.
-                self.assertNotEqual(remote["outcome"]["state"], "resolved", remote)
-            # The room heard its own emit and none of the frame's five.
-            self.assertEqual(last["heard"], 1)
+                with self.subTest("no command runs for a remote document",
+                                  origin=remote["origin"]):
+                    self.assertNotEqual(remote["outcome"]["state"], "resolved", remote)
+            with self.subTest("the frame's posted calls do not run as the room"):
+                # The room heard its own emit and none of the frame's five.
+                self.assertEqual(last["heard"], 1)
 
     def test_a_flood_of_dropped_calls_gives_a_few_lines_and_a_count(self):
         with FixtureServer("security", index="flood.html") as server, Client() as client:
