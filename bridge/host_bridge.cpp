@@ -41,10 +41,11 @@ HostBridge::HostBridge(InvocationKey key, const config::ConfigurationBundle& con
                                    : host::LineSink(host::writeStandardErrorLine)),
       key_(std::move(key)),
       schemes_{std::string(names::kIpcScheme), std::string(names::kAppScheme)},
+      // No window here uses the https form of the host schemes.
       localOrigins_(
           configuration_.app, schemes_,
           options.os == HostOs::Linux ? SchemeAddress::OwnScheme : SchemeAddress::LocalhostName,
-          PageScriptSettings{}.protocolScheme) {
+          "http") {
     if (options.registerPlugins) {
         options.registerPlugins(plugins_);
     } else {
@@ -302,7 +303,7 @@ void HostBridge::webviewCreated(const std::string& windowLabel, const std::strin
 }
 
 void HostBridge::documentStarted(const std::string& webviewLabel) {
-    // Drops not yet reported are counted before the next document's begin.
+    // The count of drops not yet reported is written before the next document begins.
     dropped_.flush();
     // The page's listener table and any pending fetch went with the old document.
     listeners_.dropWebview(webviewLabel);
