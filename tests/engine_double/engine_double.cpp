@@ -169,20 +169,20 @@ class Ledger {
   private:
     Ledger() {
         // Interface::Method[#N][=HRESULT|null]
-        std::string spec = environmentValue("QUILL_ENGINE_DOUBLE_FAIL");
-        if (spec.empty()) return;
-        if (const auto equals = spec.find('='); equals != std::string::npos) {
-            const std::string value = spec.substr(equals + 1);
+        std::string failure = environmentValue("QUILL_ENGINE_DOUBLE_FAIL");
+        if (failure.empty()) return;
+        if (const auto equals = failure.find('='); equals != std::string::npos) {
+            const std::string value = failure.substr(equals + 1);
             failResult_ = value == "null"
                               ? kNullOut
                               : static_cast<HRESULT>(std::strtoul(value.c_str(), nullptr, 0));
-            spec.resize(equals);
+            failure.resize(equals);
         }
-        if (const auto hash = spec.find('#'); hash != std::string::npos) {
-            failNth_ = std::strtol(spec.c_str() + hash + 1, nullptr, 10);
-            spec.resize(hash);
+        if (const auto hash = failure.find('#'); hash != std::string::npos) {
+            failNth_ = std::strtol(failure.c_str() + hash + 1, nullptr, 10);
+            failure.resize(hash);
         }
-        failName_ = spec;
+        failName_ = failure;
     }
 
     void checkThread(const std::string& what) {
