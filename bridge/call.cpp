@@ -23,7 +23,11 @@ std::string toJsonText(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-CallResult CallResult::json(const nlohmann::json& value) {
+std::string toJsonText(const AnswerJson& value) {
+    return value.dump(-1, ' ', false, AnswerJson::error_handler_t::replace);
+}
+
+CallResult CallResult::json(const AnswerJson& value) {
     return {true, toJsonText(value)};
 }
 

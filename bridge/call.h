@@ -20,6 +20,10 @@ using Bytes = std::vector<std::uint8_t>;
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 std::optional<std::string_view> findHeader(const HeaderList& headers, std::string_view name);
 
+// What the host writes for the page: objects keep their fields in the order they
+// are built in, which is the order the page's documentation gives them.
+using AnswerJson = nlohmann::ordered_json;
+
 // A call's arguments: a JSON value, or raw bytes sent as application/octet-stream.
 using CallBody = std::variant<nlohmann::json, Bytes>;
 
@@ -47,7 +51,7 @@ struct CallResult {
     bool success = true;
     std::variant<std::string, Bytes> body;
 
-    static CallResult json(const nlohmann::json& value);
+    static CallResult json(const AnswerJson& value);
     static CallResult jsonText(std::string text) { return {true, std::move(text)}; }
     static CallResult bytes(Bytes data) { return {true, std::move(data)}; }
     static CallResult error(std::string_view message);
@@ -62,5 +66,6 @@ using ReplySink = std::function<void(CallResult)>;
 
 // JSON text for any value; invalid UTF-8 in strings becomes U+FFFD.
 std::string toJsonText(const nlohmann::json& value);
+std::string toJsonText(const AnswerJson& value);
 
 }  // namespace quill::bridge

@@ -48,10 +48,10 @@ void ChannelDataCache::evictLocked() {
     }
 }
 
-std::optional<ChannelBody> ChannelDataCache::take(std::uint32_t id) {
+std::optional<ChannelBody> ChannelDataCache::take(std::uint32_t id, std::string_view webviewLabel) {
     std::lock_guard lock(mutex_);
     const auto found = entries_.find(id);
-    if (found == entries_.end()) return std::nullopt;
+    if (found == entries_.end() || found->second.webviewLabel != webviewLabel) return std::nullopt;
     ChannelBody body = std::move(found->second.body);
     bytes_ -= sizeOf(body);
     entries_.erase(found);
@@ -109,12 +109,14 @@ Result<std::uint32_t> parseChannelArgument(std::string_view text) {
     return *id;
 }
 
-Result<CallResult> fetchChannelData(ChannelDataCache& cache, const HeaderList& headers) {
+Result<CallResult> fetchChannelData(ChannelDataCache& cache, const HeaderList& headers,
+                                    const ChannelFetcher& fetcher) {
     const auto value = findHeader(headers, names::kChannelIdHeader);
     std::optional<std::uint32_t> id;
     if (value && !value->empty() && isHeaderString(*value)) id = parseIdNumber(*value);
     if (!id) return fail("missing channel id header");
-    auto body = cache.take(*id);
+    if (!fetcher.localOrigin) return fail("data not found");
+    auto body = cache.take(*id, fetcher.webviewLabel);
     if (!body) return fail("data not found");
     if (auto* bytes = std::get_if<Bytes>(&*body)) return CallResult::bytes(std::move(*bytes));
     return CallResult::jsonText(std::move(std::get<std::string>(*body)));

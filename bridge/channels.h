@@ -39,8 +39,9 @@ class ChannelDataCache {
     static constexpr std::size_t kMaxBytes = std::size_t{512} << 20;
 
     std::uint32_t store(const std::string& webviewLabel, ChannelBody body);
-    // Removes and returns the entry; nullopt when there is none.
-    std::optional<ChannelBody> take(std::uint32_t id);
+    // Removes and returns the entry when it was stored for `webviewLabel`; nullopt
+    // when there is none. An entry of another web view stays for its own page.
+    std::optional<ChannelBody> take(std::uint32_t id, std::string_view webviewLabel);
     void dropWebview(const std::string& webviewLabel);
 
     std::size_t size() const;
@@ -87,7 +88,19 @@ class Channel {
 // "__CHANNEL__:<callback id>" as a command argument.
 Result<std::uint32_t> parseChannelArgument(std::string_view text);
 
+// Who asks for channel data. Data ids are a plain count, so anyone may guess one:
+// stored data goes only to the web view it was sent to, and only to a document of
+// the client's own (not, say, a child frame of another origin that got the
+// bridge scripts).
+struct ChannelFetcher {
+    std::string_view webviewLabel;
+    bool localOrigin = false;
+};
+
 // The fetch command: the data id from the channel-id header, then the stored body.
-Result<CallResult> fetchChannelData(ChannelDataCache& cache, const HeaderList& headers);
+// Another web view's data and any fetch from a remote origin get "data not found",
+// as if nothing were stored, and leave the entry in place.
+Result<CallResult> fetchChannelData(ChannelDataCache& cache, const HeaderList& headers,
+                                    const ChannelFetcher& fetcher);
 
 }  // namespace quill::bridge

@@ -7,6 +7,7 @@
 
 #include "bridge/call.h"
 #include "bridge/names.h"
+#include "config/supplementary_alnum.h"
 
 namespace quill::bridge {
 namespace {
@@ -57,9 +58,12 @@ bool isUnicodeAlphanumeric(char32_t c) {
     if (c < 0x80) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     }
+    // The Windows C runtime sees only 16-bit units, so above them both builds read
+    // one table.
+    if (c > 0xFFFF) return isSupplementaryAlphanumeric(c);
 #ifdef _WIN32
     // The Windows C runtime classifies the BMP by Unicode in every locale.
-    return c <= 0xFFFF && std::iswalnum(static_cast<std::wint_t>(c)) != 0;
+    return std::iswalnum(static_cast<std::wint_t>(c)) != 0;
 #else
     // glibc classifies by Unicode in a UTF-8 locale; built once, read-only after.
     static const std::locale utf8 = [] {

@@ -291,7 +291,8 @@ Result<void> HostBridge::closeChannel(Channel& channel) {
 }
 
 void HostBridge::windowCreated(const std::string& windowLabel) {
-    (void)emit(std::string(names::kEventWindowCreated), toJsonText(json{{"label", windowLabel}}));
+    (void)emit(std::string(names::kEventWindowCreated),
+               toJsonText(AnswerJson{{"label", windowLabel}}));
 }
 
 void HostBridge::webviewCreated(const std::string& windowLabel, const std::string& webviewLabel) {
@@ -299,7 +300,8 @@ void HostBridge::webviewCreated(const std::string& windowLabel, const std::strin
         std::lock_guard lock(webviewsMutex_);
         webviewWindows_[webviewLabel] = windowLabel;
     }
-    (void)emit(std::string(names::kEventWebviewCreated), toJsonText(json{{"label", webviewLabel}}));
+    (void)emit(std::string(names::kEventWebviewCreated),
+               toJsonText(AnswerJson{{"label", webviewLabel}}));
 }
 
 void HostBridge::documentStarted(const std::string& webviewLabel) {
@@ -326,11 +328,11 @@ void HostBridge::windowEvent(const std::string& windowLabel, const host::WindowE
     switch (event.kind) {
         case Kind::Resized:
             name = names::kEventResize;
-            payload = toJsonText(json{{"width", event.width}, {"height", event.height}});
+            payload = toJsonText(AnswerJson{{"width", event.width}, {"height", event.height}});
             break;
         case Kind::Moved:
             name = names::kEventMove;
-            payload = toJsonText(json{{"x", event.x}, {"y", event.y}});
+            payload = toJsonText(AnswerJson{{"x", event.x}, {"y", event.y}});
             break;
         case Kind::Focused:
             name = names::kEventFocus;
@@ -346,26 +348,27 @@ void HostBridge::windowEvent(const std::string& windowLabel, const host::WindowE
             break;
         case Kind::ThemeChanged:
             name = names::kEventThemeChanged;
-            payload = toJsonText(json(event.dark ? "dark" : "light"));
+            payload = toJsonText(AnswerJson(event.dark ? "dark" : "light"));
             break;
         case Kind::ScaleChanged:
             name = names::kEventScaleChange;
-            payload =
-                toJsonText(json{{"scaleFactor", event.scaleFactor},
-                                {"size", json{{"width", event.width}, {"height", event.height}}}});
+            payload = toJsonText(
+                AnswerJson{{"scaleFactor", event.scaleFactor},
+                           {"size", AnswerJson{{"width", event.width}, {"height", event.height}}}});
             break;
         case Kind::DragEntered:
         case Kind::DragDropped: {
             name = event.kind == Kind::DragEntered ? names::kEventDragEnter : names::kEventDragDrop;
-            json drag = json::object();
+            AnswerJson drag = AnswerJson::object();
             drag["paths"] = event.paths;
-            drag["position"] = json{{"x", event.x}, {"y", event.y}};
+            drag["position"] = AnswerJson{{"x", event.x}, {"y", event.y}};
             payload = toJsonText(drag);
             break;
         }
         case Kind::DragOver:
             name = names::kEventDragOver;
-            payload = toJsonText(json{{"position", json{{"x", event.x}, {"y", event.y}}}});
+            payload =
+                toJsonText(AnswerJson{{"position", AnswerJson{{"x", event.x}, {"y", event.y}}}});
             break;
         case Kind::DragLeft:
             name = names::kEventDragLeave;

@@ -8,7 +8,10 @@ namespace quill::bridge {
 
 void registerChannelPlugin(PluginRegistry& registry) {
     registry.plugin(names::kChannelPlugin).command("fetch", [](CommandContext& context) {
-        return fetchChannelData(context.bridge().channelCache(), context.call().headers);
+        const CallRequest& call = context.call();
+        return fetchChannelData(
+            context.bridge().channelCache(), call.headers,
+            ChannelFetcher{call.webviewLabel, context.bridge().isLocalOrigin(call.origin)});
     });
 }
 

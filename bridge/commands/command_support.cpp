@@ -32,17 +32,17 @@ Result<std::uint32_t> parseChannelValue(const nlohmann::json& value) {
     return parseChannelArgument(value.get<std::string>());
 }
 
-nlohmann::json positionJson(const host::PhysicalPosition& position) {
+AnswerJson positionJson(const host::PhysicalPosition& position) {
     return {{"x", position.x}, {"y", position.y}};
 }
 
-nlohmann::json sizeJson(const host::PhysicalSize& size) {
+AnswerJson sizeJson(const host::PhysicalSize& size) {
     return {{"width", size.width}, {"height", size.height}};
 }
 
-nlohmann::json monitorJson(const host::MonitorInfo& monitor) {
+AnswerJson monitorJson(const host::MonitorInfo& monitor) {
     return {
-        {"name", monitor.name ? nlohmann::json(*monitor.name) : nlohmann::json(nullptr)},
+        {"name", monitor.name ? AnswerJson(*monitor.name) : AnswerJson(nullptr)},
         {"size", sizeJson(monitor.bounds.size)},
         {"position", positionJson(monitor.bounds.position)},
         {"workArea",

@@ -34,9 +34,9 @@ Result<host::Desktop*> desktopOf(CommandContext& context);
 // "label" when given, else the window of the calling web view.
 Result<std::string> windowLabelArgument(CommandContext& context, const char* key = "label");
 
-nlohmann::json positionJson(const host::PhysicalPosition& position);
-nlohmann::json sizeJson(const host::PhysicalSize& size);
-nlohmann::json monitorJson(const host::MonitorInfo& monitor);
+AnswerJson positionJson(const host::PhysicalPosition& position);
+AnswerJson sizeJson(const host::PhysicalSize& size);
+AnswerJson monitorJson(const host::MonitorInfo& monitor);
 
 // An image argument: the rid of an image of the page. Gives its pixels, shared.
 Result<host::SharedRgbaImage> readImage(CommandContext& context, const nlohmann::json& value);
@@ -52,7 +52,7 @@ inline bool isResourceNumber(const nlohmann::json& value) {
 }
 
 // A command result from a JSON value.
-inline CommandResult jsonResult(const nlohmann::json& value) {
+inline CommandResult jsonResult(const AnswerJson& value) {
     return CallResult::json(value);
 }
 

@@ -12,7 +12,7 @@ namespace {
 using nlohmann::json;
 using MenuPtr = std::shared_ptr<MenuObject>;
 
-json describe(const MenuObject& object) {
+AnswerJson describe(const MenuObject& object) {
     return {{"rid", object.rid}, {"kind", menuKindName(object.kind)}, {"id", object.id}};
 }
 
@@ -25,7 +25,8 @@ host::MenuActivated activation(HostBridge& bridge, std::weak_ptr<MenuObject> roo
         const MenuPtr item = menu->findRid(rid);
         if (!item) return;
         if (item->kind == MenuKind::Check) item->checked = !item->checked;
-        if (item->handler) (void)bridge.sendOnChannel(*item->handler, toJsonText(item->id));
+        if (item->handler)
+            (void)bridge.sendOnChannel(*item->handler, toJsonText(AnswerJson(item->id)));
     };
 }
 
@@ -161,7 +162,7 @@ Result<MenuPtr> menuTarget(CommandContext& context) {
     return object;
 }
 
-CommandResult changed(CommandContext& context, json result = nullptr) {
+CommandResult changed(CommandContext& context, AnswerJson result = nullptr) {
     refreshWindowMenus(context.bridge());
     return jsonResult(result);
 }
@@ -267,7 +268,7 @@ void registerMenuPlugin(PluginRegistry& registry) {
         .command("items",
                  [](CommandContext& context) -> CommandResult {
                      QUILL_TRY(menu, menuTarget(context));
-                     json list = json::array();
+                     AnswerJson list = AnswerJson::array();
                      for (const auto& item : menu->items) list.push_back(describe(*item));
                      return jsonResult(list);
                  })
@@ -276,7 +277,7 @@ void registerMenuPlugin(PluginRegistry& registry) {
                      QUILL_TRY(menu, menuTarget(context));
                      QUILL_TRY(id, context.args().required<std::string>("id"));
                      const MenuPtr found = menu->find(id);
-                     return jsonResult(found ? describe(*found) : json(nullptr));
+                     return jsonResult(found ? describe(*found) : AnswerJson(nullptr));
                  })
         .command("popup",
                  [](CommandContext& context) -> CommandResult {

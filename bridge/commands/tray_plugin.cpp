@@ -29,7 +29,7 @@ class TrayIcon final : public Resource {
             if (!chosen) return;
             if (chosen->kind == MenuKind::Check) chosen->checked = !chosen->checked;
             if (chosen->handler)
-                (void)bridge.sendOnChannel(*chosen->handler, toJsonText(chosen->id));
+                (void)bridge.sendOnChannel(*chosen->handler, toJsonText(AnswerJson(chosen->id)));
         }));
         shown_ = true;
         return {};
@@ -46,8 +46,8 @@ class TrayIcon final : public Resource {
     bool shown_ = false;
 };
 
-json describe(const TrayIcon& tray) {
-    return json::array({tray.rid, tray.state.id});
+AnswerJson describe(const TrayIcon& tray) {
+    return AnswerJson::array({tray.rid, tray.state.id});
 }
 
 // Sets one of the texts the page keeps on the icon, charged to the page.
@@ -174,7 +174,7 @@ void registerTrayPlugin(PluginRegistry& registry) {
                  [](CommandContext& context) -> CommandResult {
                      QUILL_TRY(id, context.args().required<std::string>("id"));
                      const auto tray = byId(context, id);
-                     return jsonResult(tray ? describe(*tray) : json(nullptr));
+                     return jsonResult(tray ? describe(*tray) : AnswerJson(nullptr));
                  })
         .command("remove_by_id",
                  [](CommandContext& context) -> CommandResult {

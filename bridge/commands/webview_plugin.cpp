@@ -1,13 +1,11 @@
 // The webview plug-in: the web views with their windows, a web view's bounds, and
-// the developer-tools toggle, which this build refuses because its web views are
-// created with developer tools disabled.
+// the developer-tools toggle, which changes nothing because this build creates its
+// web views with developer tools disabled.
 #include "bridge/commands/builtin_plugins.h"
 #include "bridge/commands/command_support.h"
 
 namespace quill::bridge {
 namespace {
-
-inline constexpr const char* kDevtoolsDisabled = "developer tools are disabled in this build";
 
 Result<host::PhysicalRect> boundsOf(CommandContext& context) {
     QUILL_TRY(label, windowLabelArgument(context));
@@ -23,7 +21,7 @@ void registerWebviewPlugin(PluginRegistry& registry) {
             "get_all_webviews",
             [](CommandContext& context) -> CommandResult {
                 QUILL_TRY(desktop, desktopOf(context));
-                nlohmann::json list = nlohmann::json::array();
+                AnswerJson list = AnswerJson::array();
                 for (const auto& record : desktop->webviews()) {
                     list.push_back({{"label", record.label}, {"window_label", record.windowLabel}});
                 }
@@ -41,9 +39,10 @@ void registerWebviewPlugin(PluginRegistry& registry) {
                  })
         .command("internal_toggle_devtools", [](CommandContext& context) -> CommandResult {
             // The web view must still exist: an unknown label is reported as such.
+            // The tools are off and stay off, so the toggle settles as done.
             QUILL_TRY(bounds, boundsOf(context));
             (void)bounds;
-            return std::unexpected(Error{kDevtoolsDisabled});
+            return jsonResult(nullptr);
         });
 }
 

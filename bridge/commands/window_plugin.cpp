@@ -8,7 +8,7 @@
 namespace quill::bridge {
 namespace {
 
-using nlohmann::json;
+using json = AnswerJson;
 
 // A getter: reads the window's state and picks one value from it.
 template <typename Pick>
@@ -112,7 +112,10 @@ void registerWindowPlugin(PluginRegistry& registry) {
                  })
         .command("get_all_windows",
                  [](CommandContext& context) -> CommandResult {
+                     QUILL_TRY(label, windowLabelArgument(context));
                      QUILL_TRY(desktop, desktopOf(context));
+                     QUILL_TRY(state, desktop->windowState(label));
+                     (void)state;
                      return jsonResult(desktop->windowLabels());
                  })
         .command("internal_toggle_maximize",

@@ -25,6 +25,17 @@ bool offersFiles(GtkWidget* view, GdkDragContext* context) {
     return found != GDK_NONE;
 }
 
+// A drag that another program started: the view may only ever see its files.
+bool fromAnotherProgram(GdkDragContext* context) {
+    return gtk_drag_get_source_widget(context) == nullptr;
+}
+
+// Text, links or images that another program drags onto the view, with no files:
+// the drop is refused and the page never hears of it (nothing lands in a field).
+bool isForeignNonFileDrag(GtkWidget* view, GdkDragContext* context) {
+    return fromAnotherProgram(context) && !offersFiles(view, context);
+}
+
 void setPosition(DropState& state, GtkWidget* view, int x, int y) {
     const int scale = gtk_widget_get_scale_factor(view);
     state.x = x * scale;
@@ -63,6 +74,10 @@ gboolean onMotion(GtkWidget* view, GdkDragContext* context, gint x, gint y, guin
                   gpointer data) {
     auto* state = static_cast<DropState*>(data);
     if (state->tracked != context) {
+        if (isForeignNonFileDrag(view, context)) {
+            gdk_drag_status(context, static_cast<GdkDragAction>(0), time);
+            return TRUE;
+        }
         if (!offersFiles(view, context)) return FALSE;  // the view's own drag
         cancelPendingLeave(*state);
         untrack(*state);
@@ -83,7 +98,11 @@ gboolean onMotion(GtkWidget* view, GdkDragContext* context, gint x, gint y, guin
 gboolean onDrop(GtkWidget* view, GdkDragContext* context, gint x, gint y, guint time,
                 gpointer data) {
     auto* state = static_cast<DropState*>(data);
-    if (state->tracked != context) return FALSE;
+    if (state->tracked != context) {
+        if (!isForeignNonFileDrag(view, context)) return FALSE;
+        gtk_drag_finish(context, FALSE, FALSE, time);
+        return TRUE;
+    }
     cancelPendingLeave(*state);  // GTK sends leave just before the drop
     setPosition(*state, view, x, y);
     state->dropping = true;
@@ -94,7 +113,12 @@ gboolean onDrop(GtkWidget* view, GdkDragContext* context, gint x, gint y, guint 
 void onDataReceived(GtkWidget* view, GdkDragContext* context, gint, gint,
                     GtkSelectionData* selection, guint, guint time, gpointer data) {
     auto* state = static_cast<DropState*>(data);
-    if (state->tracked != context) return;
+    if (state->tracked != context) {
+        if (isForeignNonFileDrag(view, context)) {
+            g_signal_stop_emission_by_name(view, "drag-data-received");
+        }
+        return;
+    }
     // The view must never see the files: it would open them.
     g_signal_stop_emission_by_name(view, "drag-data-received");
 
@@ -125,7 +149,10 @@ void onDataReceived(GtkWidget* view, GdkDragContext* context, gint, gint,
 
 void onLeave(GtkWidget* view, GdkDragContext* context, guint, gpointer data) {
     auto* state = static_cast<DropState*>(data);
-    if (state->tracked != context) return;
+    if (state->tracked != context) {
+        if (isForeignNonFileDrag(view, context)) g_signal_stop_emission_by_name(view, "drag-leave");
+        return;
+    }
     g_signal_stop_emission_by_name(view, "drag-leave");
     // A drop follows a leave at once; report the leave only if none came.
     cancelPendingLeave(*state);

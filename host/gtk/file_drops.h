@@ -1,6 +1,7 @@
 // Reports files dragged onto a web view to the page, as enter, over, drop and
-// leave events, and keeps the view from opening them. Other drags (text, links
-// from a page) stay the view's own.
+// leave events, and keeps the view from opening them. Drags from another program
+// that carry no files are refused and never reach the page; drags that start in
+// the view itself (text, links of the page) stay the view's own.
 #pragma once
 
 #include <gtk/gtk.h>

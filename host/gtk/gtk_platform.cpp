@@ -37,6 +37,10 @@ struct GtkWindowEntry {
     GtkWidget* box = nullptr;     // the web view, and a menu bar above it when set
     WebKitWebView* webView = nullptr;
     WebKitUserContentManager* content = nullptr;  // owned by the view
+    // The URL of the document the view shows, as of its last commit. The view's own
+    // URI moves to a new address as soon as a navigation starts, while the old
+    // document can still post messages.
+    std::string committedUrl;
     // Last reported geometry, physical pixels: configure-event fires for both.
     std::optional<std::pair<int, int>> position, size;
     std::optional<bool> focused;
@@ -211,6 +215,7 @@ class GtkPlatform final : public Platform {
                                 // The page closed itself: its view and document are gone.
                                 detach(*entryPtr);
                                 entryPtr->webView = nullptr;
+                                entryPtr->committedUrl.clear();
                                 entryPtr->platform->events_.documentStarted(entryPtr->label);
                             }});
         installWebRtcNotice(GTK_WINDOW(window), entry->webView, webRtcNotice_);
@@ -334,16 +339,19 @@ class GtkPlatform final : public Platform {
         JSCValue* value = webkit_javascript_result_get_js_value(result);
         if (!value || !jsc_value_is_string(value)) return;
         GCharPtr text(jsc_value_to_string(value));
-        // The engine does not say which frame posted; the view's document stands for
-        // it. Only the client's own top-level documents hold the invocation key, so
-        // a call that any other frame posts is dropped.
-        const char* uri = webkit_web_view_get_uri(entry->webView);
-        entry->platform->events_.postedMessage(entry->label, text.get(), uri ? uri : "");
+        // The engine does not say which frame posted; the view's committed document
+        // stands for it. Only the client's own top-level documents hold the
+        // invocation key, so a call that any other frame posts is dropped.
+        entry->platform->events_.postedMessage(entry->label, text.get(), entry->committedUrl);
     }
 
-    static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
         auto* entry = static_cast<GtkWindowEntry*>(data);
-        if (event == WEBKIT_LOAD_COMMITTED) entry->platform->events_.documentStarted(entry->label);
+        if (event != WEBKIT_LOAD_COMMITTED) return;
+        // At the commit the view's URI is the new document's.
+        const char* uri = webkit_web_view_get_uri(view);
+        entry->committedUrl = uri ? uri : "";
+        entry->platform->events_.documentStarted(entry->label);
     }
 
     static gboolean onConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {

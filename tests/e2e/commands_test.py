@@ -61,12 +61,15 @@ class CommandsTest(unittest.TestCase):
         inner = self.ok("window.inner_size")
         self.assertGreater(inner["width"], 100)
         self.assertGreater(inner["height"], 100)
+        # Fields arrive in the order the command reference gives them.
+        self.assertEqual(list(inner), ["width", "height"])
         self.assertEqual(self.ok("window.inner_size.main"), inner)
         self.assertEqual(self.error("window.inner_size.nope"), NOT_FOUND_WINDOW)
         outer = self.ok("window.outer_size")
         self.assertGreaterEqual(outer["width"], inner["width"])
         self.assertGreaterEqual(outer["height"], inner["height"])
         inner_pos, outer_pos = self.ok("window.inner_position"), self.ok("window.outer_position")
+        self.assertEqual(list(inner_pos), ["x", "y"])
         self.assertGreaterEqual(inner_pos["y"], outer_pos["y"])
         for name in ["is_resizable", "is_visible", "is_enabled", "is_decorated", "is_maximizable",
                      "is_minimizable", "is_closable"]:
@@ -78,6 +81,7 @@ class CommandsTest(unittest.TestCase):
         self.assertEqual(self.ok("window.title"), "Quillvane")
         self.assertIn(self.ok("window.theme"), ["light", "dark"])
         self.assertEqual(self.ok("window.get_all_windows"), ["main"])
+        self.assertEqual(self.error("window.get_all_windows.nope"), NOT_FOUND_WINDOW)
         cursor = self.ok("window.cursor_position")
         self.assertEqual(set(cursor), {"x", "y"})
         self.assertEqual(self.error("window.activity_name"), "activity_name is only available on Android")
@@ -91,6 +95,7 @@ class CommandsTest(unittest.TestCase):
         monitors = self.ok("window.available_monitors")
         self.assertEqual(len(monitors), 1)
         monitor = monitors[0]
+        self.assertEqual(list(monitor), ["name", "size", "position", "workArea", "scaleFactor"])
         self.assertEqual(monitor["size"], screen)
         self.assertEqual(monitor["position"], {"x": 0, "y": 0})
         self.assertEqual(monitor["scaleFactor"], 1)
@@ -107,8 +112,8 @@ class CommandsTest(unittest.TestCase):
         size = self.ok("webview.webview_size")
         self.assertEqual(size, self.ok("window.inner_size"))
         self.assertEqual(self.error("webview.webview_size.nope"), "webview not found")
-        self.assertEqual(self.error("webview.internal_toggle_devtools"),
-                         "developer tools are disabled in this build")
+        # The tools are off in this build and stay off: the toggle is a no-op.
+        self.assertIsNone(self.ok("webview.internal_toggle_devtools"))
         # With the menu bar shown, the web view starts below it.
         with_bar = self.ok("webview.webview_position.withBar")
         self.assertEqual(with_bar["x"], 0)

@@ -4,13 +4,16 @@ of its own inside the room page, a page served from a loopback port under a host
 scheme's name, a flood of dropped calls, menus that share sub-trees or grow
 without bound, and page objects that hold memory by copying pixels."""
 
+import os
 import re
 import time
 import unittest
+from unittest import mock
 
-from harness import Client, FixtureServer
+from harness import Client, FixtureServer, send_body
 
 IDENTIFIER = "org.quillvane.desktop"
+PROBE = os.environ.get("QUILLVANE_BRIDGE_PROBE")
 DROPPED = "quillvane: dropped a bridge call that carried a wrong invocation key"
 DROPPED_COUNT = re.compile(
     r"^quillvane: dropped (\d+) more bridge calls? that carried a wrong invocation key$")
@@ -49,6 +52,35 @@ class SecurityTest(unittest.TestCase):
             with self.subTest("the frame's posted calls do not run as the room"):
                 # The room heard its own emit and none of the frame's five.
                 self.assertEqual(last["heard"], 1)
+
+    def test_a_call_posted_while_the_page_is_leaving_is_still_the_pages(self):
+        # While a navigation to a remote page waits for its answer, the room is
+        # still the document in the view and its posted calls still run as its own.
+        def slow(handler):
+            time.sleep(5)
+            send_body(handler, b"<!doctype html><title>later</title>", "text/html")
+
+        with FixtureServer("security", index="leaving.html") as server, \
+                FixtureServer("security", port=47802) as remote, Client():
+            remote.route("/slow", slow)
+            leaving = server.wait_report(lambda r: r.get("kind") == "leaving", timeout=60)
+            self.assertIn(("GET", "/slow"), remote.requests, "the navigation never started")
+        self.assertEqual(leaving["before"], {"state": "resolved", "value": IDENTIFIER})
+        self.assertEqual(leaving["outcome"], {"state": "resolved", "value": IDENTIFIER}, leaving)
+
+    def test_a_frame_of_another_origin_cannot_take_the_rooms_channel_data(self):
+        # The probe host's `make` gives large replies, which reach the page
+        # through channel fetches.
+        probe = {"QUILLVANE_CLIENT": PROBE} if PROBE else {}
+        with mock.patch.dict(os.environ, probe), \
+                FixtureServer("security", index="channels.html") as server, \
+                FixtureServer("security", port=47802), Client():
+            result = server.wait_report(lambda r: r.get("kind") == "channels", timeout=120)
+        thief = result["thief"]
+        self.assertGreater(thief["tries"], 20, thief)
+        self.assertIn('"data not found"', thief["answers"], thief)
+        self.assertEqual(thief["stolen"], 0, thief)
+        self.assertEqual(result["received"], [5000] * 20)
 
     def test_a_flood_of_dropped_calls_gives_a_few_lines_and_a_count(self):
         with FixtureServer("security", index="flood.html") as server, Client() as client:

@@ -112,13 +112,16 @@ class WindowEventsTest(WindowManagerTestCase):
         self.assertEqual(events(server, "drag-leave"), [])
         self.assertEqual([r for r in server.reports if r["kind"] == "unloading"], [])
 
-    def test_text_drags_report_nothing(self):
+    def test_text_dragged_from_another_program_has_no_effect(self):
+        # The drop lands on an editable field that fills the page.
         portal, server, client, window, _ = self.start()
         _, source = self.drag_source("--text", "some words")
         self.drag(source, window)
         time.sleep(1.0)
         for name in ("drag-enter", "drag-over", "drag-drop", "drag-leave"):
             self.assertEqual(events(server, name), [], name)
+        dom = [r for r in server.reports if r["kind"] == "dom"]
+        self.assertEqual(dom, [], "the page saw the drag or the text landed")
 
 
 if __name__ == "__main__":

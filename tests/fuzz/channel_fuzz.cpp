@@ -27,10 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ChannelDataCache cache;
     const std::uint32_t stored = cache.store("main", std::string("[1]"));
     const HeaderList headers{{"Quill-Channel-Id", text}};
-    auto first = fetchChannelData(cache, headers);
+    constexpr ChannelFetcher kPage{"main", true};
+    // Another web view, or a remote document, never gets it.
+    if (fetchChannelData(cache, headers, ChannelFetcher{"other", true})) std::abort();
+    if (fetchChannelData(cache, headers, ChannelFetcher{"main", false})) std::abort();
+    auto first = fetchChannelData(cache, headers, kPage);
     if (first) {
         if (parseIdNumber(text) != stored || !isHeaderString(text)) std::abort();
-        if (fetchChannelData(cache, headers)) std::abort();
+        if (fetchChannelData(cache, headers, kPage)) std::abort();
     } else if (first.error().message != "missing channel id header" &&
                first.error().message != "data not found") {
         std::abort();

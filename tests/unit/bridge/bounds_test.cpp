@@ -296,8 +296,8 @@ TEST(ChannelCacheBytes, BoundHoldsExactly) {
     const std::uint32_t small = cache.store("main", std::string("1"));
     EXPECT_EQ(cache.bytes(), ChannelDataCache::kMaxBytes) << "all of the bound is kept";
     cache.store("main", std::string("2"));
-    EXPECT_FALSE(cache.take(big)) << "one byte over drops the oldest";
-    EXPECT_TRUE(cache.take(small));
+    EXPECT_FALSE(cache.take(big, "main")) << "one byte over drops the oldest";
+    EXPECT_TRUE(cache.take(small, "main"));
     EXPECT_EQ(cache.bytes(), 1u);
 }
 

@@ -7,6 +7,9 @@
 namespace quill::bridge {
 namespace {
 
+// The client's own page in the web view "main".
+constexpr ChannelFetcher kMainPage{"main", true};
+
 std::string jsonOfSize(std::size_t size) {
     return "\"" + std::string(size - 2, 'x') + "\"";
 }
@@ -35,7 +38,7 @@ TEST(ChannelMessages, InlineUpToTheThresholdsThenCached) {
                       "{ headers: { 'Quill-Channel-Id': '0' } }).then((response) => "
                       "window.__QUILLVANE_INTERNALS__.runCallback(42, response), (error) => "
                       "console.error(error))");
-            auto fetched = fetchChannelData(cache, {{"Quill-Channel-Id", "0"}});
+            auto fetched = fetchChannelData(cache, {{"Quill-Channel-Id", "0"}}, kMainPage);
             ASSERT_TRUE(fetched);
             EXPECT_EQ(fetched->isBytes(), std::holds_alternative<Bytes>(c.body));
         }
@@ -70,10 +73,10 @@ TEST(ChannelFetch, HeaderRulesAndSingleUse) {
     for (int i = 0; i < 6; ++i)
         cache.store("main", std::string("{\"n\":" + std::to_string(i) + "}"));
 
-    auto five = fetchChannelData(cache, {{"quill-channel-id", "+5"}});
+    auto five = fetchChannelData(cache, {{"quill-channel-id", "+5"}}, kMainPage);
     ASSERT_TRUE(five) << five.error().message;
     EXPECT_EQ(five->text(), R"({"n":5})");
-    auto again = fetchChannelData(cache, {{"Quill-Channel-Id", "5"}});
+    auto again = fetchChannelData(cache, {{"Quill-Channel-Id", "5"}}, kMainPage);
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().message, "data not found");
 
@@ -81,12 +84,33 @@ TEST(ChannelFetch, HeaderRulesAndSingleUse) {
          {HeaderList{}, HeaderList{{"Quill-Channel-Id", ""}},
           HeaderList{{"Quill-Channel-Id", "abc"}}, HeaderList{{"Quill-Channel-Id", "1\x01"}},
           HeaderList{{"Quill-Channel-Id", "-1"}}}) {
-        auto fetched = fetchChannelData(cache, headers);
+        auto fetched = fetchChannelData(cache, headers, kMainPage);
         ASSERT_FALSE(fetched);
         EXPECT_EQ(fetched.error().message, "missing channel id header");
     }
-    EXPECT_EQ(fetchChannelData(cache, {{"Quill-Channel-Id", "99"}}).error().message,
+    EXPECT_EQ(fetchChannelData(cache, {{"Quill-Channel-Id", "99"}}, kMainPage).error().message,
               "data not found");
+}
+
+// Data ids are a plain count: a guessed id gets nothing unless the fetch comes from
+// the web view the data was sent to and from a document of the client's own, and a
+// refused guess leaves the data for its page.
+TEST(ChannelFetch, OnlyTheOwnWebviewAndALocalOriginGetTheData) {
+    ChannelDataCache cache;
+    const std::uint32_t id = cache.store("main", Bytes(2000, 9));
+    const HeaderList headers{{"Quill-Channel-Id", std::to_string(id)}};
+    for (const ChannelFetcher& guesser :
+         {ChannelFetcher{"other", true}, ChannelFetcher{"main", false},
+          ChannelFetcher{"other", false}, ChannelFetcher{"", true}}) {
+        auto fetched = fetchChannelData(cache, headers, guesser);
+        ASSERT_FALSE(fetched) << guesser.webviewLabel << " " << guesser.localOrigin;
+        EXPECT_EQ(fetched.error().message, "data not found");
+        EXPECT_EQ(cache.size(), 1u);
+    }
+    auto own = fetchChannelData(cache, headers, kMainPage);
+    ASSERT_TRUE(own) << own.error().message;
+    EXPECT_EQ(own->data(), Bytes(2000, 9));
+    EXPECT_EQ(cache.size(), 0u);
 }
 
 TEST(ChannelCache, BoundedAndDroppedWithTheDocument) {
@@ -97,7 +121,7 @@ TEST(ChannelCache, BoundedAndDroppedWithTheDocument) {
         cache.store("main", std::string("3"));
     }
     EXPECT_EQ(cache.size(), ChannelDataCache::kMaxEntries);
-    EXPECT_FALSE(cache.take(first)) << "the oldest entry is dropped first";
+    EXPECT_FALSE(cache.take(first, "main")) << "the oldest entry is dropped first";
 
     cache.dropWebview("main");
     EXPECT_EQ(cache.size(), 0u);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <locale>
+
+#include "config/supplementary_alnum.h"
 
 namespace quill::bridge {
 namespace {
@@ -10,13 +13,33 @@ namespace {
 using Kind = EventAddress::Kind;
 
 TEST(EventNames, LettersDigitsAndFourMarks) {
-    for (const char* name : {"", "a", "quill://resize", "room-joined/a:b_c", "Ação9", "事件"}) {
+    // Letters and digits above U+FFFF count too (Deseret, mathematical letters and
+    // digits, a CJK extension B ideograph); emoji and tag characters do not.
+    for (const char* name : {"", "a", "quill://resize", "room-joined/a:b_c", "Ação9", "事件",
+                             "\U00010400", "x\U0001D400\U0001D7CE", "\U00020000-1"}) {
         EXPECT_TRUE(isValidEventName(name)) << name;
     }
-    for (const char* name : {"a b", "a.b", "a!", "\t", "a\xff", "x😀"}) {
+    for (const char* name :
+         {"a b", "a.b", "a!", "\t", "a\xff", "x😀", "a\U000E0041", "\U0001F100", "\U00010100"}) {
         EXPECT_FALSE(isValidEventName(name)) << name;
     }
 }
+
+#ifndef _WIN32
+// The table both builds read above U+FFFF is glibc's own classification.
+TEST(EventNames, SupplementaryTableMatchesTheUtf8Locale) {
+    const std::locale utf8("C.UTF-8");
+    const auto& ctype = std::use_facet<std::ctype<wchar_t>>(utf8);
+    std::size_t letters = 0;
+    for (char32_t c = 0x10000; c <= 0x10FFFF; ++c) {
+        const bool expected = ctype.is(std::ctype_base::alnum, static_cast<wchar_t>(c));
+        ASSERT_EQ(isSupplementaryAlphanumeric(c), expected) << std::hex << std::uint32_t(c);
+        letters += expected;
+    }
+    EXPECT_GT(letters, 80000u);
+    EXPECT_FALSE(isSupplementaryAlphanumeric(U'a'));
+}
+#endif
 
 TEST(EventAddresses, JsonFormBothWays) {
     const struct {

@@ -420,7 +420,7 @@ TEST_F(HostBridgeTest, BuiltInWindowEventsReachTheirListeners) {
     ASSERT_EQ(host.scripts.size(), 1u);
     EXPECT_NE(
         host.scripts[0].second.find(
-            "{event: 'quill://resize', payload: {\"height\":600,\"width\":800}}, [" + id + "])"),
+            "{event: 'quill://resize', payload: {\"width\":800,\"height\":600}}, [" + id + "])"),
         std::string::npos)
         << host.scripts[0].second;
 }
@@ -441,6 +441,9 @@ TEST_F(HostBridgeTest, ThemeScaleAndDragEventsCarryTheirPayloads) {
     host::WindowEvent over = event(Kind::DragOver);
     over.x = 11;
     over.y = 3;
+    host::WindowEvent moved = event(Kind::Moved);
+    moved.x = -8;
+    moved.y = 40;
     host::WindowEvent drop = enter;
     drop.kind = Kind::DragDropped;
     struct Case {
@@ -450,9 +453,10 @@ TEST_F(HostBridgeTest, ThemeScaleAndDragEventsCarryTheirPayloads) {
     };
     const Case cases[] = {
         {event(Kind::ThemeChanged), "quill://theme-changed", "\"light\""},
+        {moved, "quill://move", "{\"x\":-8,\"y\":40}"},
         {dark, "quill://theme-changed", "\"dark\""},
         {scale, "quill://scale-change",
-         "{\"scaleFactor\":1.5,\"size\":{\"height\":1200,\"width\":1770}}"},
+         "{\"scaleFactor\":1.5,\"size\":{\"width\":1770,\"height\":1200}}"},
         {enter, "quill://drag-enter",
          "{\"paths\":[\"/home/u/b.txt\",\"/home/u/a \\\"q\\\".txt\"],"
          "\"position\":{\"x\":10,\"y\":-2}}"},

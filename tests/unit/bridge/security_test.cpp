@@ -109,6 +109,47 @@ TEST_F(SecurityTest, RemotePostedCallsAreRefusedToo) {
               "plugin:window|inner_size not allowed by ACL\")");
 }
 
+// Where a child frame of another origin gets the bridge scripts and the key, it
+// can count channel data ids up from 0 and ask for each while the room page is
+// being sent large replies. It gets none, and the page still gets every one.
+TEST_F(SecurityTest, AFrameOfAnotherOriginCannotTakeTheRoomsChannelData) {
+    const auto fetch = [&](const std::string& webview, const std::string& origin,
+                           std::uint32_t id) {
+        CallRequest request;
+        request.windowLabel = "main";
+        request.webviewLabel = webview;
+        request.command = std::string(names::kFetchCommand);
+        request.origin = origin;
+        request.invokeKey = kKey;
+        request.headers = {{std::string(names::kChannelIdHeader), std::to_string(id)}};
+        std::optional<CallResult> reply;
+        bridge->dispatch(std::move(request), [&](CallResult r) { reply = std::move(r); });
+        return reply.value();
+    };
+    std::vector<std::uint32_t> sent;
+    for (std::uint32_t callback = 10; callback < 14; ++callback) {
+        Channel reply(Channel::Kind::Reply, callback, "main");
+        ASSERT_TRUE(bridge->sendOnChannel(reply, Bytes(4096, static_cast<std::uint8_t>(callback))));
+        const std::string& script = host.scripts.back();
+        const std::size_t at = script.find("'Quill-Channel-Id': '") + 21;
+        sent.push_back(static_cast<std::uint32_t>(std::stoul(script.substr(at))));
+        for (std::uint32_t guess = 0; guess < 16; ++guess) {
+            for (const auto& origin :
+                 {std::string("https://evil.example"), std::string("http://127.0.0.1:47802")}) {
+                const CallResult stolen = fetch("main", origin, guess);
+                EXPECT_FALSE(stolen.success) << origin << " took id " << guess;
+            }
+            // Another web view's page is refused too, even the client's own.
+            EXPECT_FALSE(fetch("second", localOrigin(), guess).success) << guess;
+        }
+    }
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        const CallResult own = fetch("main", localOrigin(), sent[i]);
+        ASSERT_TRUE(own.success) << own.text();
+        EXPECT_EQ(own.data(), Bytes(4096, static_cast<std::uint8_t>(10 + i)));
+    }
+}
+
 TEST_F(SecurityTest, TheKeyNeverLeavesTheInvocationScript) {
     std::string lines;
     HostBridgeOptions options;

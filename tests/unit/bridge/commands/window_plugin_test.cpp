@@ -21,13 +21,14 @@ TEST_F(CommandTest, WindowGettersReadTheCallingOrNamedWindow) {
     EXPECT_EQ(ok("window|theme"), "dark");
     EXPECT_EQ(ok("window|scale_factor"), 1.25);
     EXPECT_EQ(ok("window|get_all_windows"), json::array({"main"}));
+    EXPECT_EQ(ok("window|get_all_windows", {{"label", "main"}}), json::array({"main"}));
     EXPECT_EQ(ok("window|cursor_position"), (json{{"x", 5}, {"y", 6}}));
 }
 
 TEST_F(CommandTest, WindowCommandsRefuseUnknownLabelsAndBadArguments) {
-    for (const char* command :
-         {"window|inner_size", "window|is_focused", "window|current_monitor",
-          "window|internal_toggle_maximize", "window|activity_name", "window|available_monitors"}) {
+    for (const char* command : {"window|inner_size", "window|is_focused", "window|current_monitor",
+                                "window|internal_toggle_maximize", "window|activity_name",
+                                "window|available_monitors", "window|get_all_windows"}) {
         EXPECT_EQ(error(command, json{{"label", "other"}}), "window not found") << command;
     }
     EXPECT_EQ(error("window|title", json{{"label", 3}}),
@@ -57,6 +58,28 @@ TEST_F(CommandTest, MonitorsHaveTheirShape) {
     EXPECT_EQ(ok("window|primary_monitor")["name"], nullptr);
 }
 
+// The page may read the answer text as it stands, so fields keep the order of the
+// command reference rather than an alphabetical one.
+TEST_F(CommandTest, ObjectAnswersKeepTheirFieldOrder) {
+    desktop.state.innerSize = {1180, 800};
+    desktop.state.outerPosition = {-5, 10};
+    const std::string monitor =
+        R"({"name":"Fake","size":{"width":1920,"height":1080},"position":{"x":0,"y":0},)"
+        R"("workArea":{"position":{"x":0,"y":0},"size":{"width":1920,"height":1040}},)"
+        R"("scaleFactor":1.5})";
+    const std::pair<const char*, std::string> cases[] = {
+        {"window|inner_size", R"({"width":1180,"height":800})"},
+        {"window|outer_position", R"({"x":-5,"y":10})"},
+        {"window|cursor_position", R"({"x":5,"y":6})"},
+        {"window|current_monitor", monitor},
+        {"window|available_monitors", "[" + monitor + "]"},
+        {"webview|webview_size", R"({"width":800,"height":576})"},
+        {"webview|webview_position", R"({"x":0,"y":24})"},
+        {"webview|get_all_webviews", R"([{"label":"main","window_label":"main"}])"},
+    };
+    for (const auto& [command, text] : cases) EXPECT_EQ(call(command).text(), text) << command;
+}
+
 TEST_F(CommandTest, ToggleMaximizeGoesToTheWindow) {
     EXPECT_EQ(ok("window|internal_toggle_maximize"), nullptr);
     EXPECT_EQ(desktop.toggles, 1);
@@ -75,8 +98,9 @@ TEST_F(CommandTest, WebviewCommands) {
     EXPECT_EQ(ok("webview|webview_position", {{"label", "main"}}), (json{{"x", 0}, {"y", 24}}));
     EXPECT_EQ(ok("webview|webview_size"), (json{{"width", 800}, {"height", 576}}));
     EXPECT_EQ(error("webview|webview_size", json{{"label", "x"}}), "webview not found");
-    EXPECT_EQ(error("webview|internal_toggle_devtools"),
-              "developer tools are disabled in this build");
+    // Developer tools stay off in this build: toggling them changes nothing.
+    EXPECT_EQ(ok("webview|internal_toggle_devtools"), nullptr);
+    EXPECT_EQ(error("webview|internal_toggle_devtools", json{{"label", "x"}}), "webview not found");
 }
 
 TEST_F(CommandTest, DragRegionScriptIsTheWindowPluginsPageStartScript) {
