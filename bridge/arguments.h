@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.h"
 #include "bridge/call.h"
-#include "config/result.h"
 
 namespace quill::bridge {
 
@@ -39,18 +39,15 @@ class Arguments {
     // With a parser of the argument's own rule: Result<T>(const nlohmann::json&).
     template <typename T, typename Parse>
     Result<T> required(std::string_view key, Parse&& parse) const {
-        auto value = find(key, true);
-        if (!value) return std::unexpected(value.error());
-        return wrap<T>(key, parse(**value));
+        QUILL_TRY(value, find(key, true));
+        return wrap<T>(key, parse(*value));
     }
     template <typename T, typename Parse>
     Result<std::optional<T>> optional(std::string_view key, Parse&& parse) const {
-        auto value = find(key, false);
-        if (!value) return std::unexpected(value.error());
-        if (!*value || (*value)->is_null()) return std::optional<T>();
-        auto converted = wrap<T>(key, parse(**value));
-        if (!converted) return std::unexpected(converted.error());
-        return std::optional<T>(std::move(*converted));
+        QUILL_TRY(value, find(key, false));
+        if (!value || value->is_null()) return std::optional<T>();
+        QUILL_TRY(converted, wrap<T>(key, parse(*value)));
+        return std::optional<T>(std::move(converted));
     }
 
     // "invalid args `key` for command `command`: message"

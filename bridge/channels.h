@@ -14,8 +14,8 @@
 #include <string_view>
 #include <variant>
 
+#include "base/result.h"
 #include "bridge/call.h"
-#include "config/result.h"
 
 namespace quill::bridge {
 

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "config/result.h"
+#include "base/result.h"
 
 namespace quill::bridge {
 

@@ -232,18 +232,11 @@ Result<void> HostBridge::evaluate(const std::string& webviewLabel, const std::st
 
 Result<std::uint32_t> HostBridge::listen(const std::string& webviewLabel, const std::string& event,
                                          const EventAddress& target, std::uint32_t handlerId) {
-    if (auto room = listeners_.checkRoom(webviewLabel, event); !room) {
-        return std::unexpected(room.error());
-    }
+    QUILL_TRY(listeners_.checkRoom(webviewLabel, event));
     const std::uint32_t eventId = nextEventId_.fetch_add(1, std::memory_order_relaxed);
     // The page learns of the listener first, so no delivery names an id it lacks.
-    if (auto sent = evaluate(webviewLabel, listenScript(event, eventId, target, handlerId));
-        !sent) {
-        return std::unexpected(sent.error());
-    }
-    if (auto added = listeners_.add(webviewLabel, event, eventId, target); !added) {
-        return std::unexpected(added.error());
-    }
+    QUILL_TRY(evaluate(webviewLabel, listenScript(event, eventId, target, handlerId)));
+    QUILL_TRY(listeners_.add(webviewLabel, event, eventId, target));
     return eventId;
 }
 

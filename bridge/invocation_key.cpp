@@ -10,9 +10,7 @@ namespace quill::bridge {
 
 Result<InvocationKey> InvocationKey::generate() {
     std::array<std::uint8_t, 16> bytes{};
-    if (auto filled = host::fillSecureRandom(bytes); !filled) {
-        return std::unexpected(filled.error());
-    }
+    QUILL_TRY(host::fillSecureRandom(bytes));
     auto text = z85Encode(bytes);
     bytes.fill(0);
     return InvocationKey(std::move(*text));

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "bridge/arguments.h"
 #include "bridge/call.h"
-#include "config/result.h"
 
 namespace quill::bridge {
 

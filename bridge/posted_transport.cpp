@@ -82,8 +82,7 @@ Result<CallRequest> readPostedCall(std::string_view text) {
         }
         return true;
     });
-    if (!parsed) return std::unexpected(parsed.error());
-    json& message = *parsed;  // the payload moves out of it
+    QUILL_TRY(message, std::move(parsed));  // the payload moves out of it
     if (!message.is_object()) return fail(invalidType(message, "struct Message"));
     if (!duplicate.empty()) return fail("duplicate field `" + duplicate + "`");
 
@@ -104,15 +103,13 @@ Result<CallRequest> readPostedCall(std::string_view text) {
 
     const json* callback = field("callback");
     if (!callback) return missing("callback");
-    auto callbackId = readU32(*callback);
-    if (!callbackId) return std::unexpected(callbackId.error());
-    call.callback = *callbackId;
+    QUILL_TRY(callbackId, readU32(*callback));
+    call.callback = callbackId;
 
     const json* error = field("error");
     if (!error) return missing("error");
-    auto errorId = readU32(*error);
-    if (!errorId) return std::unexpected(errorId.error());
-    call.error = *errorId;
+    QUILL_TRY(errorId, readU32(*error));
+    call.error = errorId;
 
     json* payload = field("payload");
     if (!payload) return missing("payload");

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "bridge/call.h"
-#include "config/result.h"
 
 namespace quill::bridge {
 

@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.h"
 #include "config/permission_catalogue.h"
-#include "config/result.h"
 
 namespace quill::config {
 

@@ -12,10 +12,9 @@ constexpr const char* kLocalOrigin = "http://quill.localhost/";
 // The frontend origin must be a plain http(s) origin: the page is loaded from it and
 // the local-page rule compares against it.
 Result<void> checkFrontendOrigin(std::string_view text) {
-    auto url = parseUrl(text);
-    if (!url) return std::unexpected(url.error());
-    if (url->scheme != "http" && url->scheme != "https") return fail("scheme is not http or https");
-    if (!url->userinfo.empty() || url->path != "/" || url->query || url->fragment) {
+    QUILL_TRY(url, parseUrl(text));
+    if (url.scheme != "http" && url.scheme != "https") return fail("scheme is not http or https");
+    if (!url.userinfo.empty() || url.path != "/" || url.query || url.fragment) {
         return fail("not an origin followed by \"/\"");
     }
     return {};
@@ -45,17 +44,15 @@ Result<ConfigurationBundle> buildConfiguration() {
     bundle.app.frontendOrigin = compiledFrontendOrigin();
     bundle.app.bundleIcons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
                               "icons/icon.icns", "icons/icon.ico"};
-    auto version = parseSemanticVersion(bundle.app.version);
-    if (!version) return std::unexpected(version.error());
+    QUILL_TRY(version, parseSemanticVersion(bundle.app.version));
     bundle.package.name = bundle.app.productName;
-    bundle.package.version = std::move(*version);
+    bundle.package.version = std::move(version);
     bundle.package.authors = {"Quillvane authors"};
     bundle.package.description = "Quillvane \u2014 sala de voz, v\u00EDdeo e tela sobre WebRTC";
     bundle.package.packageName = "quillvane";
     bundle.defaultWindowIcon = defaultWindowIcon();
-    auto access = buildAccessControl();
-    if (!access) return std::unexpected(access.error());
-    bundle.access = std::move(*access);
+    QUILL_TRY(access, buildAccessControl());
+    bundle.access = std::move(access);
     return bundle;
 }
 

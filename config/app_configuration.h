@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/allow_list.h"
-#include "config/result.h"
+#include "base/result.h"
 #include "config/semantic_version.h"
 
 namespace quill::config {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/result.h"
+#include "base/result.h"
 
 namespace quill::config {
 

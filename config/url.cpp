@@ -98,8 +98,7 @@ Result<Url> parseReference(std::string_view text) {
         rest.remove_prefix(2);
         const auto end = rest.find_first_of("/?#");
         const std::string_view authority = rest.substr(0, end);
-        if (auto parsed = parseAuthority(authority, url); !parsed)
-            return std::unexpected(parsed.error());
+        QUILL_TRY(parseAuthority(authority, url));
         rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
     }
     const auto pathEnd = rest.find_first_of("?#");

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "config/result.h"
+#include "base/result.h"
 
 namespace quill::host {
 

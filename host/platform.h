@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "config/app_configuration.h"
-#include "config/result.h"
 #include "host/desktop.h"
 #include "host/webview_bridge.h"
 #include "host/window_request.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "config/result.h"
+#include "base/result.h"
 
 namespace quill::host {
 

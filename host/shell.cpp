@@ -6,9 +6,8 @@ Result<void> Shell::build(config::ConfigurationBundle configuration,
                           const PlatformFactory& factory) {
     if (!factory) return fail("no platform to build the shell on");
     configuration_ = std::move(configuration);
-    auto platform = factory(*this, configuration_);
-    if (!platform) return std::unexpected(platform.error());
-    platform_ = std::move(*platform);
+    QUILL_TRY(platform, factory(*this, configuration_));
+    platform_ = std::move(platform);
     return {};
 }
 
@@ -38,15 +37,14 @@ Result<void> Shell::createWindow(const WindowRequest& request) {
     if (windows_.contains(request.label)) {
         return fail("a window with label `" + request.label + "` already exists");
     }
-    auto url = config::resolvePagePath(configuration_.app, request.pagePath);
-    if (!url) return std::unexpected(url.error());
+    QUILL_TRY(url, config::resolvePagePath(configuration_.app, request.pagePath));
 
     NativeWindowSpec windowSpec;
     windowSpec.label = request.label;
     windowSpec.title = request.title;
     windowSpec.innerSize = request.innerSize;
     windowSpec.minInnerSize = request.minInnerSize;
-    windowSpec.url = std::move(*url);
+    windowSpec.url = std::move(url);
     // One web view per window, under the window's label.
     if (webviewBridge_) {
         windowSpec.pageStartScripts =

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "config/app_configuration.h"
-#include "config/result.h"
 #include "host/platform.h"
 #include "host/webview_bridge.h"
 #include "host/window_request.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "config/result.h"
+#include "base/result.h"
 
 namespace quill::host {
 

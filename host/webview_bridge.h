@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "config/result.h"
+#include "base/result.h"
 #include "host/window_request.h"
 
 namespace quill::host {

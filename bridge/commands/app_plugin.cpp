@@ -61,7 +61,7 @@ void registerAppPlugin(PluginRegistry& registry) {
             ResourceTable& table = context.bridge().resources();
             QUILL_TRY(listener, table.get<AppListener>(id));
             if (listener->event != event) return ResourceTable::invalid(id);
-            QUILL_CHECK(table.close(id));
+            QUILL_TRY(table.close(id));
             return jsonResult(nullptr);
         });
 }

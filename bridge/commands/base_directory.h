@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "bridge/commands/path_rules.h"
-#include "config/result.h"
 #include "host/user_folders.h"
 
 namespace quill::bridge {

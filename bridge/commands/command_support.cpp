@@ -9,9 +9,8 @@ Result<host::SharedRgbaImage> readImage(CommandContext& context, const nlohmann:
     if (!isResourceNumber(value)) {
         return fail("invalid type: " + jsonTypeName(value) + ", expected an image resource id");
     }
-    auto image = context.bridge().resources().get<Image>(value.get<std::uint32_t>());
-    if (!image) return std::unexpected(image.error());
-    return (*image)->pixels();
+    QUILL_TRY(image, context.bridge().resources().get<Image>(value.get<std::uint32_t>()));
+    return image->pixels();
 }
 
 Result<host::Desktop*> desktopOf(CommandContext& context) {
@@ -21,9 +20,8 @@ Result<host::Desktop*> desktopOf(CommandContext& context) {
 }
 
 Result<std::string> windowLabelArgument(CommandContext& context, const char* key) {
-    auto label = context.args().optional<std::string>(key);
-    if (!label) return std::unexpected(label.error());
-    if (*label) return **label;
+    QUILL_TRY(label, context.args().optional<std::string>(key));
+    if (label) return *label;
     return context.call().windowLabel;
 }
 

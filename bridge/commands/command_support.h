@@ -1,4 +1,4 @@
-// Small pieces the plug-in files share: unwrapping results, the window system, the
+// Small pieces the plug-in files share: the window system, the
 // calling window's label, and the JSON shapes of positions, sizes and monitors.
 #pragma once
 
@@ -6,22 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.h"
 #include "bridge/host_bridge.h"
 #include "bridge/plugin.h"
 #include "host/desktop.h"
-
-// Binds `name` to the value of a Result, or returns its error from the command.
-#define QUILL_TRY(name, expr)                                          \
-    auto name##Result_ = (expr);                                       \
-    if (!name##Result_) return std::unexpected(name##Result_.error()); \
-    auto& name = *name##Result_
-
-// Returns the error of a Result<void> from the command.
-#define QUILL_CHECK(expr)                                        \
-    do {                                                         \
-        auto checked_ = (expr);                                  \
-        if (!checked_) return std::unexpected(checked_.error()); \
-    } while (false)
 
 namespace quill::bridge {
 

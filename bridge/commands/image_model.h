@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/result.h"
 #include "bridge/resource_table.h"
-#include "config/result.h"
 #include "host/desktop.h"
 
 namespace quill::bridge {

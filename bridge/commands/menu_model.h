@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "bridge/channels.h"
 #include "bridge/resource_table.h"
-#include "config/result.h"
 #include "host/desktop.h"
 
 namespace quill::bridge {

@@ -126,7 +126,7 @@ Result<MenuPtr> createObject(CommandContext& context, MenuKind kind, const json&
     if (const auto items = o.find("items"); items != o.end() && !items->is_null()) {
         if (!object->hasItems()) return fail("only a Menu or a Submenu has items");
         QUILL_TRY(children, readItems(context, *items));
-        QUILL_CHECK(object->insert(std::move(children), 0));
+        QUILL_TRY(object->insert(std::move(children), 0));
     }
     ResourceTable& table = context.bridge().resources();
     // The texts the page chose; an id made from the rid is short.
@@ -177,7 +177,7 @@ CommandResult addItems(CommandContext& context, std::optional<std::size_t> at) {
                     std::to_string(menu->items.size()) + " items");
     }
     QUILL_TRY(items, readItems(context, list));
-    QUILL_CHECK(menu->insert(std::move(items), position));
+    QUILL_TRY(menu->insert(std::move(items), position));
     return changed(context);
 }
 
@@ -255,7 +255,7 @@ void registerMenuPlugin(PluginRegistry& registry) {
                      QUILL_TRY(menu, menuTarget(context));
                      QUILL_TRY(item, context.args().required<json>("item"));
                      QUILL_TRY(items, readItems(context, json::array({item})));
-                     QUILL_CHECK(menu->remove(*items.front()));
+                     QUILL_TRY(menu->remove(*items.front()));
                      return changed(context);
                  })
         .command("remove_at",
@@ -285,8 +285,8 @@ void registerMenuPlugin(PluginRegistry& registry) {
                      QUILL_TRY(window, windowLabelArgument(context, "window"));
                      QUILL_TRY(at, readPosition(context));
                      QUILL_TRY(desktop, desktopOf(context));
-                     QUILL_CHECK(desktop->popupMenu(window, menu->snapshot(), at,
-                                                    activation(context.bridge(), menu)));
+                     QUILL_TRY(desktop->popupMenu(window, menu->snapshot(), at,
+                                                  activation(context.bridge(), menu)));
                      return jsonResult(nullptr);
                  })
         .command("set_as_window_menu",
@@ -295,8 +295,8 @@ void registerMenuPlugin(PluginRegistry& registry) {
                      if (menu->kind != MenuKind::Menu) return ResourceTable::invalid(menu->rid);
                      QUILL_TRY(window, windowLabelArgument(context, "window"));
                      QUILL_TRY(desktop, desktopOf(context));
-                     QUILL_CHECK(desktop->setWindowMenu(window, menu->snapshot(),
-                                                        activation(context.bridge(), menu)));
+                     QUILL_TRY(desktop->setWindowMenu(window, menu->snapshot(),
+                                                      activation(context.bridge(), menu)));
                      // One bar per window: the menu shown before no longer owns it.
                      for (const auto& [rid, other] : context.bridge().resources().all<MenuObject>())
                          other->windowMenuOf.erase(window);
@@ -333,8 +333,8 @@ void registerMenuPlugin(PluginRegistry& registry) {
                  [](CommandContext& context) -> CommandResult {
                      QUILL_TRY(object, target(context));
                      QUILL_TRY(text, context.args().required<std::string>("text"));
-                     QUILL_CHECK(object->textCharge.resize(object->textCharge.bytes() -
-                                                           object->text.size() + text.size()));
+                     QUILL_TRY(object->textCharge.resize(object->textCharge.bytes() -
+                                                         object->text.size() + text.size()));
                      object->text = text;
                      return changed(context);
                  })

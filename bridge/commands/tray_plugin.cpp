@@ -22,7 +22,7 @@ class TrayIcon final : public Resource {
         if (menu) drawn.menu = menu->snapshot();
         std::weak_ptr<MenuObject> root = menu;
         HostBridge& bridge = bridge_;
-        QUILL_CHECK(desktop_.showTray(rid, drawn, [&bridge, root](std::uint32_t item) {
+        QUILL_TRY(desktop_.showTray(rid, drawn, [&bridge, root](std::uint32_t item) {
             const auto shown = root.lock();
             if (!shown) return;
             const auto chosen = shown->findRid(item);
@@ -55,7 +55,7 @@ Result<void> keepText(TrayIcon& tray, std::optional<std::string>& field,
                       std::optional<std::string> value) {
     const std::uint64_t before = field ? field->size() : 0;
     const std::uint64_t after = value ? value->size() : 0;
-    QUILL_CHECK(tray.textCharge.resize(tray.textCharge.bytes() - before + after));
+    QUILL_TRY(tray.textCharge.resize(tray.textCharge.bytes() - before + after));
     field = std::move(value);
     return {};
 }
@@ -89,8 +89,8 @@ template <typename Apply>
 CommandHandler setter(Apply apply) {
     return [apply](CommandContext& context) -> CommandResult {
         QUILL_TRY(tray, target(context));
-        QUILL_CHECK(apply(context, *tray));
-        QUILL_CHECK(tray->show());
+        QUILL_TRY(apply(context, *tray));
+        QUILL_TRY(tray->show());
         return jsonResult(nullptr);
     };
 }
@@ -181,7 +181,7 @@ void registerTrayPlugin(PluginRegistry& registry) {
                      QUILL_TRY(id, context.args().required<std::string>("id"));
                      const auto tray = byId(context, id);
                      if (!tray) return fail("no tray icon with id `" + id + "`");
-                     QUILL_CHECK(context.bridge().resources().close(tray->rid));
+                     QUILL_TRY(context.bridge().resources().close(tray->rid));
                      return jsonResult(nullptr);
                  })
         .command("set_icon", setter(setIcon))

@@ -122,7 +122,7 @@ void registerWindowPlugin(PluginRegistry& registry) {
                  [](CommandContext& context) -> CommandResult {
                      QUILL_TRY(label, windowLabelArgument(context));
                      QUILL_TRY(desktop, desktopOf(context));
-                     QUILL_CHECK(desktop->toggleMaximize(label));
+                     QUILL_TRY(desktop->toggleMaximize(label));
                      return jsonResult(nullptr);
                  })
         .command("activity_name", otherSystemsOnly("activity_name is only available on Android"))

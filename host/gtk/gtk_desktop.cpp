@@ -288,13 +288,12 @@ Result<WindowState> GtkDesktop::windowState(const std::string& label) {
 }
 
 Result<void> GtkDesktop::toggleMaximize(const std::string& label) {
-    auto state = windowState(label);
-    if (!state) return std::unexpected(state.error());
-    if (!state->resizable) return {};
+    QUILL_TRY(state, windowState(label));
+    if (!state.resizable) return {};
     const auto found = find(label);
-    if (state->maximized) {
+    if (state.maximized) {
         gtk_window_unmaximize(found->window);
-    } else if (state->maximizable) {
+    } else if (state.maximizable) {
         gtk_window_maximize(found->window);
     }
     return {};

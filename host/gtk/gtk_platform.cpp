@@ -474,7 +474,7 @@ Result<std::unique_ptr<Platform>> createPlatform(PlatformEvents& events,
                     (display ? display : "(DISPLAY is not set)"));
     }
     auto platform = std::make_unique<GtkPlatform>(events, configuration);
-    if (auto ready = platform->init(); !ready) return std::unexpected(ready.error());
+    QUILL_TRY(platform->init());
     return platform;
 }
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "config/result.h"
+#include "base/result.h"
 
 namespace quill::host {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-#include "config/result.h"
+#include "base/result.h"
 
 namespace quill::host::win32 {
 

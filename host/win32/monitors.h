@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "config/result.h"
+#include "base/result.h"
 #include "host/desktop.h"
 
 namespace quill::host::win32 {

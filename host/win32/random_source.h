@@ -8,7 +8,7 @@
 #include <functional>
 #include <span>
 
-#include "config/result.h"
+#include "base/result.h"
 
 namespace quill::host::win32 {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "config/result.h"
+#include "base/result.h"
 #include "host/webview_bridge.h"
 #include "host/win32/com_ptr.h"
 #include "host/win32/engine_loader.h"

@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "config/result.h"
+#include "base/result.h"
 #include "host/desktop.h"
 #include "host/win32/rgba_bitmaps.h"
 

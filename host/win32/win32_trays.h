@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "config/result.h"
+#include "base/result.h"
 #include "host/desktop.h"
 #include "host/win32/rgba_bitmaps.h"
 

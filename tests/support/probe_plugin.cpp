@@ -39,13 +39,11 @@ bridge::CommandResult echo(bridge::CommandContext& context) {
 
 bridge::CommandResult make(bridge::CommandContext& context) {
     const auto& args = context.args();
-    auto bytes = args.optional<std::size_t>("bytes");
-    if (!bytes) return std::unexpected(bytes.error());
-    if (*bytes) return bridge::CallResult::bytes(patternBytes(**bytes));
-    auto size = args.required<std::size_t>("json");
-    if (!size) return std::unexpected(size.error());
+    QUILL_TRY(bytes, args.optional<std::size_t>("bytes"));
+    if (bytes) return bridge::CallResult::bytes(patternBytes(*bytes));
+    QUILL_TRY(size, args.required<std::size_t>("json"));
     // ["xxx..."]: four bytes of brackets and quotes around the string.
-    const std::size_t fill = *size > 4 ? *size - 4 : 0;
+    const std::size_t fill = size > 4 ? size - 4 : 0;
     return bridge::CallResult::json(json::array({std::string(fill, 'x')}));
 }
 
