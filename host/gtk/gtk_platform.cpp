@@ -254,10 +254,12 @@ class GtkPlatform final : public Platform {
         if (gtk_main_level() > 0) gtk_main_quit();
     }
 
+    // Always queued, even when called on the main thread: the task runs after the
+    // caller returns, as on Windows, never inside it.
     void post(std::function<void()> task) override {
         auto* heap = new std::function<void()>(std::move(task));
-        g_main_context_invoke_full(
-            nullptr, G_PRIORITY_DEFAULT,
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT,
             [](gpointer data) -> gboolean {
                 (*static_cast<std::function<void()>*>(data))();
                 return G_SOURCE_REMOVE;
