@@ -38,7 +38,7 @@ PageScripts::PageScripts(const InvocationKey& key, PageScriptSettings settings)
         if (!settings.keyedDocuments->urlPatterns.empty()) {
             keyedInvocation_ =
                 host::PageScript{invocation(key.text(), settings.keyedDocuments->origins),
-                                 /*topFrameOnly=*/true, settings.keyedDocuments->urlPatterns};
+                                 settings.keyedDocuments->urlPatterns};
         }
         invocation_ = invocation("", nullptr);
     }

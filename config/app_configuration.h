@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "config/allow_list.h"
 #include "base/result.h"
+#include "config/allow_list.h"
 #include "config/semantic_version.h"
 
 namespace quill::config {
@@ -22,8 +22,6 @@ struct PackageRecord {
     std::string packageName;
 };
 
-enum class BridgePattern { Brownfield };
-
 struct AppConfiguration {
     std::string productName;
     std::string version;
@@ -32,8 +30,6 @@ struct AppConfiguration {
     std::optional<std::string> frontendOrigin;
     std::optional<std::string> contentSecurityPolicy;
     bool freezePrototype = false;
-    bool injectGlobalApi = false;
-    BridgePattern bridgePattern = BridgePattern::Brownfield;
     std::vector<std::string> bundleIcons;
 };
 

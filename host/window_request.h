@@ -14,15 +14,12 @@ struct LogicalSize {
 };
 
 struct PageScript {
-    PageScript(std::string text, bool topFrame = false,
+    PageScript(std::string text,
                std::optional<std::vector<std::string>> topDocuments = std::nullopt)
-        : source(std::move(text)),
-          topFrameOnly(topFrame),
-          onlyInTopDocumentsAt(std::move(topDocuments)) {}
+        : source(std::move(text)), onlyInTopDocumentsAt(std::move(topDocuments)) {}
 
+    // Runs at the start of every document, in every frame, unless restricted below.
     std::string source;
-    // Kept with the record; the engine layer registers every script for all frames.
-    bool topFrameOnly = false;
     // Set for a script that only the client's own top-level documents may run:
     // the engine runs it in the top frame of documents whose URL matches one of
     // these patterns ("scheme://host/*"), and nowhere else. An engine that cannot

@@ -10,7 +10,7 @@ host::WindowRequest mainWindowRequest(const config::AppConfiguration& app,
     request.title = app.productName;
     request.innerSize = {1180, 800};
     request.minInnerSize = host::LogicalSize{940, 600};
-    request.pageStartScripts.push_back({std::move(bootstrapScript), /*topFrameOnly=*/true});
+    request.pageStartScripts.push_back({std::move(bootstrapScript)});
     return request;
 }
 

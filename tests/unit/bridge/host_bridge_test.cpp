@@ -159,7 +159,6 @@ TEST_F(HostBridgeTest, OnLinuxOnlyLocalTopLevelDocumentsGetTheKey) {
     ASSERT_GE(scripts.size(), 3u);
     const host::PageScript& keyed = scripts[1];
     ASSERT_TRUE(keyed.onlyInTopDocumentsAt);
-    EXPECT_TRUE(keyed.topFrameOnly);
     const auto page = config::parseUrl(localOrigin());
     ASSERT_TRUE(page);
     EXPECT_EQ(*keyed.onlyInTopDocumentsAt,

@@ -24,8 +24,6 @@ TEST(AppConfiguration, CompiledInRecord) {
     EXPECT_EQ(defaultServerOrigin() + "/", *app.frontendOrigin);
     EXPECT_FALSE(app.contentSecurityPolicy.has_value());
     EXPECT_FALSE(app.freezePrototype);
-    EXPECT_FALSE(app.injectGlobalApi);
-    EXPECT_EQ(app.bridgePattern, BridgePattern::Brownfield);
 
     const PackageRecord& package = bundle->package;
     EXPECT_EQ(package.name, "Quillvane");
