@@ -16,6 +16,7 @@ test_packages=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
     xvfb xauth xdotool x11-utils openbox python3 python3-gi gir1.2-glib-2.0 dbus-daemon
     libpng-dev librsvg2-bin optipng nsis desktop-file-utils dpkg-dev lintian
+    chromium
 )
 # Profilers that explain a benchmark figure (docs/performance.md).
 bench_packages=("${test_packages[@]}" linux-perf valgrind)
