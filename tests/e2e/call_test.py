@@ -56,15 +56,22 @@ def chromium_executable():
 
 def isolate_network():
     """Moves this process, and every thread and process it starts later, into a new
-    network namespace with only the loopback interface, brought up."""
+    network namespace with only the loopback interface, brought up. Without root, the
+    namespace comes with a user namespace of its own that maps this user to itself."""
     libc = ctypes.CDLL(None, use_errno=True)
-    clone_newnet = 0x40000000
+    clone_newnet, clone_newuser = 0x40000000, 0x10000000
     if libc.unshare(clone_newnet) != 0:
-        error = ctypes.get_errno()
-        raise AssertionError(
-            "cannot make a private network namespace for the call (unshare: "
-            f"{os.strerror(error)}); run the test as root or where unprivileged network "
-            "namespaces are allowed")
+        uid, gid = os.getuid(), os.getgid()
+        if libc.unshare(clone_newuser | clone_newnet) != 0:
+            error = ctypes.get_errno()
+            raise AssertionError(
+                "cannot make a private network namespace for the call (unshare: "
+                f"{os.strerror(error)}); run the test as root or where unprivileged user "
+                "namespaces are allowed")
+        for name, text in (("setgroups", "deny"), ("uid_map", f"{uid} {uid} 1"),
+                           ("gid_map", f"{gid} {gid} 1")):
+            with open(f"/proc/self/{name}", "w") as f:
+                f.write(text)
     siocgifflags, siocsifflags, iff_up = 0x8913, 0x8914, 0x1
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sock:
         request = struct.pack("16sh14x", b"lo", 0)
