@@ -39,7 +39,7 @@ SKIPPED = 77  # the ctest SKIP_RETURN_CODE of the registered test
 # The capture and network switches the client's Chromium engine uses in test builds.
 TEST_SWITCHES = (
     "--use-fake-device-for-media-stream",
-    # Also accepts getDisplayMedia at once, with the whole screen.
+    # Also answers getDisplayMedia at once, with a screen source and no picker.
     "--use-fake-ui-for-media-stream",
     "--allow-loopback-in-peer-connection",
 )
