@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,9 +54,23 @@ class PlatformEvents {
     ~PlatformEvents() = default;
 };
 
+// How pages of the engine reach the host: WebKitGTK's form (host schemes as
+// NAME://localhost/, posted messages through its script message handler) or the
+// form of the Chromium-based engines (http://NAME.localhost/, a function the host
+// publishes behind window.ipc).
+enum class PageAddressing { OwnSchemes, LocalhostNames };
+
 class Platform {
   public:
     virtual ~Platform() = default;
+
+    virtual PageAddressing pageAddressing() const {
+#ifdef _WIN32
+        return PageAddressing::LocalhostNames;
+#else
+        return PageAddressing::OwnSchemes;
+#endif
+    }
 
     virtual Result<void> createWindow(const NativeWindowSpec& windowSpec) = 0;
     // Runs the event loop on the calling (main) thread; firstReady runs once when
@@ -71,7 +86,14 @@ class Platform {
         return fail("this platform cannot evaluate scripts");
     }
     // The window system for the host commands; null where the platform offers none.
-    virtual Desktop* desktop() { return nullptr; }
+    virtual Desktop* desktop() {
+        return nullptr;
+    }
+    // Why the event loop ended, when it was not the last window closing but the
+    // engine going away under the client (a browser process that died).
+    virtual std::optional<std::string> engineLost() const {
+        return std::nullopt;
+    }
 };
 
 using PlatformFactory = std::function<Result<std::unique_ptr<Platform>>(

@@ -16,7 +16,7 @@ shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
     targets=(http_request_fuzz posted_message_fuzz command_args_fuzz channel_fuzz event_fuzz
-             url_fuzz page_path_fuzz)
+             url_fuzz page_path_fuzz devtools_fuzz)
 fi
 
 bash scripts/setup.sh fuzz

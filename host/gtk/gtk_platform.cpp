@@ -7,11 +7,14 @@
 #include <memory>
 #include <set>
 
+#include "host/gtk/chromium_platform.h"
 #include "host/gtk/desktop_theme.h"
+#include "host/gtk/engine_choice.h"
 #include "host/gtk/engine_environment.h"
 #include "host/gtk/file_drops.h"
 #include "host/gtk/gobject_ptr.h"
 #include "host/gtk/gtk_desktop.h"
+#include "host/gtk/main_loop.h"
 #include "host/gtk/media_permissions.h"
 #include "host/gtk/offline_page.h"
 #include "host/gtk/page_policies.h"
@@ -47,16 +50,6 @@ struct GtkWindowEntry {
 };
 
 constexpr const char* kEntryKey = "quill-window-entry";
-
-// The path of a URI as it was sent (still percent-encoded), without query or fragment.
-std::string rawPath(std::string_view uri) {
-    const std::size_t scheme = uri.find("://");
-    if (scheme == std::string_view::npos) return "/";
-    const std::size_t start = uri.find('/', scheme + 3);
-    if (start == std::string_view::npos) return "/";
-    const std::size_t end = uri.find_first_of("?#", start);
-    return std::string(uri.substr(start, end == std::string_view::npos ? end : end - start));
-}
 
 // The body up to kSchemeBodyReadLimit bytes: past that the bridge refuses it
 // anyway, so the rest is not copied.
@@ -242,29 +235,13 @@ class GtkPlatform final : public Platform {
     }
 
     void run(std::function<void()> firstReady) override {
-        firstReady_ = std::move(firstReady);
-        g_idle_add_full(G_PRIORITY_HIGH, onFirstReady, this, nullptr);
-        quitRequested_ = false;
-        gtk_main();
+        loop_.run(std::move(firstReady));
     }
-
     void quit() override {
-        if (quitRequested_) return;
-        quitRequested_ = true;
-        if (gtk_main_level() > 0) gtk_main_quit();
+        loop_.quit();
     }
-
-    // Always queued, even when called on the main thread: the task runs after the
-    // caller returns, as on Windows, never inside it.
     void post(std::function<void()> task) override {
-        auto* heap = new std::function<void()>(std::move(task));
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT,
-            [](gpointer data) -> gboolean {
-                (*static_cast<std::function<void()>*>(data))();
-                return G_SOURCE_REMOVE;
-            },
-            heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        GtkMainLoop::post(std::move(task));
     }
 
     Result<void> evaluateScript(const std::string& webviewLabel,
@@ -422,16 +399,6 @@ class GtkPlatform final : public Platform {
         return FALSE;  // nothing vetoes the close
     }
 
-    static gboolean onFirstReady(gpointer data) {
-        auto* self = static_cast<GtkPlatform*>(data);
-        if (self->firstReady_) {
-            auto ready = std::move(self->firstReady_);
-            self->firstReady_ = nullptr;
-            ready();
-        }
-        return G_SOURCE_REMOVE;
-    }
-
     static void onDestroy(GtkWidget*, gpointer data) {
         auto* entry = static_cast<GtkWindowEntry*>(data);
         GtkPlatform* self = entry->platform;
@@ -455,8 +422,7 @@ class GtkPlatform final : public Platform {
     const config::ConfigurationBundle& configuration_;
     GObjectPtr<WebKitWebContext> context_;
     std::map<std::string, std::unique_ptr<GtkWindowEntry>> windows_;
-    std::function<void()> firstReady_;
-    bool quitRequested_ = false;
+    GtkMainLoop loop_;
     PermissionMemory permissions_;
     std::unique_ptr<DesktopTheme> theme_;
     WebRtcNoticeState webRtcNotice_;
@@ -468,12 +434,16 @@ class GtkPlatform final : public Platform {
 
 Result<std::unique_ptr<Platform>> createPlatform(PlatformEvents& events,
                                                  const config::ConfigurationBundle& configuration) {
+    QUILL_TRY(choice, chooseEngine(processEngineEnvironment()));
     // Before GTK starts threads of its own.
-    applyRendererWorkaround();
+    if (choice.engine == Engine::WebKitGtk) applyRendererWorkaround();
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
         return fail(std::string("failed to initialize GTK: cannot open display ") +
                     (display ? display : "(DISPLAY is not set)"));
+    }
+    if (choice.engine == Engine::Chromium) {
+        return createChromiumPlatform(events, configuration, std::move(choice.chromium));
     }
     auto platform = std::make_unique<GtkPlatform>(events, configuration);
     QUILL_TRY(platform->init());

@@ -53,6 +53,10 @@ int runClient(const StartupSeams& seams) {
     // The bridge takes the key for good and fills its scripts with it; it serves
     // every web view the shell creates from here on.
     bridge::HostBridgeOptions bridgeOptions;
+    // The page scripts take the form the engine's pages use to reach the host.
+    bridgeOptions.os = shell.platform()->pageAddressing() == host::PageAddressing::LocalhostNames
+                           ? bridge::HostOs::Windows
+                           : bridge::HostOs::Linux;
     bridgeOptions.diagnostics = errors;
     if (seams.extraPlugins) {
         bridgeOptions.registerPlugins = [&seams](bridge::PluginRegistry& registry) {
@@ -66,6 +70,7 @@ int runClient(const StartupSeams& seams) {
     if (auto ran = shell.run(); !ran) {
         return report(errors, "Failed to setup app: " + ran.error().message);
     }
+    if (auto lost = shell.platform()->engineLost()) return report(errors, *lost);
     return 0;
 }
 

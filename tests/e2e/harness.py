@@ -18,6 +18,9 @@ import time
 import unittest
 import urllib.parse
 
+# The engine the client runs on: "webkitgtk" (the default here) or "chromium".
+ENGINE = os.environ.get("QUILLVANE_E2E_ENGINE", "webkitgtk")
+CHROMIUM = ENGINE == "chromium"
 PAGE_PORT = 47801
 PAGE_ORIGIN = f"http://127.0.0.1:{PAGE_PORT}"
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -288,6 +291,7 @@ class Client:
         environment = dict(os.environ)
         environment["XDG_DATA_HOME"] = os.path.join(self.home, "data")
         environment["XDG_CACHE_HOME"] = os.path.join(self.home, "cache")
+        environment["QUILLVANE_ENGINE"] = ENGINE
         for name in unset:
             environment.pop(name, None)
         environment.update(env or {})
@@ -324,6 +328,14 @@ class Client:
         """The id of the client's visible top-level window with this title."""
 
         def find():
+            if CHROMIUM:
+                # The window is the browser's, a child process: found by the window
+                # class the client gives it. Its title follows the page's.
+                result = subprocess.run(
+                    ["xdotool", "search", "--onlyvisible", "--class", "^Quillvane$"],
+                    capture_output=True, text=True)
+                ids = [w for w in result.stdout.split() if self._ours(w)]
+                return ids[0] if ids else None
             if window_manager_running():
                 # Only windows the manager took on: never a transient or unmapped one.
                 ids = client_windows(self.process.pid, title)
@@ -336,6 +348,18 @@ class Client:
             return ids[0] if ids else None
 
         return wait_until(find, timeout, what=f"window titled {title!r}")
+
+    def _ours(self, window_id):
+        """Whether the window belongs to a process started by this client."""
+        pid = subprocess.run(["xdotool", "getwindowpid", window_id], capture_output=True,
+                             text=True).stdout.strip()
+        if not pid.isdigit():
+            return False
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                return int(f.read().rsplit(")", 1)[1].split()[1]) == self.process.pid
+        except OSError:
+            return False
 
 
 def window_title(window_id):

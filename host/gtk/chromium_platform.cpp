@@ -1,0 +1,449 @@
+// Linux platform on the system's Chromium: the client starts its own browser with
+// an app window and drives it over the DevTools protocol on a private pipe. The
+// page reaches the host as on Windows: host schemes at http://NAME.localhost/
+// (answered through Fetch interception) and window.ipc.postMessage (a binding).
+#include "host/gtk/chromium_platform.h"
+
+#include <glib.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "host/diagnostics.h"
+#include "host/gtk/chromium_arguments.h"
+#include "host/gtk/chromium_process.h"
+#include "host/gtk/devtools_pipe.h"
+#include "host/gtk/devtools_protocol.h"
+#include "host/gtk/gobject_ptr.h"
+#include "host/gtk/main_loop.h"
+#include "host/scheme_limits.h"
+
+namespace quill::host {
+namespace {
+
+using devtools::Event;
+using devtools::Json;
+
+// The function the host publishes in every document for posted messages.
+constexpr char kBindingName[] = "__quillvaneIpc";
+// Published before every other page-start script, as the Windows engine layer
+// does with its own message function.
+constexpr char kIpcScript[] =
+    "(() => { const send = globalThis.__quillvaneIpc; Object.defineProperty(window, 'ipc', "
+    "{ value: Object.freeze({ postMessage: (s) => send(s) }) }); })();";
+// How long start-up waits for each answer of the browser.
+constexpr auto kStartTimeout = std::chrono::seconds(30);
+// After the pipe ends, how long to wait for the browser's exit status before
+// reporting the end without it.
+constexpr guint kExitStatusWaitMs = 2000;
+
+std::vector<std::uint8_t> decodeBase64(const std::string& text) {
+    gsize size = 0;
+    GCharPtr bytes(reinterpret_cast<gchar*>(g_base64_decode(text.c_str(), &size)));
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.get());
+    return std::vector<std::uint8_t>(data, data + size);
+}
+
+std::string encodeBase64(const std::vector<std::uint8_t>& bytes) {
+    GCharPtr text(g_base64_encode(bytes.data(), bytes.size()));
+    return text.get();
+}
+
+// An execution context as the browser announced it: one per document and world.
+struct Context {
+    std::string origin;
+    std::string frameId;
+    std::string uniqueId;
+};
+
+class ChromiumPlatform final : public Platform {
+  public:
+    ChromiumPlatform(PlatformEvents& events, const config::ConfigurationBundle& configuration,
+                     std::string executable)
+        : events_(events), configuration_(configuration), executable_(std::move(executable)) {}
+
+    ~ChromiumPlatform() override {
+        *alive_ = false;
+        if (exitWait_) g_source_remove(exitWait_);
+        pipe_.reset();
+        process_.reset();  // ends the browser's process group
+    }
+
+    PageAddressing pageAddressing() const override { return PageAddressing::LocalhostNames; }
+    std::optional<std::string> engineLost() const override { return engineLost_; }
+
+    void run(std::function<void()> firstReady) override { loop_.run(std::move(firstReady)); }
+    void quit() override { loop_.quit(); }
+    void post(std::function<void()> task) override { GtkMainLoop::post(std::move(task)); }
+
+    Result<void> createWindow(const NativeWindowSpec& windowSpec) override {
+        if (process_) {
+            return fail("the Chromium engine shows one window; `" + windowSpec.label +
+                        "` cannot open beside `" + label_ + "`");
+        }
+        label_ = windowSpec.label;
+        hostSchemes_ = windowSpec.hostSchemes;
+        if (auto started = start(windowSpec); !started) {
+            pipe_.reset();
+            process_.reset();
+            return fail("failed to start the browser: " + started.error().message);
+        }
+        return {};
+    }
+
+    Result<void> evaluateScript(const std::string& webviewLabel,
+                                const std::string& script) override {
+        if (webviewLabel != label_ || pageSession_.empty() || !pipe_ || windowClosed_) {
+            return fail("failed to acquire webview reference");
+        }
+        Json params = {{"expression", script}};
+        // Pinned to the document that is current now: a reply meant for it never
+        // runs in the next one.
+        if (!mainContext_.empty()) params["uniqueContextId"] = mainContext_;
+        pipe_->client().send("Runtime.evaluate", std::move(params), pageSession_,
+                             [](Result<Json>) {});
+        return {};
+    }
+
+  private:
+    devtools::Client& client() { return pipe_->client(); }
+
+    Result<void> start(const NativeWindowSpec& windowSpec) {
+        // The profile lives in the client's data folder, beside WebKitGTK's data.
+        GCharPtr profile(g_build_filename(
+            g_get_user_data_dir(), configuration_.app.identifier.c_str(), "chromium", nullptr));
+        if (g_mkdir_with_parents(profile.get(), 0700) != 0) {
+            return fail(std::string("cannot create the profile folder ") + profile.get() + ": " +
+                        g_strerror(errno));
+        }
+        ChromiumLaunch launch{executable_,
+                              profile.get(),
+                              static_cast<int>(windowSpec.innerSize.width),
+                              static_cast<int>(windowSpec.innerSize.height),
+                              geteuid() == 0,
+#ifdef QUILLVANE_MOCK_CAPTURE_DEVICES
+                              true
+#else
+                              false
+#endif
+        };
+        if (launch.runningAsRoot) writeStandardErrorLine(kRootSandboxNotice);
+        QUILL_TRY(process,
+                  ChromiumProcess::start(chromiumArguments(launch),
+                                         [this](std::string what) { browserExited(what); }));
+        process_ = std::move(process);
+        pipe_ = std::make_unique<DevtoolsPipe>(
+            process_->takeFromBrowser(), process_->takeToBrowser(),
+            [](std::string_view problem) {
+                writeStandardErrorLine("DevTools pipe: " + std::string(problem));
+            },
+            [this](std::string reason) { pipeEnded(std::move(reason)); });
+        listen();
+
+        QUILL_TRY(await("Target.setDiscoverTargets", {{"discover", true}}, ""));
+        QUILL_TRY(waitFor([this] { return !pageTarget_.empty(); }, "the browser's app window"));
+        QUILL_TRY(attached, await("Target.attachToTarget",
+                                  {{"targetId", pageTarget_}, {"flatten", true}}, ""));
+        QUILL_TRY(session, devtools::AttachedSession::read(attached));
+        pageSession_ = session.sessionId;
+        pageScripts_.clear();
+        for (const auto& script : windowSpec.pageStartScripts) {
+            // This engine cannot restrict a script to some top-level documents.
+            if (!script.onlyInTopDocumentsAt) pageScripts_.push_back(script.source);
+        }
+        for (auto& command : sessionSetup()) {
+            QUILL_TRY(await(command.first, std::move(command.second), pageSession_));
+        }
+        // Scripts, binding and interception are in place: now the first page.
+        QUILL_TRY(await("Page.navigate", {{"url", windowSpec.url}}, pageSession_));
+        return {};
+    }
+
+    // What every session that shows a document of ours gets, in order: the page's
+    // and its child frames' alike.
+    std::vector<std::pair<std::string, Json>> sessionSetup() const {
+        std::vector<std::pair<std::string, Json>> commands = {
+            {"Page.enable", Json::object()},
+            {"Runtime.enable", Json::object()},
+            {"Runtime.addBinding", {{"name", kBindingName}}},
+        };
+        commands.emplace_back("Page.addScriptToEvaluateOnNewDocument",
+                              Json{{"source", kIpcScript}});
+        for (const auto& source : pageScripts_) {
+            commands.emplace_back("Page.addScriptToEvaluateOnNewDocument",
+                                  Json{{"source", source}});
+        }
+        Json patterns = Json::array();
+        for (const auto& scheme : hostSchemes_) {
+            patterns.push_back(
+                {{"urlPattern", "http://" + scheme + ".localhost/*"}, {"requestStage", "Request"}});
+        }
+        commands.emplace_back("Fetch.enable", Json{{"patterns", std::move(patterns)}});
+        // Child frames of other sites run in processes of their own: each is a
+        // target that waits for us before its document starts.
+        commands.emplace_back(
+            "Target.setAutoAttach",
+            Json{{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}});
+        return commands;
+    }
+
+    Result<Json> await(std::string_view method, Json params, std::string_view sessionId) {
+        auto reply = std::make_shared<std::optional<Result<Json>>>();
+        client().send(method, std::move(params), sessionId,
+                      [reply](Result<Json> result) { *reply = std::move(result); });
+        QUILL_TRY(waitFor([&reply] { return reply->has_value(); }, std::string(method)));
+        return std::move(**reply);
+    }
+
+    // Runs the main loop until `done` holds, the browser goes away or time runs out.
+    Result<void> waitFor(const std::function<bool()>& done, const std::string& what) {
+        const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+        // Wakes the loop now and then so that the deadline is seen.
+        const guint tick = g_timeout_add(
+            250, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+        Result<void> outcome;
+        while (!done()) {
+            if (engineLost_ || (pipe_ && pipe_->client().closed())) {
+                outcome = fail(engineLost_.value_or("the browser closed its DevTools pipe") +
+                               " while waiting for " + what);
+                break;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                outcome = fail("the browser did not answer within 30 s (waiting for " + what + ")");
+                break;
+            }
+            g_main_context_iteration(nullptr, TRUE);
+        }
+        g_source_remove(tick);
+        return outcome;
+    }
+
+    // ---- Protocol events. Everything the page and the window do reaches the
+    // shell through the PlatformEvents calls in this section and nowhere else.
+
+    void listen() {
+        auto& c = client();
+        c.onEvent("", "Target.targetCreated", [this](const Event& e) { targetCreated(e.params); });
+        c.onEvent("", "Target.targetDestroyed", [this](const Event& e) {
+            if (e.params.value("targetId", "") == pageTarget_) windowClosed();
+        });
+        c.onAnyEvent("Target.attachedToTarget", [this](const Event& e) { childAttached(e); });
+        c.onAnyEvent("Target.detachedFromTarget", [this](const Event& e) {
+            const std::string session = e.params.value("sessionId", "");
+            std::erase_if(contexts_,
+                          [&](const auto& entry) { return entry.first.first == session; });
+            client().forgetSession(session);
+        });
+        c.onAnyEvent("Runtime.executionContextCreated", [this](const Event& e) {
+            const Json& context = e.params.value("context", Json::object());
+            const Json& aux = context.value("auxData", Json::object());
+            Context created{context.value("origin", ""), aux.value("frameId", ""),
+                            context.value("uniqueId", "")};
+            if (e.sessionId == pageSession_ && aux.value("isDefault", false) &&
+                created.frameId == pageTarget_) {
+                mainContext_ = created.uniqueId;
+            }
+            contexts_[{e.sessionId, context.value("id", 0)}] = std::move(created);
+        });
+        c.onAnyEvent("Runtime.executionContextDestroyed", [this](const Event& e) {
+            const auto found =
+                contexts_.find({e.sessionId, e.params.value("executionContextId", 0)});
+            if (found == contexts_.end()) return;
+            if (found->second.uniqueId == mainContext_) mainContext_.clear();
+            contexts_.erase(found);
+        });
+        c.onAnyEvent("Runtime.executionContextsCleared", [this](const Event& e) {
+            std::erase_if(contexts_,
+                          [&](const auto& entry) { return entry.first.first == e.sessionId; });
+            if (e.sessionId == pageSession_) mainContext_.clear();
+        });
+        c.onAnyEvent("Runtime.bindingCalled", [this](const Event& e) { bindingCalled(e); });
+        c.onAnyEvent("Page.frameNavigated", [this](const Event& e) {
+            // A new document committed in the top frame: the old one's state is gone.
+            const Json& frame = e.params.value("frame", Json::object());
+            if (e.sessionId == pageSession_ && !frame.contains("parentId")) {
+                events_.documentStarted(label_);
+            }
+        });
+        c.onAnyEvent("Fetch.requestPaused", [this](const Event& e) { requestPaused(e); });
+    }
+
+    void targetCreated(const Json& params) {
+        const Json& info = params.value("targetInfo", Json::object());
+        if (info.value("type", "") != "page") return;
+        const std::string id = info.value("targetId", "");
+        if (pageTarget_.empty() && !info.contains("openerId")) {
+            pageTarget_ = id;
+            return;
+        }
+        // window.open and target=_blank: nothing opens.
+        client().send("Target.closeTarget", {{"targetId", id}}, "", [](Result<Json>) {});
+    }
+
+    void childAttached(const Event& event) {
+        const std::string session = event.params.value("sessionId", "");
+        const Json& info = event.params.value("targetInfo", Json::object());
+        if (info.value("type", "") == "iframe") {
+            for (auto& command : sessionSetup()) {
+                client().send(command.first, std::move(command.second), session,
+                              [](Result<Json>) {});
+            }
+        }
+        client().send("Runtime.runIfWaitingForDebugger", Json::object(), session,
+                      [](Result<Json>) {});
+    }
+
+    void bindingCalled(const Event& event) {
+        if (event.params.value("name", "") != kBindingName) return;
+        const auto found =
+            contexts_.find({event.sessionId, event.params.value("executionContextId", 0)});
+        // The origin of the document that called, whichever frame it is in.
+        std::string origin = found != contexts_.end() ? found->second.origin : std::string();
+        events_.postedMessage(label_, event.params.value("payload", ""), std::move(origin));
+    }
+
+    void requestPaused(const Event& event) {
+        const std::string requestId = event.params.value("requestId", "");
+        const Json& request = event.params.value("request", Json::object());
+        const std::string url = request.value("url", "");
+        const std::string session = event.sessionId;
+        std::optional<std::string> scheme;
+        for (const auto& name : hostSchemes_) {
+            if (url.starts_with("http://" + name + ".")) scheme = name;
+        }
+        if (!scheme) {
+            client().send("Fetch.continueRequest", {{"requestId", requestId}}, session,
+                          [](Result<Json>) {});
+            return;
+        }
+        SchemeRequest incoming;
+        incoming.webviewLabel = label_;
+        incoming.scheme = *scheme;
+        incoming.method = request.value("method", "GET");
+        incoming.path = rawPath(url);
+        const Json headers = request.value("headers", Json::object());
+        for (const auto& [name, value] : headers.items()) {
+            if (value.is_string()) incoming.headers.emplace_back(name, value.get<std::string>());
+        }
+        if (const auto entries = request.find("postDataEntries");
+            entries != request.end() && entries->is_array()) {
+            for (const auto& entry : *entries) {
+                if (incoming.body.size() >= kSchemeBodyReadLimit) break;
+                const auto bytes = decodeBase64(entry.value("bytes", ""));
+                incoming.body.insert(incoming.body.end(), bytes.begin(), bytes.end());
+            }
+        } else if (request.value("hasPostData", false)) {
+            // The body was too large to come with the event.
+            client().call<devtools::RequestPostData>(
+                "Fetch.getRequestPostData", {{"requestId", requestId}}, session,
+                [this, alive = alive_, incoming = std::move(incoming), requestId,
+                 session](Result<devtools::RequestPostData> data) mutable {
+                    if (!*alive) return;
+                    if (data) {
+                        incoming.body = data->base64Encoded
+                                            ? decodeBase64(data->postData)
+                                            : std::vector<std::uint8_t>(data->postData.begin(),
+                                                                        data->postData.end());
+                    }
+                    forward(std::move(incoming), requestId, session);
+                });
+            return;
+        }
+        forward(std::move(incoming), requestId, session);
+    }
+
+    void forward(SchemeRequest incoming, std::string requestId, std::string session) {
+        if (incoming.body.size() > kSchemeBodyReadLimit) incoming.body.resize(kSchemeBodyReadLimit);
+        // The responder may run later on any thread; the answer goes out on the main one.
+        events_.schemeRequest(std::move(incoming), [this, alive = alive_, requestId,
+                                                    session](SchemeResponse response) {
+            post([this, alive, requestId, session, response = std::move(response)] {
+                if (!*alive || !pipe_) return;
+                Json headers = Json::array();
+                for (const auto& [name, value] : response.headers) {
+                    headers.push_back({{"name", name}, {"value", value}});
+                }
+                client().send("Fetch.fulfillRequest",
+                              {{"requestId", requestId},
+                               {"responseCode", response.status},
+                               {"responseHeaders", std::move(headers)},
+                               {"body", encodeBase64(response.body)}},
+                              session, [](Result<Json>) {});
+            });
+        });
+    }
+
+    void windowClosed() {
+        if (windowClosed_) return;
+        windowClosed_ = true;
+        events_.windowDestroyed(label_);
+    }
+
+    // ---- The browser going away.
+
+    void pipeEnded(std::string reason) {
+        if (windowClosed_ || engineLost_ || exitWait_) return;
+        // The exit status says more than the pipe's end: wait a little for it.
+        pipeEndReason_ = std::move(reason);
+        exitWait_ = g_timeout_add(
+            kExitStatusWaitMs,
+            [](gpointer data) -> gboolean {
+                auto* self = static_cast<ChromiumPlatform*>(data);
+                self->exitWait_ = 0;
+                self->lose(self->pipeEndReason_);
+                return G_SOURCE_REMOVE;
+            },
+            this);
+    }
+
+    void browserExited(const std::string& what) {
+        if (exitWait_) {
+            g_source_remove(exitWait_);
+            exitWait_ = 0;
+        }
+        if (windowClosed_) return;
+        lose(what);
+    }
+
+    void lose(const std::string& what) {
+        if (engineLost_) return;
+        engineLost_ = "the browser ended while its window was open: " + what;
+        quit();
+    }
+
+    PlatformEvents& events_;
+    const config::ConfigurationBundle& configuration_;
+    std::string executable_;
+    GtkMainLoop loop_;
+    std::unique_ptr<ChromiumProcess> process_;
+    std::unique_ptr<DevtoolsPipe> pipe_;
+    // Cleared when the platform goes: work queued for later checks it first.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    std::string label_;
+    std::vector<std::string> hostSchemes_;
+    std::vector<std::string> pageScripts_;
+    std::string pageTarget_;
+    std::string pageSession_;
+    std::string mainContext_;  // unique id of the top document's main world
+    std::map<std::pair<std::string, int>, Context> contexts_;  // by session and id
+    bool windowClosed_ = false;
+    std::optional<std::string> engineLost_;
+    std::string pipeEndReason_;
+    guint exitWait_ = 0;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<Platform>> createChromiumPlatform(
+    PlatformEvents& events, const config::ConfigurationBundle& configuration,
+    std::string executable) {
+    return std::make_unique<ChromiumPlatform>(events, configuration, std::move(executable));
+}
+
+}  // namespace quill::host

@@ -1,0 +1,16 @@
+// The Linux platform on the system's Chromium (see chromium_platform.cpp).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/platform.h"
+
+namespace quill::host {
+
+// `executable` is the browser to start, as chooseEngine found it.
+Result<std::unique_ptr<Platform>> createChromiumPlatform(
+    PlatformEvents& events, const config::ConfigurationBundle& configuration,
+    std::string executable);
+
+}  // namespace quill::host

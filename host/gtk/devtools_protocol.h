@@ -1,0 +1,37 @@
+// Typed results of the DevTools commands the Chromium engine uses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/gtk/devtools_messages.h"
+
+namespace quill::host::devtools {
+
+// Target.attachToTarget with flatten: the session id carried by its messages.
+struct AttachedSession {
+    std::string sessionId;
+    static Result<AttachedSession> read(const Json& result);
+};
+
+// Browser.getWindowForTarget.
+struct BrowserWindow {
+    std::int64_t windowId = 0;
+    std::int64_t left = 0, top = 0, width = 0, height = 0;
+    static Result<BrowserWindow> read(const Json& result);
+};
+
+// Fetch.getRequestPostData: the body as text, base64 when it is not UTF-8.
+struct RequestPostData {
+    std::string postData;
+    bool base64Encoded = false;
+    static Result<RequestPostData> read(const Json& result);
+};
+
+// Runtime.evaluate with returnByValue: the value, or the exception's text.
+struct EvaluatedValue {
+    Json value;
+    static Result<EvaluatedValue> read(const Json& result);
+};
+
+}  // namespace quill::host::devtools

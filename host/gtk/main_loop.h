@@ -1,0 +1,28 @@
+// The GTK main loop as both Linux engines run it: a first-ready hook, quit, and
+// work posted from any thread.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace quill::host {
+
+class GtkMainLoop {
+  public:
+    // Runs until quit(); firstReady runs once, when the loop is first ready.
+    void run(std::function<void()> firstReady);
+    void quit();
+    // Always queued, even when called on the main thread: the task runs after the
+    // caller returns, as on Windows, never inside it.
+    static void post(std::function<void()> task);
+
+  private:
+    std::function<void()> firstReady_;
+    bool quitRequested_ = false;
+};
+
+// The path of a URI as it was sent (still percent-encoded), without query or fragment.
+std::string rawPath(std::string_view uri);
+
+}  // namespace quill::host

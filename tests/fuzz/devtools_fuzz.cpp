@@ -1,0 +1,52 @@
+// The DevTools pipe reader and message decoding on arbitrary browser output: the
+// bytes arrive in reads of varying size, pass the frame reader with a small bound
+// (so oversized messages are common), and every message is decoded and routed by
+// a client with commands and event handlers waiting.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "host/gtk/devtools_client.h"
+#include "host/gtk/devtools_frames.h"
+#include "host/gtk/devtools_protocol.h"
+
+using namespace quill::host::devtools;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    // The first byte sets the read size, so the same stream is also cut apart.
+    const std::size_t chunk = 1 + data[0] % 64;
+    const std::string_view stream(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    FrameReader reader(1024);
+    for (std::size_t at = 0; at < stream.size(); at += chunk) {
+        reader.feed(stream.substr(at, chunk), [&](quill::Result<std::string> message) {
+            if (message) (void)decodeMessage(*message);
+        });
+    }
+    (void)reader.finish();
+
+    Client client([](std::string) {}, [](std::string_view) {});
+    for (int i = 0; i < 4; ++i) {
+        client.call<AttachedSession>("Target.attachToTarget", Json::object(), "",
+                                     [](quill::Result<AttachedSession>) {});
+        client.call<BrowserWindow>("Browser.getWindowForTarget", Json::object(), "S",
+                                   [](quill::Result<BrowserWindow>) {});
+        client.call<RequestPostData>("Fetch.getRequestPostData", Json::object(), "S",
+                                     [](quill::Result<RequestPostData>) {});
+        client.call<EvaluatedValue>("Runtime.evaluate", Json::object(), "S",
+                                    [](quill::Result<EvaluatedValue>) {});
+    }
+    client.onEvent("S", "Runtime.bindingCalled", [&](const Event& event) {
+        // A handler that sends while events are routed, as the engine's do.
+        client.send("Runtime.evaluate", event.params, "S", [](quill::Result<Json>) {});
+    });
+    client.onAnyEvent("Target.detachedFromTarget", [&](const Event& event) {
+        client.forgetSession(event.params.value("sessionId", std::string()));
+    });
+    for (std::size_t at = 0; at < stream.size(); at += chunk) {
+        client.receive(stream.substr(at, chunk));
+    }
+    client.close("end of input");
+    return 0;
+}
