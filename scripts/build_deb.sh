@@ -78,15 +78,17 @@ Architecture: $(dpkg --print-architecture)
 Maintainer: Quillvane authors <dev@quillvane.com.br>
 Installed-Size: $installed_size
 Depends: $depends
+Recommends: chromium
 Section: net
 Priority: optional
 Description: desktop client for Quillvane voice, video and screen-sharing rooms
  Quillvane — sala de voz, vídeo e tela sobre WebRTC.
  .
- A window that hosts the room server's page in a WebKitGTK web view, tells
- the page which server to use and gives it a guarded bridge to a fixed set
- of desktop functions. When the page cannot be loaded, the window says why
- and tries again by itself.
+ A window that hosts the room server's page, tells the page which server to
+ use and gives it a guarded bridge to a fixed set of desktop functions. The
+ page runs in a WebKitGTK web view, or in the system's Chromium, which
+ calls need, when QUILLVANE_ENGINE=chromium is set. When the page cannot be
+ loaded, the window says why and tries again by itself.
 CONTROL
 (cd "$stage" && find usr -type f -print0 | sort -z | xargs -0 md5sum >DEBIAN/md5sums)
 chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"

@@ -41,6 +41,8 @@ constexpr auto kStartTimeout = std::chrono::seconds(30);
 // After the pipe ends, how long to wait for the browser's exit status before
 // reporting the end without it.
 constexpr guint kExitStatusWaitMs = 2000;
+// How often the window's bounds are read to notice moves and resizes.
+constexpr guint kBoundsPollMs = 250;
 
 std::vector<std::uint8_t> decodeBase64(const std::string& text) {
     gsize size = 0;
@@ -70,6 +72,7 @@ class ChromiumPlatform final : public Platform {
     ~ChromiumPlatform() override {
         *alive_ = false;
         if (exitWait_) g_source_remove(exitWait_);
+        if (boundsPoll_) g_source_remove(boundsPoll_);
         pipe_.reset();
         process_.reset();  // ends the browser's process group
     }
@@ -159,9 +162,37 @@ class ChromiumPlatform final : public Platform {
         for (auto& command : sessionSetup()) {
             QUILL_TRY(await(command.first, std::move(command.second), pageSession_));
         }
+        QUILL_TRY(window, await("Browser.getWindowForTarget", {{"targetId", pageTarget_}}, ""));
+        QUILL_TRY(bounds, devtools::BrowserWindow::read(window));
+        windowId_ = bounds.windowId;
         // Scripts, binding and interception are in place: now the first page.
         QUILL_TRY(await("Page.navigate", {{"url", windowSpec.url}}, pageSession_));
+        boundsPoll_ = g_timeout_add(kBoundsPollMs, onBoundsPoll, this);
         return {};
+    }
+
+    // The protocol reports no window moves or resizes: the bounds are read at a
+    // steady pace and every change is reported as the other hosts report theirs.
+    static gboolean onBoundsPoll(gpointer data) {
+        auto* self = static_cast<ChromiumPlatform*>(data);
+        if (!self->pipe_ || self->windowClosed_ || self->engineLost_) {
+            self->boundsPoll_ = 0;
+            return G_SOURCE_REMOVE;
+        }
+        if (self->boundsAsked_) return G_SOURCE_CONTINUE;
+        self->boundsAsked_ = true;
+        self->client().send("Browser.getWindowBounds", {{"windowId", self->windowId_}}, "",
+                            [self, alive = self->alive_](Result<Json> reply) {
+                                if (!*alive) return;
+                                self->boundsAsked_ = false;
+                                if (!reply) return;
+                                devtools::Json wrapped = {
+                                    {"windowId", self->windowId_},
+                                    {"bounds", reply->value("bounds", Json::object())}};
+                                if (auto bounds = devtools::BrowserWindow::read(wrapped))
+                                    self->boundsSeen(*bounds);
+                            });
+        return G_SOURCE_CONTINUE;
     }
 
     // What every session that shows a document of ours gets, in order: the page's
@@ -378,6 +409,25 @@ class ChromiumPlatform final : public Platform {
         });
     }
 
+    void boundsSeen(const devtools::BrowserWindow& bounds) {
+        const std::pair<std::int64_t, std::int64_t> size{bounds.width, bounds.height};
+        const std::pair<std::int64_t, std::int64_t> position{bounds.left, bounds.top};
+        if (size_ != size) {
+            size_ = size;
+            WindowEvent resized{WindowEvent::Kind::Resized};
+            resized.width = static_cast<std::uint32_t>(bounds.width);
+            resized.height = static_cast<std::uint32_t>(bounds.height);
+            events_.windowEvent(label_, resized);
+        }
+        if (position_ != position) {
+            position_ = position;
+            WindowEvent moved{WindowEvent::Kind::Moved};
+            moved.x = bounds.left;
+            moved.y = bounds.top;
+            events_.windowEvent(label_, moved);
+        }
+    }
+
     void windowClosed() {
         if (windowClosed_) return;
         windowClosed_ = true;
@@ -436,6 +486,10 @@ class ChromiumPlatform final : public Platform {
     std::optional<std::string> engineLost_;
     std::string pipeEndReason_;
     guint exitWait_ = 0;
+    std::int64_t windowId_ = 0;
+    guint boundsPoll_ = 0;
+    bool boundsAsked_ = false;
+    std::optional<std::pair<std::int64_t, std::int64_t>> size_, position_;
 };
 
 }  // namespace

@@ -10,14 +10,18 @@
 
 namespace quill::host::devtools {
 
-// The largest message the browser sends us is the post data of a host-scheme
-// request at the bridge's bound, base64-encoded (4 bytes for every 3) inside a
-// small JSON reply. Twice the raw bound leaves room for that and the envelope.
-inline constexpr std::size_t kMaxIncomingMessageBytes = std::size_t{32} << 20;
+// The largest message the browser sends us is the interception event of a
+// host-scheme request whose body is at the bridge's bound: the event carries the
+// body twice, once as a JSON string (up to 6 bytes, "\u0000", for each byte) and
+// once in base64 (4 bytes for every 3), about 123 MiB for 16 MiB of zeros. The
+// bound leaves room for that and the envelope; a body so much larger that its
+// event passes the bound is dropped unanswered.
+inline constexpr std::size_t kMaxIncomingMessageBytes = std::size_t{192} << 20;
 inline constexpr std::string_view kIncomingTooLargeMessage =
-    "browser message is larger than 33554432 bytes";
-static_assert(kMaxIncomingMessageBytes >
-              (kSchemeBodyReadLimit + 2) / 3 * 4 + (std::size_t{1} << 20));
+    "browser message is larger than 201326592 bytes";
+static_assert(kMaxIncomingMessageBytes > kSchemeBodyReadLimit * 6 +
+                                             (kSchemeBodyReadLimit + 2) / 3 * 4 +
+                                             (std::size_t{1} << 20));
 
 // How much the pipe reader takes from the file descriptor at a time.
 inline constexpr std::size_t kPipeReadChunkBytes = 256 * 1024;

@@ -8,7 +8,7 @@ import os
 import subprocess
 import unittest
 
-from harness import Client, FixtureServer, wait_until
+from harness import CHROMIUM, Client, FixtureServer, wait_until
 
 PROBE = os.environ.get("QUILLVANE_BRIDGE_PROBE")
 
@@ -51,7 +51,8 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(r["empty"], {})
         self.assertEqual(r["emptyBody"], "{}")
         self.assertEqual(r["emptyContentType"], "application/json")
-        self.assertEqual(r["emptyUrl"], "ipc://localhost/plugin%3Aprobe%7Cecho")
+        self.assertEqual(r["emptyUrl"], ("http://ipc.localhost/" if CHROMIUM else "ipc://localhost/")
+                         + "plugin%3Aprobe%7Cecho")
         # The path plug-in's page-start script: this system's separator and delimiter.
         self.assertEqual(r["path"], {"sep": "/", "delimiter": ":"})
         # Byte data travels raw both ways and arrives as an ArrayBuffer.
@@ -61,7 +62,9 @@ class BridgeTest(unittest.TestCase):
         texts = self.report("refusals")["texts"]
         self.assertEqual(texts, {
             "plugin:window|set_size": "Command plugin:window|set_size not allowed by ACL",
-            "plugin:window|inner_size": "resolved",
+            # The Chromium engine has no window commands yet.
+            "plugin:window|inner_size": "this host does not give access to its window system"
+                                        if CHROMIUM else "resolved",
             "plugin:log|log": "Command plugin:log|log not allowed by ACL",
             "app_hide": "Command app_hide not found",
             "badName": "invalid args `event` for command `listen`: Event name must include only "
@@ -121,6 +124,10 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(r["httpAttempts"], 1, "later calls do not try HTTP again")
         self.assertEqual(r["later"], {"later": True})
         self.assertEqual(r["bigSize"], 20000)
+        if CHROMIUM:
+            # The host's posted-message function is taken before any page script
+            # runs, so the page cannot wrap it to watch what was posted.
+            return
         # The page saw every posted message it sent: the failed call once, then the rest.
         self.assertTrue(r["wrapped"])
         self.assertEqual(r["posted"], [["plugin:event|emit", True], ["plugin:probe|echo", True],

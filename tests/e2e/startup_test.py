@@ -5,7 +5,7 @@ import os
 import time
 import unittest
 
-from harness import (PAGE_ORIGIN, Client, FixtureServer, close_window, window_geometry,
+from harness import (CHROMIUM, PAGE_ORIGIN, Client, FixtureServer, close_window, window_geometry,
                      window_title)
 
 SERVER_VARIABLE = "QUILLVANE_SERVER"
@@ -56,7 +56,9 @@ class StartupTest(unittest.TestCase):
                     os.path.join(client.home, "data", "org.quillvane.desktop")))
                 # The page retitles itself after its reload; give that time to land.
                 time.sleep(0.5)
-                self.assertEqual(window_title(window), "Quillvane")
+                # A Chromium app window shows the page's own title.
+                self.assertEqual(window_title(window),
+                                 "Retitled by the page" if CHROMIUM else "Quillvane")
                 self.assertIsNone(client.process.poll())
                 close_window(window)
                 self.assertEqual(client.wait_exit(), 0)

@@ -75,6 +75,8 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(synopsis, SYNOPSIS)
         self.assertEqual(extended[0], f" {RECORD_DESCRIPTION}.")
         self.assertTrue(re.fullmatch(r".+ <[^@\s]+@[^@\s]+>", c["Maintainer"]))
+        # Calls need the Chromium engine; without it the client runs on WebKitGTK.
+        self.assertEqual(c["Recommends"], "chromium")
         info = run("dpkg-deb", "--info", DEB).stdout
         for key in ("Package", "Version", "Depends"):
             self.assertIn(f" {key}: {c[key]}\n", info)
