@@ -78,7 +78,10 @@ class ChromiumPlatform final : public Platform {
     }
 
     PageAddressing pageAddressing() const override { return PageAddressing::LocalhostNames; }
-    std::optional<std::string> engineLost() const override { return engineLost_; }
+    std::optional<std::string> engineLost() const override {
+        if (!browserEnd_ || !started_ || windowClosed_) return std::nullopt;
+        return "the browser ended while its window was open: " + *browserEnd_;
+    }
 
     void run(std::function<void()> firstReady) override { loop_.run(std::move(firstReady)); }
     void quit() override { loop_.quit(); }
@@ -168,6 +171,7 @@ class ChromiumPlatform final : public Platform {
         // Scripts, binding and interception are in place: now the first page.
         QUILL_TRY(await("Page.navigate", {{"url", windowSpec.url}}, pageSession_));
         boundsPoll_ = g_timeout_add(kBoundsPollMs, onBoundsPoll, this);
+        started_ = true;
         return {};
     }
 
@@ -175,7 +179,7 @@ class ChromiumPlatform final : public Platform {
     // steady pace and every change is reported as the other hosts report theirs.
     static gboolean onBoundsPoll(gpointer data) {
         auto* self = static_cast<ChromiumPlatform*>(data);
-        if (!self->pipe_ || self->windowClosed_ || self->engineLost_) {
+        if (!self->pipe_ || self->windowClosed_ || self->browserEnd_) {
             self->boundsPoll_ = 0;
             return G_SOURCE_REMOVE;
         }
@@ -228,6 +232,11 @@ class ChromiumPlatform final : public Platform {
         client().send(method, std::move(params), sessionId,
                       [reply](Result<Json> result) { *reply = std::move(result); });
         QUILL_TRY(waitFor([&reply] { return reply->has_value(); }, std::string(method)));
+        if (!**reply && client().closed()) {
+            // The pipe ended: what happened to the browser says more than that.
+            QUILL_TRY(waitFor([this] { return browserEnd_.has_value(); }, std::string(method)));
+            return fail(*browserEnd_ + " while waiting for " + std::string(method));
+        }
         return std::move(**reply);
     }
 
@@ -239,9 +248,10 @@ class ChromiumPlatform final : public Platform {
             250, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
         Result<void> outcome;
         while (!done()) {
-            if (engineLost_ || (pipe_ && pipe_->client().closed())) {
-                outcome = fail(engineLost_.value_or("the browser closed its DevTools pipe") +
-                               " while waiting for " + what);
+            // Once the pipe has ended, the browser's exit status (or the wait for
+            // it) says what happened.
+            if (browserEnd_) {
+                outcome = fail(*browserEnd_ + " while waiting for " + what);
                 break;
             }
             if (std::chrono::steady_clock::now() > deadline) {
@@ -437,7 +447,7 @@ class ChromiumPlatform final : public Platform {
     // ---- The browser going away.
 
     void pipeEnded(std::string reason) {
-        if (windowClosed_ || engineLost_ || exitWait_) return;
+        if (windowClosed_ || browserEnd_ || exitWait_) return;
         // The exit status says more than the pipe's end: wait a little for it.
         pipeEndReason_ = std::move(reason);
         exitWait_ = g_timeout_add(
@@ -461,9 +471,10 @@ class ChromiumPlatform final : public Platform {
     }
 
     void lose(const std::string& what) {
-        if (engineLost_) return;
-        engineLost_ = "the browser ended while its window was open: " + what;
-        quit();
+        if (browserEnd_) return;
+        browserEnd_ = what;
+        // During start-up the waiting step reports it; afterwards the client ends.
+        if (started_) quit();
     }
 
     PlatformEvents& events_;
@@ -483,7 +494,8 @@ class ChromiumPlatform final : public Platform {
     std::string mainContext_;  // unique id of the top document's main world
     std::map<std::pair<std::string, int>, Context> contexts_;  // by session and id
     bool windowClosed_ = false;
-    std::optional<std::string> engineLost_;
+    std::optional<std::string> browserEnd_;  // what happened to the browser, once it ended
+    bool started_ = false;                   // the first page has been requested
     std::string pipeEndReason_;
     guint exitWait_ = 0;
     std::int64_t windowId_ = 0;
