@@ -7,6 +7,7 @@
 #include "bridge/host_bridge.h"
 #include "bridge/names.h"
 #include "config/allow_list.h"
+#include "tests/support/page_requests.h"
 #include "tests/support/probe_plugin.h"
 
 namespace {
@@ -38,17 +39,19 @@ struct Fixture {
         origin = config::compiledFrontendOrigin();
         origin.pop_back();
     }
-    host::SchemeRequest request(std::string path, std::vector<std::uint8_t> body) const {
-        return host::SchemeRequest{"main",
-                                   "ipc",
-                                   "POST",
-                                   std::move(path),
-                                   {{"Content-Type", "application/json"},
-                                    {"Quill-Invoke-Key", kKey},
-                                    {"Origin", origin},
-                                    {"Quill-Callback", "3735928559"},
-                                    {"Quill-Error", "3735928560"}},
-                                   std::move(body)};
+    host::PageRequest request(std::string path, std::vector<std::uint8_t> body) const {
+        return test_support::schemeRequest("main", "ipc", "POST", std::move(path),
+                                           {{"Content-Type", "application/json"},
+                                            {"Quill-Invoke-Key", kKey},
+                                            {"Origin", origin},
+                                            {"Quill-Callback", "3735928559"},
+                                            {"Quill-Error", "3735928560"}},
+                                           std::move(body));
+    }
+    static host::Responder keepBody() {
+        return host::Responder([](std::optional<host::PageResponse> response) {
+            if (response) benchmark::DoNotOptimize(response->body.data());
+        });
     }
     config::ConfigurationBundle configuration;
     NullHost host;
@@ -63,7 +66,8 @@ void postedSmallCall(benchmark::State& state) {
         R"("options":{"customProtocolIpcBlocked":true},"__QUILLVANE_INVOKE_KEY__":")" +
         std::string(kKey) + "\"}";
     for (auto _ : state) {
-        fixture.hostBridge->handlePostedMessage("main", message, fixture.origin + "/");
+        fixture.hostBridge->handleRequest(
+            test_support::postedMessage("main", message, fixture.origin + "/"), {});
     }
 }
 BENCHMARK(postedSmallCall);
@@ -71,9 +75,8 @@ BENCHMARK(postedSmallCall);
 void httpSmallCall(benchmark::State& state) {
     Fixture fixture;
     for (auto _ : state) {
-        fixture.hostBridge->handleSchemeRequest(
-            fixture.request("/plugin%3Aprobe%7Cecho", {'{', '}'}),
-            [](host::SchemeResponse response) { benchmark::DoNotOptimize(response.body.data()); });
+        fixture.hostBridge->handleRequest(fixture.request("/plugin%3Aprobe%7Cecho", {'{', '}'}),
+                                          Fixture::keepBody());
     }
 }
 BENCHMARK(httpSmallCall);
@@ -83,9 +86,9 @@ void httpLargeBytesReply(benchmark::State& state) {
     Fixture fixture;
     const std::string args = R"({"bytes":16777216})";
     for (auto _ : state) {
-        fixture.hostBridge->handleSchemeRequest(
+        fixture.hostBridge->handleRequest(
             fixture.request("/plugin%3Aprobe%7Cmake", {args.begin(), args.end()}),
-            [](host::SchemeResponse response) { benchmark::DoNotOptimize(response.body.data()); });
+            Fixture::keepBody());
     }
     state.SetBytesProcessed(state.iterations() * 16777216);
 }

@@ -28,11 +28,11 @@ std::string toJsonText(const AnswerJson& value) {
 }
 
 CallResult CallResult::json(const AnswerJson& value) {
-    return {true, toJsonText(value)};
+    return {toJsonText(value)};
 }
 
-CallResult CallResult::error(std::string_view message) {
-    return {false, toJsonText(nlohmann::json(std::string(message)))};
+std::string errorJsonText(const Error& error) {
+    return toJsonText(nlohmann::json(error.message));
 }
 
 }  // namespace quill::bridge

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,12 +11,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.h"
+#include "host/page_request.h"
+
 namespace quill::bridge {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = host::Bytes;
 
 // Header lists keep the order and spelling they arrived with; lookups ignore case.
-using HeaderList = std::vector<std::pair<std::string, std::string>>;
+using HeaderList = host::HeaderList;
 std::optional<std::string_view> findHeader(const HeaderList& headers, std::string_view name);
 
 // What the host writes for the page: objects keep their fields in the order they
@@ -29,7 +31,9 @@ using CallBody = std::variant<nlohmann::json, Bytes>;
 
 enum class Transport { Http, Posted };
 
-struct CallRequest {
+// One call, built by a transport from a PageRequest and moved through dispatch
+// into the command, which owns it from then on.
+struct Call {
     std::string windowLabel;
     std::string webviewLabel;
     std::string command;
@@ -46,26 +50,27 @@ struct CallRequest {
     std::optional<std::string> refusal;
 };
 
-// Success carries JSON text or raw bytes; an error carries JSON text (a string).
+// A command's answer: JSON text or raw bytes.
 struct CallResult {
-    bool success = true;
     std::variant<std::string, Bytes> body;
 
     static CallResult json(const AnswerJson& value);
-    static CallResult jsonText(std::string text) { return {true, std::move(text)}; }
-    static CallResult bytes(Bytes data) { return {true, std::move(data)}; }
-    static CallResult error(std::string_view message);
+    static CallResult jsonText(std::string text) { return {std::move(text)}; }
+    static CallResult bytes(Bytes data) { return {std::move(data)}; }
 
     bool isBytes() const { return std::holds_alternative<Bytes>(body); }
     const std::string& text() const { return std::get<std::string>(body); }
     const Bytes& data() const { return std::get<Bytes>(body); }
 };
 
-// Delivers the one reply of a call on its transport. Called at most once.
-using ReplySink = std::function<void(CallResult)>;
+// The one shape of a call's outcome: the answer, or an error whose message the
+// page receives (as a JSON string).
+using CommandResult = Result<CallResult>;
 
 // JSON text for any value; invalid UTF-8 in strings becomes U+FFFD.
 std::string toJsonText(const nlohmann::json& value);
 std::string toJsonText(const AnswerJson& value);
+// The JSON text of an error: its message as a JSON string.
+std::string errorJsonText(const Error& error);
 
 }  // namespace quill::bridge

@@ -14,19 +14,6 @@ namespace {
 
 using nlohmann::json;
 
-host::SchemeResponse toSchemeResponse(HttpResponse response) {
-    return host::SchemeResponse{response.status, std::move(response.headers),
-                                std::move(response.body)};
-}
-
-// Calls the sink once, whichever thread finishes the command and however often.
-ReplySink once(ReplySink sink) {
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    return [sink = std::move(sink), done](CallResult result) {
-        if (!done->exchange(true)) sink(std::move(result));
-    };
-}
-
 bool startsObjectOrArray(const std::string& text) {
     return !text.empty() && (text.front() == '{' || text.front() == '[');
 }
@@ -86,84 +73,95 @@ std::optional<std::string> HostBridge::windowOf(const std::string& webviewLabel)
     return found->second;
 }
 
-void HostBridge::handleSchemeRequest(host::SchemeRequest request, host::SchemeResponder respond) {
+void HostBridge::handleRequest(host::PageRequest request, host::Responder respond) {
+    if (request.kind == host::PageRequest::Kind::Posted) {
+        handlePostedMessage(std::move(request));
+        return;
+    }
+    handleSchemeRequest(std::move(request), std::move(respond));
+}
+
+void HostBridge::handleSchemeRequest(host::PageRequest request, host::Responder respond) {
     if (request.scheme == names::kAppScheme) {
         // The application's own files; the table is empty in this program.
         std::string path = config::percentDecode(request.path);
         if (!path.empty() && path.front() == '/') path.erase(0, 1);
         const auto file = configuration_.pageFiles.find(path);
         if (file == configuration_.pageFiles.end()) {
-            respond(toSchemeResponse(plainTextResponse(404, "not found")));
+            std::move(respond).send(plainTextResponse(404, "not found"));
             return;
         }
-        respond(host::SchemeResponse{200, {}, file->second});
+        std::move(respond).send(host::PageResponse{200, {}, file->second});
         return;
     }
 
-    HttpRequest http{std::move(request.method), std::move(request.path), std::move(request.headers),
-                     std::move(request.body)};
-    if (http.method != "POST") {
-        // OPTIONS and refused methods are answered before anything else is read.
-        auto answer = readHttpCall(std::move(http), {}, {});
-        respond(toSchemeResponse(std::move(std::get<HttpResponse>(answer))));
+    std::optional<std::string> window;
+    // OPTIONS and refused methods are answered before anything else is read.
+    if (request.method == "POST") {
+        window = windowOf(request.webviewLabel);
+        if (!window) {
+            std::move(respond).send(plainTextResponse(500, "failed to acquire webview reference"));
+            return;
+        }
+    }
+    auto call = readHttpCall(std::move(request), window.value_or(std::string()));
+    if (!call) {
+        std::move(respond).send(std::move(call).error());
         return;
     }
-    const auto window = windowOf(request.webviewLabel);
-    if (!window) {
-        respond(toSchemeResponse(plainTextResponse(500, "failed to acquire webview reference")));
-        return;
-    }
-    auto read = readHttpCall(std::move(http), *window, request.webviewLabel);
-    if (auto* refusal = std::get_if<HttpResponse>(&read)) {
-        respond(toSchemeResponse(std::move(*refusal)));
-        return;
-    }
-    dispatch(std::move(std::get<CallRequest>(read)),
-             [respond = std::move(respond)](CallResult result) {
-                 respond(toSchemeResponse(httpReply(std::move(result))));
-             });
+    // The reply answers the scheme request; the responder carries the response to
+    // the main thread itself.
+    dispatch(std::move(*call),
+             Reply([respond = std::move(respond)](std::optional<CommandResult> result) mutable {
+                 if (result) {
+                     std::move(respond).send(httpReply(std::move(*result)));
+                 } else {
+                     std::move(respond).drop();
+                 }
+             }));
 }
 
-void HostBridge::handlePostedMessage(const std::string& webviewLabel, std::string text,
-                                     std::string documentUrl) {
-    const auto window = windowOf(webviewLabel);
+void HostBridge::handlePostedMessage(host::PageRequest message) {
+    const auto window = windowOf(message.webviewLabel);
     if (!window) return;
-    auto call = readPostedCall(text);
+    auto call = readPostedCall(
+        std::string_view(reinterpret_cast<const char*>(message.body.data()), message.body.size()));
     if (!call) {
-        (void)evaluate(webviewLabel, postedParseErrorScript(call.error().message));
+        (void)evaluate(message.webviewLabel, postedParseErrorScript(call.error().message));
         return;
     }
     call->windowLabel = *window;
-    call->webviewLabel = webviewLabel;
-    call->origin = std::move(documentUrl);
+    call->webviewLabel = std::move(message.webviewLabel);
+    call->origin = std::move(message.documentUrl);
     const bool channelAllowed =
         !call->customProtocolIpcBlocked && call->command != names::kFetchCommand;
-    const std::uint32_t callback = call->callback;
-    const std::uint32_t error = call->error;
     // Replies are scripts, which only the main thread (the one delivering this
-    // message) may run; a command that finishes elsewhere hands its reply over.
-    const std::thread::id mainThread = std::this_thread::get_id();
-    dispatch(std::move(*call), [this, webviewLabel, callback, error, channelAllowed,
-                                mainThread](CallResult result) {
+    // message) may run; a command that finishes elsewhere has its reply carried
+    // there.
+    Reply reply([this, webviewLabel = call->webviewLabel, callback = call->callback,
+                 error = call->error, channelAllowed,
+                 mainThread = std::this_thread::get_id()](std::optional<CommandResult> result) {
+        if (!result) return;
         if (std::this_thread::get_id() == mainThread) {
-            deliverPostedReply(webviewLabel, callback, error, channelAllowed, std::move(result));
+            deliverPostedReply(webviewLabel, callback, error, channelAllowed, std::move(*result));
             return;
         }
         webviews_.postToMain([this, webviewLabel, callback, error, channelAllowed,
-                              result = std::move(result)]() mutable {
+                              result = std::move(*result)]() mutable {
             deliverPostedReply(webviewLabel, callback, error, channelAllowed, std::move(result));
         });
     });
+    dispatch(std::move(*call), std::move(reply));
 }
 
 void HostBridge::deliverPostedReply(const std::string& webviewLabel, std::uint32_t callback,
-                                    std::uint32_t error, bool channelAllowed, CallResult result) {
-    if (result.success && channelAllowed &&
-        (result.isBytes() || startsObjectOrArray(result.text()))) {
+                                    std::uint32_t error, bool channelAllowed,
+                                    CommandResult result) {
+    if (result && channelAllowed && (result->isBytes() || startsObjectOrArray(result->text()))) {
         Channel channel(Channel::Kind::Reply, callback, webviewLabel);
-        ChannelBody body = result.isBytes()
-                               ? ChannelBody(std::move(std::get<Bytes>(result.body)))
-                               : ChannelBody(std::move(std::get<std::string>(result.body)));
+        ChannelBody body = result->isBytes()
+                               ? ChannelBody(std::move(std::get<Bytes>(result->body)))
+                               : ChannelBody(std::move(std::get<std::string>(result->body)));
         (void)sendOnChannel(channel, std::move(body));
         return;
     }
@@ -174,14 +172,14 @@ bool HostBridge::isLocalOrigin(std::string_view originText) const {
     return localOrigins_.contains(originText);
 }
 
-void HostBridge::dispatch(CallRequest call, ReplySink reply) {
+void HostBridge::dispatch(Call call, Reply reply) {
     if (!key_.matches(call.invokeKey)) {
         dropped_.dropped();
+        std::move(reply).drop();
         return;
     }
-    reply = once(std::move(reply));
     if (call.refusal) {
-        reply(CallResult::error(*call.refusal));
+        std::move(reply).send(fail(*call.refusal));
         return;
     }
     const bool local = isLocalOrigin(call.origin);
@@ -196,34 +194,32 @@ void HostBridge::dispatch(CallRequest call, ReplySink reply) {
         const bool exempt = call.command == names::kFetchCommand ||
                             (!isPlugin && local && !access.guardAppCommands);
         if (!exempt) {
-            reply(CallResult::error("Command " + call.command + " not allowed by ACL"));
+            std::move(reply).send(fail("Command " + call.command + " not allowed by ACL"));
             return;
         }
     }
     if (!isPlugin) {
         // This program defines no application commands.
-        reply(CallResult::error("Command " + call.command + " not found"));
+        std::move(reply).send(fail("Command " + call.command + " not found"));
         return;
     }
     const std::string_view rest = std::string_view(call.command).substr(kPluginPrefix.size());
     const std::size_t bar = rest.find('|');
     const std::string pluginName(rest.substr(0, bar));
-    const std::string commandName(bar == std::string_view::npos ? std::string_view()
-                                                                : rest.substr(bar + 1));
+    std::string commandName(bar == std::string_view::npos ? std::string_view()
+                                                          : rest.substr(bar + 1));
     const Plugin* plugin = plugins_.find(pluginName);
     if (!plugin) {
-        reply(CallResult::error("plugin " + pluginName + " not found"));
+        std::move(reply).send(fail("plugin " + pluginName + " not found"));
         return;
     }
     const AsyncCommandHandler* handler = plugin->find(commandName);
     if (!handler) {
-        reply(CallResult::error("Command " + commandName + " not found"));
+        std::move(reply).send(fail("Command " + commandName + " not found"));
         return;
     }
-    CommandContext context(*this, call, commandName);
-    (*handler)(context, [reply](CommandResult result) {
-        reply(result ? std::move(*result) : CallResult::error(result.error().message));
-    });
+    // The command owns its call from here on.
+    (*handler)(CommandContext(*this, std::move(call), std::move(commandName)), std::move(reply));
 }
 
 Result<void> HostBridge::evaluate(const std::string& webviewLabel, const std::string& script) {

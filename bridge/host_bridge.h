@@ -14,12 +14,14 @@
 
 #include "bridge/call.h"
 #include "bridge/channels.h"
+#include "bridge/command_services.h"
 #include "bridge/dropped_call_log.h"
 #include "bridge/events.h"
 #include "bridge/invocation_key.h"
 #include "bridge/local_origins.h"
 #include "bridge/page_scripts.h"
 #include "bridge/plugin.h"
+#include "bridge/reply.h"
 #include "bridge/resource_table.h"
 #include "config/app_configuration.h"
 #include "config/url.h"
@@ -37,7 +39,7 @@ struct HostBridgeOptions {
     std::function<void(PluginRegistry&)> registerPlugins;
 };
 
-class HostBridge final : public host::WebviewBridge {
+class HostBridge final : public host::WebviewBridge, public CommandServices {
   public:
     // The configuration must outlive the bridge. Registers the built-in plug-ins
     // and fills the page-start scripts with the key.
@@ -50,32 +52,34 @@ class HostBridge final : public host::WebviewBridge {
     std::vector<host::PageScript> pageStartScripts(const std::string& windowLabel,
                                                    const std::string& webviewLabel) override;
     std::vector<std::string> hostSchemes() const override;
-    void handleSchemeRequest(host::SchemeRequest request, host::SchemeResponder respond) override;
-    void handlePostedMessage(const std::string& webviewLabel, std::string text,
-                             std::string documentUrl) override;
+    void handleRequest(host::PageRequest request, host::Responder respond) override;
     void windowCreated(const std::string& windowLabel) override;
     void webviewCreated(const std::string& windowLabel, const std::string& webviewLabel) override;
     void documentStarted(const std::string& webviewLabel) override;
     void webviewDestroyed(const std::string& webviewLabel) override;
     void windowEvent(const std::string& windowLabel, const host::WindowEvent& event) override;
 
-    // Checks the key, the origin and the allow-list, then runs the command; `reply`
-    // gets the one result (never called for a call with a wrong key).
-    void dispatch(CallRequest call, ReplySink reply);
-    bool isLocalOrigin(std::string_view origin) const;
+    // Checks the key, the origin and the allow-list, then moves the call into its
+    // command with the reply. A call with a wrong key is dropped unanswered.
+    void dispatch(Call call, Reply reply);
 
-    // Events. Payloads are JSON texts; nullopt means no payload.
+    // CommandServices
+    host::Desktop* desktop() override { return desktop_; }
+    const config::ConfigurationBundle& configuration() const override { return configuration_; }
+    ResourceTable& resources() override { return resources_; }
     Result<std::uint32_t> listen(const std::string& webviewLabel, const std::string& event,
-                                 const EventAddress& target, std::uint32_t handlerId);
-    void unlisten(const std::string& webviewLabel, const std::string& event, std::uint32_t eventId);
-    Result<void> emit(const std::string& event, const std::optional<std::string>& payload);
+                                 const EventAddress& target, std::uint32_t handlerId) override;
+    void unlisten(const std::string& webviewLabel, const std::string& event,
+                  std::uint32_t eventId) override;
+    Result<void> emit(const std::string& event, const std::optional<std::string>& payload) override;
     Result<void> emitTo(const EventAddress& target, const std::string& event,
-                        const std::optional<std::string>& payload);
+                        const std::optional<std::string>& payload) override;
+    Result<void> sendOnChannel(Channel& channel, ChannelBody body) override;
+    ChannelDataCache& channelData() override { return cache_; }
+    bool isLocalOrigin(std::string_view origin) const override;
+
     Result<void> emitWindowEvent(const std::string& windowLabel, const std::string& event,
                                  const std::optional<std::string>& payload);
-
-    // Channels.
-    Result<void> sendOnChannel(Channel& channel, ChannelBody body);
     Result<void> closeChannel(Channel& channel);
 
     Result<void> evaluate(const std::string& webviewLabel, const std::string& script);
@@ -83,18 +87,16 @@ class HostBridge final : public host::WebviewBridge {
     PluginRegistry& plugins() { return plugins_; }
     ListenerRegistry& listeners() { return listeners_; }
     ChannelDataCache& channelCache() { return cache_; }
-    const config::ConfigurationBundle& configuration() const { return configuration_; }
 
-    // Objects the pages created; each page's go when its document does.
-    ResourceTable& resources() { return resources_; }
     // The host's window system for the commands; null where the host has none.
     void setDesktop(host::Desktop* desktop) { desktop_ = desktop; }
-    host::Desktop* desktop() const { return desktop_; }
 
   private:
     std::optional<std::string> windowOf(const std::string& webviewLabel) const;
+    void handleSchemeRequest(host::PageRequest request, host::Responder respond);
+    void handlePostedMessage(host::PageRequest message);
     void deliverPostedReply(const std::string& webviewLabel, std::uint32_t callback,
-                            std::uint32_t error, bool channelAllowed, CallResult result);
+                            std::uint32_t error, bool channelAllowed, CommandResult result);
     template <typename Filter>
     Result<void> deliver(const std::string& event, const std::optional<std::string>& payload,
                          Filter&& accepts);

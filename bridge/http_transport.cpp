@@ -45,14 +45,14 @@ Bytes toBytes(std::string_view text) {
     return Bytes(text.begin(), text.end());
 }
 
-HttpResponse refused(std::string_view text) {
-    return plainTextResponse(500, text);
+std::unexpected<PageResponse> refused(std::string_view text) {
+    return std::unexpected(plainTextResponse(500, text));
 }
 
 // The three checks every id header gets; `role` is "callback" or "error".
-std::variant<std::uint32_t, HttpResponse> readIdHeader(const HeaderList& headers,
-                                                       std::string_view name,
-                                                       std::string_view role) {
+std::expected<std::uint32_t, PageResponse> readIdHeader(const HeaderList& headers,
+                                                        std::string_view name,
+                                                        std::string_view role) {
     const auto value = findHeader(headers, name);
     if (!value) return refused("missing "s + std::string(name) + " header");
     const std::string prefix = std::string(names::kPrefix) + " " + std::string(role);
@@ -109,8 +109,8 @@ std::optional<std::string> parseMediaType(std::string_view value) {
     return lowerAscii(essence);
 }
 
-HttpResponse plainTextResponse(int status, std::string_view text) {
-    HttpResponse response;
+PageResponse plainTextResponse(int status, std::string_view text) {
+    PageResponse response;
     response.status = status;
     response.headers.emplace_back("Content-Type", "text/plain");
     addCorsHeaders(response.headers);
@@ -118,22 +118,20 @@ HttpResponse plainTextResponse(int status, std::string_view text) {
     return response;
 }
 
-std::variant<CallRequest, HttpResponse> readHttpCall(HttpRequest request,
-                                                     const std::string& windowLabel,
-                                                     const std::string& webviewLabel) {
+std::expected<Call, PageResponse> readHttpCall(PageRequest request, std::string windowLabel) {
     if (request.method == "OPTIONS") {
-        HttpResponse response;
+        PageResponse response;
         response.headers.emplace_back("Access-Control-Allow-Headers", "*");
         addCorsHeaders(response.headers);
-        return response;
+        return std::unexpected(std::move(response));
     }
     if (request.method != "POST") {
-        return plainTextResponse(405, "only POST and OPTIONS are allowed");
+        return std::unexpected(plainTextResponse(405, "only POST and OPTIONS are allowed"));
     }
 
-    CallRequest call;
-    call.windowLabel = windowLabel;
-    call.webviewLabel = webviewLabel;
+    Call call;
+    call.windowLabel = std::move(windowLabel);
+    call.webviewLabel = std::move(request.webviewLabel);
     call.transport = Transport::Http;
     const std::string_view path = request.path;
     call.command = utf8Lossy(config::percentDecode(path.empty() ? path : path.substr(1)));
@@ -159,11 +157,11 @@ std::variant<CallRequest, HttpResponse> readHttpCall(HttpRequest request,
     call.origin = std::string(*origin);
 
     auto callback = readIdHeader(request.headers, names::kCallbackHeader, "callback");
-    if (auto* response = std::get_if<HttpResponse>(&callback)) return std::move(*response);
-    call.callback = std::get<std::uint32_t>(callback);
+    if (!callback) return std::unexpected(std::move(callback).error());
+    call.callback = *callback;
     auto error = readIdHeader(request.headers, names::kErrorHeader, "error");
-    if (auto* response = std::get_if<HttpResponse>(&error)) return std::move(*response);
-    call.error = std::get<std::uint32_t>(error);
+    if (!error) return std::unexpected(std::move(error).error());
+    call.error = *error;
 
     if (request.body.size() > kMaxCallBytes) return refused(kRequestTooLargeMessage);
     if (mediaType == "application/octet-stream") {
@@ -184,16 +182,18 @@ std::variant<CallRequest, HttpResponse> readHttpCall(HttpRequest request,
     return call;
 }
 
-HttpResponse httpReply(CallResult result) {
-    HttpResponse response;
-    response.headers.emplace_back(std::string(names::kResponseHeader),
-                                  result.success ? "ok" : "error");
-    if (result.success && result.isBytes()) {
+PageResponse httpReply(CommandResult result) {
+    PageResponse response;
+    response.headers.emplace_back(std::string(names::kResponseHeader), result ? "ok" : "error");
+    if (!result) {
+        response.headers.emplace_back("Content-Type", "application/json");
+        response.body = toBytes(errorJsonText(result.error()));
+    } else if (result->isBytes()) {
         response.headers.emplace_back("Content-Type", "application/octet-stream");
-        response.body = std::move(std::get<Bytes>(result.body));
+        response.body = std::move(std::get<Bytes>(result->body));
     } else {
         response.headers.emplace_back("Content-Type", "application/json");
-        response.body = toBytes(result.text());
+        response.body = toBytes(result->text());
     }
     addCorsHeaders(response.headers);
     return response;

@@ -3,27 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "bridge/call.h"
 
 namespace quill::bridge {
 
-struct HttpRequest {
-    std::string method;
-    std::string path;  // the URL's path, still percent-encoded, with its leading "/"
-    HeaderList headers;
-    Bytes body;
-};
-
-struct HttpResponse {
-    int status = 200;
-    HeaderList headers;
-    Bytes body;
-};
+using host::PageRequest;
+using host::PageResponse;
 
 // A decimal unsigned 32-bit number: digits after an optional "+", at least one.
 std::optional<std::uint32_t> parseIdNumber(std::string_view text);
@@ -37,17 +27,15 @@ bool isHeaderString(std::string_view value);
 std::optional<std::string> parseMediaType(std::string_view value);
 
 // Any response of the handler: the two CORS headers are always present.
-HttpResponse plainTextResponse(int status, std::string_view text);
+PageResponse plainTextResponse(int status, std::string_view text);
 
-// Checks a request in the fixed order and builds the call. OPTIONS and refused
-// requests give the response to send at once. The labels name the web view the
-// request came from; the caller has already found it. The call takes the request's
-// headers and body over without copying them.
-std::variant<CallRequest, HttpResponse> readHttpCall(HttpRequest request,
-                                                     const std::string& windowLabel,
-                                                     const std::string& webviewLabel);
+// Checks a scheme request in the fixed order and builds the call. OPTIONS and
+// refused requests fail with the response to send at once. The window label names
+// the window of the request's web view; the caller has already found it. The call
+// takes the request's labels, headers and body over without copying them.
+std::expected<Call, PageResponse> readHttpCall(PageRequest request, std::string windowLabel);
 
-// The response that answers a call with its result; raw bytes move into the body.
-HttpResponse httpReply(CallResult result);
+// The response that answers a call with its outcome; raw bytes move into the body.
+PageResponse httpReply(CommandResult result);
 
 }  // namespace quill::bridge

@@ -3,10 +3,10 @@
 namespace quill::bridge {
 
 Plugin& Plugin::command(std::string name, CommandHandler handler) {
-    return asyncCommand(std::move(name), [handler = std::move(handler)](CommandContext& context,
-                                                                        CommandFinisher finish) {
-        finish(handler(context));
-    });
+    return asyncCommand(std::move(name),
+                        [handler = std::move(handler)](CommandContext context, Reply reply) {
+                            std::move(reply).send(handler(context));
+                        });
 }
 
 Plugin& Plugin::asyncCommand(std::string name, AsyncCommandHandler handler) {

@@ -12,33 +12,42 @@
 #include "base/result.h"
 #include "bridge/arguments.h"
 #include "bridge/call.h"
+#include "bridge/command_services.h"
+#include "bridge/reply.h"
 
 namespace quill::bridge {
 
-class HostBridge;
-
-// What a command sees of its call.
+// What a command sees of its call: the call itself, which it owns, its arguments
+// and the host's services. Movable, so that a command that finishes later keeps
+// it (with its Reply) for as long as it needs; the services outlive every call.
 class CommandContext {
   public:
-    CommandContext(HostBridge& bridge, const CallRequest& call, std::string commandName)
-        : bridge_(bridge), call_(call), args_(std::move(commandName), call.body) {}
+    CommandContext(CommandServices& services, Call call, std::string commandName)
+        : services_(&services), call_(std::move(call)), args_(std::move(commandName), call_.body) {}
+    // The arguments read the moved call's body.
+    CommandContext(CommandContext&& other) noexcept
+        : services_(other.services_),
+          call_(std::move(other.call_)),
+          args_(other.args_.command(), call_.body) {}
+    CommandContext& operator=(CommandContext&&) = delete;
+    CommandContext(const CommandContext&) = delete;
+    CommandContext& operator=(const CommandContext&) = delete;
 
-    const CallRequest& call() const { return call_; }
+    const Call& call() const { return call_; }
     const Arguments& args() const { return args_; }
-    HostBridge& bridge() { return bridge_; }
+    CommandServices& services() { return *services_; }
 
   private:
-    HostBridge& bridge_;
-    const CallRequest& call_;
+    CommandServices* services_;
+    Call call_;
     Arguments args_;
 };
 
-// A command's outcome: a success body, or an error whose text the page receives.
-using CommandResult = Result<CallResult>;
+// A command that answers before it returns.
 using CommandHandler = std::function<CommandResult(CommandContext&)>;
-// For commands that finish later: `finish` may be called from any thread, once.
-using CommandFinisher = std::function<void(CommandResult)>;
-using AsyncCommandHandler = std::function<void(CommandContext&, CommandFinisher finish)>;
+// A command that may answer later, from any thread: it owns its context and its
+// reply and sends the reply once, when it is done.
+using AsyncCommandHandler = std::function<void(CommandContext context, Reply reply)>;
 
 class Plugin {
   public:

@@ -48,7 +48,7 @@ Result<std::uint32_t> readU32(const json& value) {
 
 // A message past a bound is not built: only the fields that say where its refusal
 // goes are read. Without them it cannot be answered as a call.
-Result<CallRequest> refusedCall(std::string_view text, std::string_view message) {
+Result<Call> refusedCall(std::string_view text, std::string_view message) {
     auto envelope = readCallEnvelope(text, names::kPostedKeyField);
     if (!envelope || !envelope->callback || !envelope->error || !envelope->key ||
         !envelope->key->is_string()) {
@@ -57,7 +57,7 @@ Result<CallRequest> refusedCall(std::string_view text, std::string_view message)
     auto callbackId = readU32(*envelope->callback);
     auto errorId = readU32(*envelope->error);
     if (!callbackId || !errorId) return fail(std::string(message));
-    CallRequest call;
+    Call call;
     call.transport = Transport::Posted;
     call.callback = *callbackId;
     call.error = *errorId;
@@ -68,7 +68,7 @@ Result<CallRequest> refusedCall(std::string_view text, std::string_view message)
 
 }  // namespace
 
-Result<CallRequest> readPostedCall(std::string_view text) {
+Result<Call> readPostedCall(std::string_view text) {
     if (text.size() > kMaxCallBytes) return refusedCall(text, kMessageTooLargeMessage);
     if (nestsTooDeep(text)) return refusedCall(text, kJsonTooDeepMessage);
     std::string duplicate;
@@ -94,7 +94,7 @@ Result<CallRequest> readPostedCall(std::string_view text) {
         return fail("missing field `" + std::string(name) + "`");
     };
 
-    CallRequest call;
+    Call call;
     call.transport = Transport::Posted;
     const json* cmd = field("cmd");
     if (!cmd) return missing("cmd");
@@ -175,11 +175,11 @@ std::string runCallbackScript(std::uint32_t id, std::string_view valueExpression
     return script;
 }
 
-std::string postedReplyScript(const CallResult& result, std::uint32_t callback,
+std::string postedReplyScript(const CommandResult& result, std::uint32_t callback,
                               std::uint32_t error) {
-    if (!result.success) return runCallbackScript(error, result.text());
-    if (result.isBytes()) return runCallbackScript(callback, byteArrayJson(result.data()));
-    return runCallbackScript(callback, replyValueExpression(result.text()));
+    if (!result) return runCallbackScript(error, errorJsonText(result.error()));
+    if (result->isBytes()) return runCallbackScript(callback, byteArrayJson(result->data()));
+    return runCallbackScript(callback, replyValueExpression(result->text()));
 }
 
 }  // namespace quill::bridge

@@ -14,7 +14,7 @@ namespace quill::bridge {
 // Parses a posted message: a JSON object with cmd, callback, error, payload and the
 // key field (all required), options (optional, may be null). Unknown fields are
 // ignored; a repeated field is an error. Labels and origin are the caller's.
-Result<CallRequest> readPostedCall(std::string_view text);
+Result<Call> readPostedCall(std::string_view text);
 
 // console.error(<message as a JSON string>), for a message that did not parse.
 std::string postedParseErrorScript(std::string_view message);
@@ -36,7 +36,7 @@ std::string byteArrayJson(const Bytes& bytes);
 std::string runCallbackScript(std::uint32_t id, std::string_view valueExpression);
 
 // The script that delivers a result by its callback ids, without channels.
-std::string postedReplyScript(const CallResult& result, std::uint32_t callback,
+std::string postedReplyScript(const CommandResult& result, std::uint32_t callback,
                               std::uint32_t error);
 
 }  // namespace quill::bridge

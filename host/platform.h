@@ -27,7 +27,7 @@ struct NativeWindowSpec {
     std::string url;
     std::vector<PageScript> pageStartScripts;
     const config::WindowIcon* icon = nullptr;
-    // Schemes whose requests go to PlatformEvents::schemeRequest.
+    // Schemes whose requests go to PlatformEvents::pageRequest.
     std::vector<std::string> hostSchemes;
 };
 
@@ -37,13 +37,9 @@ class PlatformEvents {
 
     // Web view traffic and window events for the bridge. Each platform reports what
     // it can; the defaults answer scheme requests with 404 and ignore the rest.
-    virtual void schemeRequest(SchemeRequest request, SchemeResponder respond) {
-        (void)request;
-        respond(SchemeResponse{404, {}, {}});
-    }
-    virtual void postedMessage(const std::string& webviewLabel, std::string text,
-                               std::string documentUrl) {
-        (void)webviewLabel, (void)text, (void)documentUrl;
+    // Every engine builds the same PageRequest (see host/page_request.h).
+    virtual void pageRequest(PageRequest request, Responder respond) {
+        if (request.kind == PageRequest::Kind::Scheme) std::move(respond).send({404, {}, {}});
     }
     virtual void documentStarted(const std::string& webviewLabel) { (void)webviewLabel; }
     virtual void windowEvent(const std::string& windowLabel, const WindowEvent& event) {

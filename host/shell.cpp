@@ -91,17 +91,9 @@ void Shell::postToMain(std::function<void()> task) {
     if (platform_) platform_->post(std::move(task));
 }
 
-void Shell::schemeRequest(SchemeRequest request, SchemeResponder respond) {
-    if (!webviewBridge_)
-        return PlatformEvents::schemeRequest(std::move(request), std::move(respond));
-    webviewBridge_->handleSchemeRequest(std::move(request), std::move(respond));
-}
-
-void Shell::postedMessage(const std::string& webviewLabel, std::string text,
-                          std::string documentUrl) {
-    if (webviewBridge_) {
-        webviewBridge_->handlePostedMessage(webviewLabel, std::move(text), std::move(documentUrl));
-    }
+void Shell::pageRequest(PageRequest request, Responder respond) {
+    if (!webviewBridge_) return PlatformEvents::pageRequest(std::move(request), std::move(respond));
+    webviewBridge_->handleRequest(std::move(request), std::move(respond));
 }
 
 void Shell::documentStarted(const std::string& webviewLabel) {

@@ -64,9 +64,7 @@ class Shell final : public App, public WebviewHost, private PlatformEvents {
 
   private:
     void windowDestroyed(const std::string& label) override;
-    void schemeRequest(SchemeRequest request, SchemeResponder respond) override;
-    void postedMessage(const std::string& webviewLabel, std::string text,
-                       std::string documentUrl) override;
+    void pageRequest(PageRequest request, Responder respond) override;
     void documentStarted(const std::string& webviewLabel) override;
     void windowEvent(const std::string& windowLabel, const WindowEvent& event) override;
     void runSetupOnce();

@@ -1,5 +1,6 @@
-// What passes between the shell and the page bridge: host scheme requests, posted
-// page messages, window and web view events one way; scripts to evaluate the other.
+// What passes between the shell and the page bridge: page requests
+// (host/page_request.h), window and web view events one way; scripts to evaluate
+// the other.
 #pragma once
 
 #include <cstdint>
@@ -9,32 +10,10 @@
 #include <vector>
 
 #include "base/result.h"
+#include "host/page_request.h"
 #include "host/window_request.h"
 
 namespace quill::host {
-
-using HeaderPairs = std::vector<std::pair<std::string, std::string>>;
-
-// A request to a host scheme, as HTTP: method, path (still percent-encoded),
-// headers, body.
-struct SchemeRequest {
-    std::string webviewLabel;
-    std::string scheme;
-    std::string method;
-    std::string path;
-    HeaderPairs headers;
-    std::vector<std::uint8_t> body;
-};
-
-struct SchemeResponse {
-    int status = 200;
-    HeaderPairs headers;
-    std::vector<std::uint8_t> body;
-};
-
-// Finishes a scheme request. Called at most once, from any thread: the platform
-// carries the response to the main thread itself.
-using SchemeResponder = std::function<void(SchemeResponse)>;
 
 struct WindowEvent {
     enum class Kind {
@@ -80,12 +59,11 @@ class WebviewBridge {
     // Bridge scripts for a web view, before the window's own.
     virtual std::vector<PageScript> pageStartScripts(const std::string& windowLabel,
                                                      const std::string& webviewLabel) = 0;
-    // Names of the host schemes the web view must route to handleSchemeRequest.
+    // Names of the host schemes the web view must route to handleRequest.
     virtual std::vector<std::string> hostSchemes() const = 0;
-    virtual void handleSchemeRequest(SchemeRequest request, SchemeResponder respond) = 0;
-    // A string from window.ipc.postMessage, with the URL of the posting document.
-    virtual void handlePostedMessage(const std::string& webviewLabel, std::string text,
-                                     std::string documentUrl) = 0;
+    // A scheme request with its responder, or a posted message (whose responder is
+    // empty: its reply is a script the bridge runs in the page).
+    virtual void handleRequest(PageRequest request, Responder respond) = 0;
 
     virtual void windowCreated(const std::string& windowLabel) = 0;
     virtual void webviewCreated(const std::string& windowLabel,

@@ -24,16 +24,16 @@ void registerAppPlugin(PluginRegistry& registry) {
     registry.plugin("app")
         .command("name",
                  [](CommandContext& context) {
-                     return jsonResult(context.bridge().configuration().package.name);
+                     return jsonResult(context.services().configuration().package.name);
                  })
         .command("version",
                  [](CommandContext& context) {
                      return jsonResult(config::formatSemanticVersion(
-                         context.bridge().configuration().package.version));
+                         context.services().configuration().package.version));
                  })
         .command("identifier",
                  [](CommandContext& context) {
-                     return jsonResult(context.bridge().configuration().app.identifier);
+                     return jsonResult(context.services().configuration().app.identifier);
                  })
         .command("shell_version", [](CommandContext&) { return jsonResult(kShellVersion); })
         .command("bundle_type",
@@ -51,14 +51,14 @@ void registerAppPlugin(PluginRegistry& registry) {
                      QUILL_TRY(handler, context.args().required<std::uint32_t>("handler",
                                                                                parseChannelValue));
                      auto listener = std::make_shared<AppListener>(event, handler);
-                     QUILL_TRY(rid, context.bridge().resources().add(context.call().webviewLabel,
-                                                                     std::move(listener)));
+                     QUILL_TRY(rid, context.services().resources().add(context.call().webviewLabel,
+                                                                       std::move(listener)));
                      return jsonResult(rid);
                  })
         .command("remove_listener", [](CommandContext& context) -> CommandResult {
             QUILL_TRY(event, context.args().required<std::string>("event"));
             QUILL_TRY(id, context.args().required<std::uint32_t>("id"));
-            ResourceTable& table = context.bridge().resources();
+            ResourceTable& table = context.services().resources();
             QUILL_TRY(listener, table.get<AppListener>(id));
             if (listener->event != event) return ResourceTable::invalid(id);
             QUILL_TRY(table.close(id));

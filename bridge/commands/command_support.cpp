@@ -9,12 +9,12 @@ Result<host::SharedRgbaImage> readImage(CommandContext& context, const nlohmann:
     if (!isResourceNumber(value)) {
         return fail("invalid type: " + jsonTypeName(value) + ", expected an image resource id");
     }
-    QUILL_TRY(image, context.bridge().resources().get<Image>(value.get<std::uint32_t>()));
+    QUILL_TRY(image, context.services().resources().get<Image>(value.get<std::uint32_t>()));
     return image->pixels();
 }
 
 Result<host::Desktop*> desktopOf(CommandContext& context) {
-    host::Desktop* desktop = context.bridge().desktop();
+    host::Desktop* desktop = context.services().desktop();
     if (!desktop) return fail(kNoDesktopMessage);
     return desktop;
 }

@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
-#include "bridge/host_bridge.h"
 #include "bridge/plugin.h"
 #include "host/desktop.h"
 

@@ -1,7 +1,7 @@
 // The event plug-in: listen, unlisten, emit and emit_to, and the page's eventHelper.
 #include "bridge/commands/builtin_plugins.h"
 #include "bridge/events.h"
-#include "bridge/host_bridge.h"
+#include "bridge/plugin.h"
 #include "bridge/script_texts.h"
 
 namespace quill::bridge {
@@ -38,8 +38,8 @@ void registerEventPlugin(PluginRegistry& registry) {
                      QUILL_TRY(event, eventName(args));
                      QUILL_TRY(address, target(args));
                      QUILL_TRY(handler, args.required<std::uint32_t>("handler"));
-                     QUILL_TRY(id, context.bridge().listen(context.call().webviewLabel, event,
-                                                           address, handler));
+                     QUILL_TRY(id, context.services().listen(context.call().webviewLabel, event,
+                                                             address, handler));
                      return CallResult::json(id);
                  })
         .command("unlisten",
@@ -47,7 +47,7 @@ void registerEventPlugin(PluginRegistry& registry) {
                      const Arguments& args = context.args();
                      QUILL_TRY(event, eventName(args));
                      QUILL_TRY(id, args.required<std::uint32_t>("eventId"));
-                     context.bridge().unlisten(context.call().webviewLabel, event, id);
+                     context.services().unlisten(context.call().webviewLabel, event, id);
                      return CallResult::json(nullptr);
                  })
         .command("emit",
@@ -55,7 +55,7 @@ void registerEventPlugin(PluginRegistry& registry) {
                      const Arguments& args = context.args();
                      QUILL_TRY(event, eventName(args));
                      QUILL_TRY(body, payload(args));
-                     return nullResult(context.bridge().emit(event, body));
+                     return nullResult(context.services().emit(event, body));
                  })
         .command("emit_to",
                  [](CommandContext& context) -> CommandResult {
@@ -63,7 +63,7 @@ void registerEventPlugin(PluginRegistry& registry) {
                      QUILL_TRY(address, target(args));
                      QUILL_TRY(event, eventName(args));
                      QUILL_TRY(body, payload(args));
-                     return nullResult(context.bridge().emitTo(address, event, body));
+                     return nullResult(context.services().emitTo(address, event, body));
                  })
         .pageStartScript(std::string(script_text::event_plugin));
 }

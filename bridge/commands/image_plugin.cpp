@@ -36,7 +36,7 @@ void registerImagePlugin(PluginRegistry& registry) {
                      QUILL_TRY(width, args.required<std::uint32_t>("width"));
                      QUILL_TRY(height, args.required<std::uint32_t>("height"));
                      QUILL_TRY(image, Image::fromRgba(std::move(rgba), width, height));
-                     ResourceTable& table = context.bridge().resources();
+                     ResourceTable& table = context.services().resources();
                      QUILL_TRY(charge, table.charge(context.call().webviewLabel, image.byteSize()));
                      image.keepCharge(std::move(charge));
                      QUILL_TRY(rid, table.add(context.call().webviewLabel,
@@ -46,13 +46,13 @@ void registerImagePlugin(PluginRegistry& registry) {
         .command("rgba",
                  [](CommandContext& context) -> CommandResult {
                      QUILL_TRY(rid, context.args().required<std::uint32_t>("rid"));
-                     QUILL_TRY(image, context.bridge().resources().get<Image>(rid));
+                     QUILL_TRY(image, context.services().resources().get<Image>(rid));
                      return CallResult::bytes(image->pixels()->rgba);
                  })
         .command("size",
                  [](CommandContext& context) -> CommandResult {
                      QUILL_TRY(rid, context.args().required<std::uint32_t>("rid"));
-                     QUILL_TRY(image, context.bridge().resources().get<Image>(rid));
+                     QUILL_TRY(image, context.services().resources().get<Image>(rid));
                      const auto pixels = image->pixels();
                      return jsonResult(sizeJson({pixels->width, pixels->height}));
                  })

@@ -18,25 +18,25 @@ AnswerJson describe(const MenuObject& object) {
 
 // Tells the page which item was chosen; a check item flips first, as its native
 // entry already did.
-host::MenuActivated activation(HostBridge& bridge, std::weak_ptr<MenuObject> root) {
-    return [&bridge, root](std::uint32_t rid) {
+host::MenuActivated activation(CommandServices& services, std::weak_ptr<MenuObject> root) {
+    return [&services, root](std::uint32_t rid) {
         const MenuPtr menu = root.lock();
         if (!menu) return;
         const MenuPtr item = menu->findRid(rid);
         if (!item) return;
         if (item->kind == MenuKind::Check) item->checked = !item->checked;
         if (item->handler)
-            (void)bridge.sendOnChannel(*item->handler, toJsonText(AnswerJson(item->id)));
+            (void)services.sendOnChannel(*item->handler, toJsonText(AnswerJson(item->id)));
     };
 }
 
 // Menu bars show the menu as it is now: after every change they are drawn again.
-void refreshWindowMenus(HostBridge& bridge) {
-    host::Desktop* desktop = bridge.desktop();
+void refreshWindowMenus(CommandServices& services) {
+    host::Desktop* desktop = services.desktop();
     if (!desktop) return;
-    for (const auto& [rid, menu] : bridge.resources().all<MenuObject>()) {
+    for (const auto& [rid, menu] : services.resources().all<MenuObject>()) {
         for (const auto& window : menu->windowMenuOf) {
-            (void)desktop->setWindowMenu(window, menu->snapshot(), activation(bridge, menu));
+            (void)desktop->setWindowMenu(window, menu->snapshot(), activation(services, menu));
         }
     }
 }
@@ -54,7 +54,7 @@ Result<std::vector<MenuPtr>> readItems(CommandContext& context, const json& list
             entry[1].is_string()) {
             const auto rid = entry[0].get<std::uint64_t>();
             QUILL_TRY(kind, parseMenuKind(entry[1].get<std::string>()));
-            QUILL_TRY(object, context.bridge().resources().get<MenuObject>(
+            QUILL_TRY(object, context.services().resources().get<MenuObject>(
                                   static_cast<std::uint32_t>(rid)));
             if (object->kind != kind)
                 return ResourceTable::invalid(static_cast<std::uint32_t>(rid));
@@ -93,7 +93,7 @@ Result<MenuPtr> createObject(CommandContext& context, MenuKind kind, const json&
     }
     const json& o = options.is_object() ? options : json::object();
     auto object = std::make_shared<MenuObject>(kind);
-    object->desktop = context.bridge().desktop();
+    object->desktop = context.services().desktop();
     QUILL_TRY(id, option<std::string>(o, "id"));
     QUILL_TRY(text, option<std::string>(o, "text"));
     QUILL_TRY(enabled, option<bool>(o, "enabled"));
@@ -128,7 +128,7 @@ Result<MenuPtr> createObject(CommandContext& context, MenuKind kind, const json&
         QUILL_TRY(children, readItems(context, *items));
         QUILL_TRY(object->insert(std::move(children), 0));
     }
-    ResourceTable& table = context.bridge().resources();
+    ResourceTable& table = context.services().resources();
     // The texts the page chose; an id made from the rid is short.
     QUILL_TRY(charge, table.charge(context.call().webviewLabel,
                                    object->text.size() + (id ? id->size() : 0)));
@@ -142,7 +142,7 @@ Result<MenuPtr> createObject(CommandContext& context, MenuKind kind, const json&
 // The object under "rid" whose kind is "kind" (when the command takes one).
 Result<MenuPtr> target(CommandContext& context, bool withKind = true) {
     QUILL_TRY(rid, context.args().required<std::uint32_t>("rid"));
-    QUILL_TRY(object, context.bridge().resources().get<MenuObject>(rid));
+    QUILL_TRY(object, context.services().resources().get<MenuObject>(rid));
     if (withKind) {
         QUILL_TRY(
             kind,
@@ -163,7 +163,7 @@ Result<MenuPtr> menuTarget(CommandContext& context) {
 }
 
 CommandResult changed(CommandContext& context, AnswerJson result = nullptr) {
-    refreshWindowMenus(context.bridge());
+    refreshWindowMenus(context.services());
     return jsonResult(result);
 }
 
@@ -286,23 +286,24 @@ void registerMenuPlugin(PluginRegistry& registry) {
                      QUILL_TRY(at, readPosition(context));
                      QUILL_TRY(desktop, desktopOf(context));
                      QUILL_TRY(desktop->popupMenu(window, menu->snapshot(), at,
-                                                  activation(context.bridge(), menu)));
+                                                  activation(context.services(), menu)));
                      return jsonResult(nullptr);
                  })
-        .command("set_as_window_menu",
-                 [](CommandContext& context) -> CommandResult {
-                     QUILL_TRY(menu, target(context, false));
-                     if (menu->kind != MenuKind::Menu) return ResourceTable::invalid(menu->rid);
-                     QUILL_TRY(window, windowLabelArgument(context, "window"));
-                     QUILL_TRY(desktop, desktopOf(context));
-                     QUILL_TRY(desktop->setWindowMenu(window, menu->snapshot(),
-                                                      activation(context.bridge(), menu)));
-                     // One bar per window: the menu shown before no longer owns it.
-                     for (const auto& [rid, other] : context.bridge().resources().all<MenuObject>())
-                         other->windowMenuOf.erase(window);
-                     menu->windowMenuOf.insert(window);
-                     return jsonResult(nullptr);
-                 })
+        .command(
+            "set_as_window_menu",
+            [](CommandContext& context) -> CommandResult {
+                QUILL_TRY(menu, target(context, false));
+                if (menu->kind != MenuKind::Menu) return ResourceTable::invalid(menu->rid);
+                QUILL_TRY(window, windowLabelArgument(context, "window"));
+                QUILL_TRY(desktop, desktopOf(context));
+                QUILL_TRY(desktop->setWindowMenu(window, menu->snapshot(),
+                                                 activation(context.services(), menu)));
+                // One bar per window: the menu shown before no longer owns it.
+                for (const auto& [rid, other] : context.services().resources().all<MenuObject>())
+                    other->windowMenuOf.erase(window);
+                menu->windowMenuOf.insert(window);
+                return jsonResult(nullptr);
+            })
         // The application menu and the two commands named after the other system's
         // application object belong to a system whose menu bar is not in the window;
         // here they check their menu and change nothing.

@@ -51,7 +51,7 @@ void registerPathPlugin(PluginRegistry& registry) {
                      QUILL_TRY(code, args.required<std::uint32_t>("directory"));
                      QUILL_TRY(path, args.optional<std::string>("path"));
                      QUILL_TRY(base, resolveBaseDirectory(
-                                         code, context.bridge().configuration().app.identifier,
+                                         code, context.services().configuration().app.identifier,
                                          host::userFolder, style));
                      if (!path || path->empty()) return jsonResult(base);
                      return jsonResult(joinPaths({base, *path}, style));

@@ -7,7 +7,7 @@ namespace quill::bridge {
 void registerResourcesPlugin(PluginRegistry& registry) {
     registry.plugin("resources").command("close", [](CommandContext& context) -> CommandResult {
         QUILL_TRY(rid, context.args().required<std::uint32_t>("rid"));
-        QUILL_TRY(context.bridge().resources().close(rid));
+        QUILL_TRY(context.services().resources().close(rid));
         return jsonResult(nullptr);
     });
 }

@@ -11,7 +11,8 @@ using nlohmann::json;
 
 class TrayIcon final : public Resource {
   public:
-    TrayIcon(host::Desktop& desktop, HostBridge& bridge) : desktop_(desktop), bridge_(bridge) {}
+    TrayIcon(host::Desktop& desktop, CommandServices& services)
+        : desktop_(desktop), services_(services) {}
     ~TrayIcon() override {
         if (shown_) desktop_.removeTray(rid);
     }
@@ -21,15 +22,15 @@ class TrayIcon final : public Resource {
         host::TrayState drawn = state;
         if (menu) drawn.menu = menu->snapshot();
         std::weak_ptr<MenuObject> root = menu;
-        HostBridge& bridge = bridge_;
-        QUILL_TRY(desktop_.showTray(rid, drawn, [&bridge, root](std::uint32_t item) {
+        CommandServices& services = services_;
+        QUILL_TRY(desktop_.showTray(rid, drawn, [&services, root](std::uint32_t item) {
             const auto shown = root.lock();
             if (!shown) return;
             const auto chosen = shown->findRid(item);
             if (!chosen) return;
             if (chosen->kind == MenuKind::Check) chosen->checked = !chosen->checked;
             if (chosen->handler)
-                (void)bridge.sendOnChannel(*chosen->handler, toJsonText(AnswerJson(chosen->id)));
+                (void)services.sendOnChannel(*chosen->handler, toJsonText(AnswerJson(chosen->id)));
         }));
         shown_ = true;
         return {};
@@ -42,7 +43,7 @@ class TrayIcon final : public Resource {
 
   private:
     host::Desktop& desktop_;
-    HostBridge& bridge_;
+    CommandServices& services_;
     bool shown_ = false;
 };
 
@@ -67,18 +68,18 @@ Result<std::shared_ptr<MenuObject>> readMenu(CommandContext& context, const json
     if (!isResourceNumber(rid)) {
         return fail("invalid type: " + jsonTypeName(value) + ", expected a menu as [rid, kind]");
     }
-    QUILL_TRY(menu, context.bridge().resources().get<MenuObject>(rid.get<std::uint32_t>()));
+    QUILL_TRY(menu, context.services().resources().get<MenuObject>(rid.get<std::uint32_t>()));
     if (!menu->hasItems()) return ResourceTable::invalid(menu->rid);
     return menu;
 }
 
 Result<std::shared_ptr<TrayIcon>> target(CommandContext& context) {
     QUILL_TRY(rid, context.args().required<std::uint32_t>("rid"));
-    return context.bridge().resources().get<TrayIcon>(rid);
+    return context.services().resources().get<TrayIcon>(rid);
 }
 
 std::shared_ptr<TrayIcon> byId(CommandContext& context, const std::string& id) {
-    for (const auto& [rid, tray] : context.bridge().resources().all<TrayIcon>()) {
+    for (const auto& [rid, tray] : context.services().resources().all<TrayIcon>()) {
         if (tray->state.id == id) return tray;
     }
     return nullptr;
@@ -116,7 +117,7 @@ void registerTrayPlugin(PluginRegistry& registry) {
                 QUILL_TRY(options, context.args().optional<json>("options"));
                 const json o = options && options->is_object() ? *options : json::object();
                 QUILL_TRY(desktop, desktopOf(context));
-                auto tray = std::make_shared<TrayIcon>(*desktop, context.bridge());
+                auto tray = std::make_shared<TrayIcon>(*desktop, context.services());
                 if (o.contains("id") && !o["id"].is_null()) {
                     if (!o["id"].is_string()) {
                         return std::unexpected(
@@ -152,7 +153,7 @@ void registerTrayPlugin(PluginRegistry& registry) {
                 if (o.contains("showMenuOnLeftClick") && o["showMenuOnLeftClick"].is_boolean()) {
                     tray->state.menuOnLeftClick = o["showMenuOnLeftClick"].get<bool>();
                 }
-                ResourceTable& table = context.bridge().resources();
+                ResourceTable& table = context.services().resources();
                 const auto size = [](const std::optional<std::string>& text) {
                     return text ? text->size() : 0;
                 };
@@ -181,7 +182,7 @@ void registerTrayPlugin(PluginRegistry& registry) {
                      QUILL_TRY(id, context.args().required<std::string>("id"));
                      const auto tray = byId(context, id);
                      if (!tray) return fail("no tray icon with id `" + id + "`");
-                     QUILL_TRY(context.bridge().resources().close(tray->rid));
+                     QUILL_TRY(context.services().resources().close(tray->rid));
                      return jsonResult(nullptr);
                  })
         .command("set_icon", setter(setIcon))

@@ -56,19 +56,22 @@ constexpr const char* kEntryKey = "quill-window-entry";
 std::vector<std::uint8_t> readAll(GInputStream* stream) {
     std::vector<std::uint8_t> body;
     if (!stream) return body;
-    std::uint8_t buffer[16384];
+    // Read straight into the body, without a buffer between.
+    constexpr std::size_t kStep = 16384;
     while (body.size() < kSchemeBodyReadLimit) {
-        const std::size_t want = std::min(sizeof buffer, kSchemeBodyReadLimit - body.size());
-        const gssize got = g_input_stream_read(stream, buffer, want, nullptr, nullptr);
+        const std::size_t at = body.size();
+        const std::size_t want = std::min(kStep, kSchemeBodyReadLimit - at);
+        body.resize(at + want);
+        const gssize got = g_input_stream_read(stream, body.data() + at, want, nullptr, nullptr);
+        body.resize(at + (got > 0 ? static_cast<std::size_t>(got) : 0));
         if (got <= 0) break;
-        body.insert(body.end(), buffer, buffer + got);
     }
     return body;
 }
 
 // Finishes a scheme request on the main thread with a response built there. The
 // engine reads the body straight from the response's buffer, which it then owns.
-void finishSchemeRequest(WebKitURISchemeRequest* request, SchemeResponse response) {
+void finishSchemeRequest(WebKitURISchemeRequest* request, PageResponse response) {
     const gsize size = response.body.size();
     auto* body = new std::vector<std::uint8_t>(std::move(response.body));
     GBytes* bytes = g_bytes_new_with_free_func(
@@ -281,7 +284,8 @@ class GtkPlatform final : public Platform {
         auto* entry =
             view ? static_cast<GtkWindowEntry*>(g_object_get_data(G_OBJECT(view), kEntryKey))
                  : nullptr;
-        SchemeRequest incoming;
+        PageRequest incoming;
+        incoming.kind = PageRequest::Kind::Scheme;
         incoming.webviewLabel = entry ? entry->label : std::string();
         incoming.scheme = webkit_uri_scheme_request_get_scheme(request);
         const char* method = webkit_uri_scheme_request_get_http_method(request);
@@ -300,16 +304,17 @@ class GtkPlatform final : public Platform {
         incoming.body = readAll(body);
         if (body) g_object_unref(body);
 
-        // The responder may run later on any thread; it keeps the request alive and
-        // finishes it on the main thread.
+        // The responder may finish on any thread; it owns a reference to the
+        // request and finishes it on the main thread. Dropped, it releases the
+        // request there unanswered.
         g_object_ref(request);
-        auto holder = std::shared_ptr<WebKitURISchemeRequest>(
-            request, [](WebKitURISchemeRequest* r) { g_object_unref(r); });
-        self->events_.schemeRequest(std::move(incoming), [self, holder](SchemeResponse response) {
-            self->post([holder, response = std::move(response)]() mutable {
-                finishSchemeRequest(holder.get(), std::move(response));
+        std::shared_ptr<WebKitURISchemeRequest> held(request, GObjectUnref());
+        Responder respond([self, held = std::move(held)](std::optional<PageResponse> response) {
+            self->post([held, response = std::move(response)]() mutable {
+                if (response) finishSchemeRequest(held.get(), std::move(*response));
             });
         });
+        self->events_.pageRequest(std::move(incoming), std::move(respond));
     }
 
     static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
@@ -321,7 +326,13 @@ class GtkPlatform final : public Platform {
         // The engine does not say which frame posted; the view's committed document
         // stands for it. Only the client's own top-level documents hold the
         // invocation key, so a call that any other frame posts is dropped.
-        entry->platform->events_.postedMessage(entry->label, text.get(), entry->committedUrl);
+        PageRequest message;
+        message.kind = PageRequest::Kind::Posted;
+        message.webviewLabel = entry->label;
+        const std::string_view view(text.get());
+        message.body.assign(view.begin(), view.end());
+        message.documentUrl = entry->committedUrl;
+        entry->platform->events_.pageRequest(std::move(message), Responder());
     }
 
     static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {

@@ -50,6 +50,27 @@ std::string takeString(LPWSTR text) {
     return result;
 }
 
+std::string reasonPhrase(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 204:
+            return "No Content";
+        case 400:
+            return "Bad Request";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "";
+    }
+}
+
 // A shared object without std::make_shared, whose control block would compare
 // type_info objects: the inline comparison it emits collides with the static C++
 // library's own definition when the executable is linked.
@@ -143,7 +164,7 @@ class SchemeRequests {
 
     // Completes the request with the answer, or drops it when there is none or the
     // engine cannot take it.
-    void finish(std::uint64_t id, const std::optional<EngineResponse>& response) {
+    void finish(std::uint64_t id, const std::optional<PageResponse>& response) {
         const auto found = pending_.find(id);
         if (found == pending_.end()) return;  // already finished, or the web view closed
         Pending request = std::move(found->second);
@@ -152,7 +173,7 @@ class SchemeRequests {
     }
 
     void complete(ICoreWebView2WebResourceRequestedEventArgs* args, ICoreWebView2Deferral* deferral,
-                  const EngineResponse& response) const {
+                  const PageResponse& response) const {
         std::string headerText;
         for (const auto& [name, value] : response.headers) {
             headerText += name + ": " + value + "\r\n";
@@ -162,7 +183,7 @@ class SchemeRequests {
         ComPtr<ICoreWebView2WebResourceResponse> engineResponse;
         if (!environment_ ||
             FAILED(environment_->CreateWebResourceResponse(
-                body.get(), response.status, wide(response.reason).c_str(),
+                body.get(), response.status, wide(reasonPhrase(response.status)).c_str(),
                 wide(headerText).c_str(), engineResponse.put())) ||
             !engineResponse || FAILED(args->put_Response(engineResponse.get()))) {
             // Completed without a response, the request would go on to the network:
@@ -189,46 +210,23 @@ class SchemeRequests {
 
 namespace {
 
-// The one answer to one pending request, shared by every copy of its responder.
-// Callable from any thread: it touches no engine object and reaches the main
-// thread through the container's inbox. Dropped unanswered, it drops the request.
-class ResponseTicket {
-  public:
-    ResponseTicket(std::weak_ptr<SchemeRequests> requests, std::uint64_t id,
-                   std::shared_ptr<HostTaskInbox> inbox)
-        : requests_(std::move(requests)),
-          id_(id),
-          inbox_(std::move(inbox)),
-          mainThread_(GetCurrentThreadId()) {}
-    ResponseTicket(const ResponseTicket&) = delete;
-    ResponseTicket& operator=(const ResponseTicket&) = delete;
-    ~ResponseTicket() {
-        if (!answered_.exchange(true)) deliver(std::nullopt);
-    }
-
-    void answer(EngineResponse response) {
-        if (!answered_.exchange(true)) deliver(std::move(response));
-    }
-
-  private:
-    void deliver(std::optional<EngineResponse> response) {
-        auto finish = [requests = requests_, id = id_, response = std::move(response)] {
+// The responder of one pending request. Callable from any thread: it touches no
+// engine object and reaches the main thread through the container's inbox.
+Responder responderFor(std::weak_ptr<SchemeRequests> requests, std::uint64_t id,
+                       std::shared_ptr<HostTaskInbox> inbox) {
+    return Responder([requests = std::move(requests), id, inbox = std::move(inbox),
+                      mainThread = GetCurrentThreadId()](std::optional<PageResponse> response) {
+        auto finish = [requests, id, response = std::move(response)] {
             if (auto alive = requests.lock()) alive->finish(id, response);
         };
-        if (GetCurrentThreadId() == mainThread_) {
+        if (GetCurrentThreadId() == mainThread) {
             finish();
-        } else if (inbox_) {
+        } else if (inbox) {
             // Fails once the web view is gone; the request went with it.
-            inbox_->post(std::move(finish));
+            inbox->post(std::move(finish));
         }
-    }
-
-    std::weak_ptr<SchemeRequests> requests_;
-    std::uint64_t id_;
-    std::shared_ptr<HostTaskInbox> inbox_;
-    DWORD mainThread_;
-    std::atomic<bool> answered_{false};
-};
+    });
+}
 
 }  // namespace
 
@@ -453,8 +451,14 @@ Result<void> WebView::registerEvents() {
             LPWSTR text = nullptr;
             // Only text messages are taken; anything else is dropped.
             if (FAILED(args->TryGetWebMessageAsString(&text)) || text == nullptr) return S_OK;
-            if (spec_.handlers.webMessage)
-                spec_.handlers.webMessage(std::move(url), takeString(text));
+            if (!spec_.handlers.request) return S_OK;
+            PageRequest message;
+            message.kind = PageRequest::Kind::Posted;
+            message.webviewLabel = spec_.label;
+            const std::string body = takeString(text);
+            message.body.assign(body.begin(), body.end());
+            message.documentUrl = std::move(url);
+            spec_.handlers.request(std::move(message), Responder());
             return S_OK;
         });
     QUILL_ENGINE_CALL(webview_->add_WebMessageReceived(webMessage.get(), &token));
@@ -544,9 +548,11 @@ void WebView::answerSchemeRequest(ICoreWebView2WebResourceRequestedEventArgs* ar
     }
     if (scheme.empty()) return;
 
-    EngineRequest call;
+    PageRequest call;
+    call.kind = PageRequest::Kind::Scheme;
+    call.webviewLabel = spec_.label;
     call.scheme = scheme;
-    call.url = url;
+    call.path = rawPath(url);
     bool readable = true;
     LPWSTR method = nullptr;
     readable = SUCCEEDED(request->get_Method(&method));
@@ -587,13 +593,12 @@ void WebView::answerSchemeRequest(ICoreWebView2WebResourceRequestedEventArgs* ar
     ComPtr<ICoreWebView2Deferral> deferral;
     if (FAILED(args->GetDeferral(deferral.put())) || !deferral) {
         // Answered now, inside the event, as an undeferred request must be.
-        if (requests_)
-            requests_->complete(args, nullptr, EngineResponse{400, "Bad Request", {}, {}});
+        if (requests_) requests_->complete(args, nullptr, PageResponse{400, {}, {}});
         return;
     }
-    if (!readable || !spec_.handlers.schemeRequest || !requests_) {
+    if (!readable || !spec_.handlers.request || !requests_) {
         if (requests_) {
-            requests_->complete(args, deferral.get(), EngineResponse{400, "Bad Request", {}, {}});
+            requests_->complete(args, deferral.get(), PageResponse{400, {}, {}});
         } else {
             deferral->Complete();
         }
@@ -603,10 +608,7 @@ void WebView::answerSchemeRequest(ICoreWebView2WebResourceRequestedEventArgs* ar
     // The web view owns the pending request; the responder holds only a ticket.
     const std::uint64_t id =
         requests_->add(ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::share(args), deferral);
-    auto ticket = share(new ResponseTicket(requests_, id, inbox_));
-    spec_.handlers.schemeRequest(std::move(call), [ticket](EngineResponse response) {
-        ticket->answer(std::move(response));
-    });
+    spec_.handlers.request(std::move(call), responderFor(requests_, id, inbox_));
 }
 
 void WebView::setColourScheme(bool dark) {

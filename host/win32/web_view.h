@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "host/page_request.h"
 #include "host/webview_bridge.h"
 #include "host/win32/com_ptr.h"
 #include "host/win32/engine_loader.h"
@@ -20,29 +21,10 @@
 
 namespace quill::host::win32 {
 
-// A request the page made to a host scheme (http://NAME.anything/...).
-struct EngineRequest {
-    std::string scheme;
-    std::string method;
-    std::string url;
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::vector<std::uint8_t> body;
-};
-
-struct EngineResponse {
-    int status = 200;
-    std::string reason;
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::vector<std::uint8_t> body;
-};
-
-// Finishes a request once, from any thread.
-using EngineResponder = std::function<void(EngineResponse)>;
-
 struct WebViewHandlers {
-    std::function<void(EngineRequest, EngineResponder)> schemeRequest;
-    // Text posted by the page, with the posting document's URL.
-    std::function<void(std::string url, std::string text)> webMessage;
+    // Host scheme requests (http://NAME.anything/... for a host scheme NAME) with
+    // their responders, and text posted by the page (with an empty responder).
+    std::function<void(PageRequest, Responder)> request;
     std::function<void(bool fullScreen)> fullScreenElement;
     std::function<void(bool gained)> focus;
     // A new top-level document has committed: the previous document's state ends.
@@ -54,6 +36,7 @@ struct WebViewHandlers {
 };
 
 struct WebViewSpec {
+    std::string label;
     HWND parent = nullptr;
     std::string url;
     std::vector<std::string> pageStartScripts;

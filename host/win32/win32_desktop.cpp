@@ -172,8 +172,7 @@ Result<void> Win32Desktop::popupMenu(const std::string& windowLabel, const MenuN
                                      std::optional<PhysicalPosition> at, MenuActivated activated) {
     const auto found = find(windowLabel);
     if (!found) return fail("window not found");
-    auto built = NativeMenu::build(menu, NativeMenu::Form::Popup);
-    if (!built) return std::unexpected(built.error());
+    QUILL_TRY(built, NativeMenu::build(menu, NativeMenu::Form::Popup));
     POINT point{};
     if (at) {
         point = POINT{static_cast<LONG>(at->x), static_cast<LONG>(at->y)};
@@ -181,7 +180,7 @@ Result<void> Win32Desktop::popupMenu(const std::string& windowLabel, const MenuN
     } else if (!GetCursorPos(&point)) {
         return fail("failed to read the cursor position: " + systemErrorText(GetLastError()));
     }
-    auto shown = std::make_shared<NativeMenu>(std::move(*built));
+    auto shown = std::make_shared<NativeMenu>(std::move(built));
     HWND hwnd = found->hwnd;
     std::weak_ptr<bool> alive = alive_;
     post_([this, alive, shown, hwnd, point, activated = std::move(activated)] {
@@ -209,9 +208,8 @@ Result<void> Win32Desktop::setWindowMenu(const std::string& windowLabel,
         dropMenuBar(hwnd);
         return {};
     }
-    auto built = NativeMenu::build(*menu, NativeMenu::Form::Bar);
-    if (!built) return std::unexpected(built.error());
-    auto owned = std::make_shared<NativeMenu>(std::move(*built));
+    QUILL_TRY(built, NativeMenu::build(*menu, NativeMenu::Form::Bar));
+    auto owned = std::make_shared<NativeMenu>(std::move(built));
     if (!SetMenu(hwnd, owned->handle())) {
         return fail("failed to set the window's menu bar: " + systemErrorText(GetLastError()));
     }

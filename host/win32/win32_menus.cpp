@@ -28,9 +28,7 @@ Result<NativeMenu> NativeMenu::build(const MenuNode& root, Form form) {
     built.menu_.reset(form == Form::Bar ? CreateMenu() : CreatePopupMenu());
     if (!built.menu_)
         return fail("failed to create a menu (error " + std::to_string(GetLastError()) + ")");
-    if (auto filled = built.fill(built.menu_.get(), root); !filled) {
-        return std::unexpected(filled.error());
-    }
+    QUILL_TRY(built.fill(built.menu_.get(), root));
     return built;
 }
 

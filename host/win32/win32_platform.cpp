@@ -28,37 +28,6 @@ struct WindowEntry {
     bool webViewFocused = false;
 };
 
-// The path of a URL as sent (still percent-encoded), without query or fragment.
-std::string rawPath(const std::string& url) {
-    const std::size_t scheme = url.find("://");
-    if (scheme == std::string::npos) return "/";
-    const std::size_t start = url.find('/', scheme + 3);
-    if (start == std::string::npos) return "/";
-    const std::size_t end = url.find_first_of("?#", start);
-    return url.substr(start, end == std::string::npos ? end : end - start);
-}
-
-std::string reasonPhrase(int status) {
-    switch (status) {
-        case 200:
-            return "OK";
-        case 204:
-            return "No Content";
-        case 400:
-            return "Bad Request";
-        case 403:
-            return "Forbidden";
-        case 404:
-            return "Not Found";
-        case 405:
-            return "Method Not Allowed";
-        case 500:
-            return "Internal Server Error";
-        default:
-            return "";
-    }
-}
-
 class Win32Platform final : public Platform {
   public:
     Win32Platform(PlatformEvents& events, const config::ConfigurationBundle& configuration)
@@ -81,9 +50,8 @@ class Win32Platform final : public Platform {
             return fail("failed to initialise OLE on the main thread: " + win32::hresultText(ole));
         }
         oleReady_ = true;
-        auto tasks = win32::HostTaskQueue::create();
-        if (!tasks) return std::unexpected(tasks.error());
-        tasks_ = std::move(*tasks);
+        QUILL_TRY(tasks, win32::HostTaskQueue::create());
+        tasks_ = std::move(tasks);
         desktop_ = std::make_unique<win32::Win32Desktop>(
             [this] { return desktopWindows(); },
             [this](std::function<void()> task) { post(std::move(task)); });
@@ -95,11 +63,11 @@ class Win32Platform final : public Platform {
     }
 
     Result<void> createWindow(const NativeWindowSpec& windowSpec) override {
-        auto window = win32::HostWindow::create(
-            windowSpec, [this](win32::HostWindow& gone) { windowDestroyed(gone.label()); });
-        if (!window) return std::unexpected(window.error());
+        QUILL_TRY(window, win32::HostWindow::create(windowSpec, [this](win32::HostWindow& gone) {
+                      windowDestroyed(gone.label());
+                  }));
         // Until it is shown, dropping the window destroys it without a report.
-        WindowEntry entry{std::move(*window), nullptr};
+        WindowEntry entry{std::move(window), nullptr};
         if (!enginePresent_) {
             win32::showMissingEngineDialog();
             return fail(win32::kMissingEngineError);
@@ -107,6 +75,7 @@ class Win32Platform final : public Platform {
         win32::HostWindow& host = *entry.window;
         const std::string label = windowSpec.label;
         win32::WebViewSpec view;
+        view.label = label;
         view.parent = host.handle();
         view.url = windowSpec.url;
         // The engine runs a page-start script in every document; one meant for
@@ -120,32 +89,16 @@ class Win32Platform final : public Platform {
         view.handlers.fullScreenElement = [&host](bool fullScreen) {
             host.setFullScreen(fullScreen);
         };
-        view.handlers.schemeRequest = [this, label](win32::EngineRequest call,
-                                                    win32::EngineResponder respond) {
-            SchemeRequest request;
-            request.webviewLabel = label;
-            request.scheme = std::move(call.scheme);
-            request.method = std::move(call.method);
-            request.path = rawPath(call.url);
-            request.headers = std::move(call.headers);
-            request.body = std::move(call.body);
-            events_.schemeRequest(std::move(request), [respond](SchemeResponse response) {
-                const std::string reason = reasonPhrase(response.status);
-                respond(win32::EngineResponse{response.status, reason, std::move(response.headers),
-                                              std::move(response.body)});
-            });
-        };
-        view.handlers.webMessage = [this, label](std::string url, std::string text) {
-            events_.postedMessage(label, std::move(text), std::move(url));
+        view.handlers.request = [this](PageRequest request, Responder respond) {
+            events_.pageRequest(std::move(request), std::move(respond));
         };
         view.handlers.documentCommitted = [this, label] { events_.documentStarted(label); };
         view.handlers.focus = [this, label](bool gained) { webViewFocus(label, gained); };
         view.handlers.fileDrag = [this, label](const WindowEvent& event) {
             events_.windowEvent(label, event);
         };
-        auto webView = win32::WebView::create(*loader_, std::move(view));
-        if (!webView) return std::unexpected(webView.error());
-        entry.webView = std::move(*webView);
+        QUILL_TRY(webView, win32::WebView::create(*loader_, std::move(view)));
+        entry.webView = std::move(webView);
         win32::WebView* created = entry.webView.get();
         host.onThemeChanged([created](bool dark) { created->setColourScheme(dark); });
         host.onWindowEvent(

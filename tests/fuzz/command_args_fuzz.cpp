@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         command = entry->first;
     }
 
-    bridge::CallRequest call;
+    bridge::Call call;
     call.windowLabel = "main";
     call.webviewLabel = "main";
     call.command = command;
@@ -45,10 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         call.body = bridge::Bytes(body.begin(), body.end());
     }
     int replies = 0;
-    fuzz.hostBridge.dispatch(std::move(call), [&](bridge::CallResult result) {
-        ++replies;
-        if (!result.success && result.isBytes()) std::abort();  // errors are JSON strings
-    });
+    fuzz.hostBridge.dispatch(std::move(call),
+                             bridge::Reply([&](std::optional<bridge::CommandResult> result) {
+                                 if (result) ++replies;
+                             }));
     if (replies != 1) std::abort();  // every call with the right key is answered once
     fuzz.endDocument();
     return 0;

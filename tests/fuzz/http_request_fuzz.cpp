@@ -28,7 +28,8 @@ std::string_view takeLine(std::string_view& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    host::SchemeRequest request;
+    host::PageRequest request;
+    request.kind = host::PageRequest::Kind::Scheme;
     request.webviewLabel = "main";
     request.scheme = "ipc";
     const std::string_view first = takeLine(text);
@@ -50,20 +51,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     request.body.assign(text.begin(), text.end());
 
     // The transport's own reading, then the whole path through the bridge.
-    const bridge::HttpRequest http{request.method, request.path, request.headers, request.body};
-    (void)bridge::readHttpCall(http, "main", "main");
+    (void)bridge::readHttpCall(request, "main");
 
     auto& fuzz = fuzz::fuzzBridge();
     int responses = 0;
-    fuzz.hostBridge.handleSchemeRequest(request, [&](host::SchemeResponse response) {
-        ++responses;
-        if (response.status != 200 && response.status != 405 && response.status != 500) {
-            std::abort();
-        }
-        for (const auto& [name, value] : response.headers) {
-            if (value.find(fuzz::kKey) != std::string::npos) std::abort();  // the key never leaves
-        }
-    });
+    fuzz.hostBridge.handleRequest(
+        std::move(request), host::Responder([&](std::optional<host::PageResponse> response) {
+            if (!response) return;  // dropped: a wrong key
+            ++responses;
+            if (response->status != 200 && response->status != 405 && response->status != 500) {
+                std::abort();
+            }
+            for (const auto& [name, value] : response->headers) {
+                // The key never leaves.
+                if (value.find(fuzz::kKey) != std::string::npos) std::abort();
+            }
+        }));
     // Every request with the right key gets exactly one response; a wrong key none.
     if (responses > 1) std::abort();
     fuzz.endDocument();

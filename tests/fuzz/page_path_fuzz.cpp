@@ -17,9 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Whatever the path, the result is an absolute URL.
         if (!config::parseUrl(*resolved)) std::abort();
     }
-    host::SchemeRequest request{"main", "quill", "GET", path, {}, {}};
+    host::PageRequest request;
+    request.webviewLabel = "main";
+    request.scheme = "quill";
+    request.method = "GET";
+    request.path = path;
     int responses = 0;
-    fuzz.hostBridge.handleSchemeRequest(request, [&](host::SchemeResponse) { ++responses; });
+    fuzz.hostBridge.handleRequest(std::move(request),
+                                  host::Responder([&](std::optional<host::PageResponse> response) {
+                                      if (response) ++responses;
+                                  }));
     if (responses != 1) std::abort();
     return 0;
 }

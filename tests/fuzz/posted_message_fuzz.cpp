@@ -14,7 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         text.replace(at, 5, "\"" + std::string(fuzz::kKey) + "\"");
     }
     auto& fuzz = fuzz::fuzzBridge();
-    fuzz.hostBridge.handlePostedMessage("main", text, fuzz::FuzzBridge::localOrigin());
+    host::PageRequest message;
+    message.kind = host::PageRequest::Kind::Posted;
+    message.webviewLabel = "main";
+    message.body.assign(text.begin(), text.end());
+    message.documentUrl = fuzz::FuzzBridge::localOrigin();
+    fuzz.hostBridge.handleRequest(std::move(message), {});
     fuzz.endDocument();
     return 0;
 }

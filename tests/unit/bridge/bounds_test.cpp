@@ -33,31 +33,27 @@ std::string nestedArrays(std::size_t levels) {
 
 class BoundsTest : public CommandTest {
   protected:
-    host::SchemeResponse http(const std::string& body,
-                              const std::string& contentType = "application/json") {
-        host::SchemeRequest request{"main",
-                                    "ipc",
-                                    "POST",
-                                    "/plugin%3Aevent%7Cemit",
-                                    {{"Content-Type", contentType},
-                                     {"Quill-Invoke-Key", kKey},
-                                     {"Origin", localOrigin()},
-                                     {"Quill-Callback", "1"},
-                                     {"Quill-Error", "2"}},
-                                    {body.begin(), body.end()}};
-        host::SchemeResponse response;
-        bridge->handleSchemeRequest(std::move(request),
-                                    [&](host::SchemeResponse r) { response = std::move(r); });
+    host::PageResponse http(const std::string& body,
+                            const std::string& contentType = "application/json") {
+        auto request = test_support::schemeRequest("main", "ipc", "POST", "/plugin%3Aevent%7Cemit",
+                                                   {{"Content-Type", contentType},
+                                                    {"Quill-Invoke-Key", kKey},
+                                                    {"Origin", localOrigin()},
+                                                    {"Quill-Callback", "1"},
+                                                    {"Quill-Error", "2"}},
+                                                   {body.begin(), body.end()});
+        host::PageResponse response;
+        bridge->handleRequest(std::move(request), test_support::respondInto(response));
         return response;
     }
-    static std::string bodyOf(const host::SchemeResponse& response) {
+    static std::string bodyOf(const host::PageResponse& response) {
         return std::string(response.body.begin(), response.body.end());
     }
 
     // Posts `text` and returns the one script the host answered with.
     std::string post(std::string text) {
         host.scripts.clear();
-        bridge->handlePostedMessage("main", std::move(text), localOrigin());
+        bridge->handleRequest(test_support::postedMessage("main", text, localOrigin()), {});
         EXPECT_LE(host.scripts.size(), 1u);
         return host.scripts.empty() ? "(no reply)" : host.scripts.front();
     }
@@ -165,39 +161,38 @@ TEST_F(BoundsTest, ListenersPerDocument) {
         return call("event|listen",
                     json{{"event", event}, {"target", {{"kind", "Any"}}}, {"handler", 1}});
     };
-    const auto errorOf = [](const CallResult& result) {
-        return result.success ? "(success)" : json::parse(result.text()).get<std::string>();
+    const auto errorOf = [](const CommandResult& result) {
+        return result ? "(success)" : result.error().message;
     };
     for (std::size_t i = 0; i < ListenerRegistry::kMaxListeners; ++i) {
-        ASSERT_TRUE(listen("e").success) << i;
+        ASSERT_TRUE(listen("e")) << i;
     }
     EXPECT_EQ(errorOf(listen("e")), "too many event listeners: a page may hold at most 4096");
     EXPECT_EQ(bridge->listeners().listenerCount("main"), ListenerRegistry::kMaxListeners);
 
     // The next document starts empty.
     bridge->documentStarted("main");
-    EXPECT_TRUE(listen("e").success);
+    EXPECT_TRUE(listen("e"));
 
     // Names keep their entry after unlisten, so they are bounded on their own.
     bridge->documentStarted("main");
     for (std::size_t i = 0; i < ListenerRegistry::kMaxEventNames; ++i) {
-        const CallResult added = listen("n" + std::to_string(i));
-        ASSERT_TRUE(added.success) << i;
+        const CommandResult added = listen("n" + std::to_string(i));
+        ASSERT_TRUE(added) << i;
         ASSERT_TRUE(call("event|unlisten", json{{"event", "n" + std::to_string(i)},
-                                                {"eventId", json::parse(added.text())}})
-                        .success);
+                                                {"eventId", json::parse(added->text())}}));
     }
     EXPECT_EQ(errorOf(listen("new")), "too many event names: a page may listen to at most 4096");
-    EXPECT_TRUE(listen("n0").success) << "a known name still takes listeners";
+    EXPECT_TRUE(listen("n0")) << "a known name still takes listeners";
 }
 
 TEST_F(BoundsTest, ResourcesPerPage) {
     const json pixel = {{"rgba", {1, 2, 3, 4}}, {"width", 1}, {"height", 1}};
     json last;
     for (std::size_t i = 0; i < ResourceTable::kMaxPerOwner; ++i) {
-        const CallResult made = call("image|new", pixel);
-        ASSERT_TRUE(made.success) << i;
-        if (i + 1 == ResourceTable::kMaxPerOwner) last = json::parse(made.text());
+        const CommandResult made = call("image|new", pixel);
+        ASSERT_TRUE(made) << i;
+        if (i + 1 == ResourceTable::kMaxPerOwner) last = json::parse(made->text());
     }
     EXPECT_EQ(error("image|new", pixel),
               "too many resources: a page may hold at most 16384 (close some first)");
@@ -262,32 +257,33 @@ TEST_F(BoundsTest, BytesPerPage) {
 }
 
 TEST_F(BoundsTest, ChannelCacheEntries) {
-    ChannelDataCache& cache = bridge->channelCache();
+    ChannelDataCache& cache = bridge->channelData();
     std::vector<std::uint32_t> ids;
     for (std::size_t i = 0; i < ChannelDataCache::kMaxEntries; ++i) {
         ids.push_back(cache.store("main", std::string("1")));
     }
     EXPECT_EQ(cache.size(), ChannelDataCache::kMaxEntries);
     const auto fetch = [&](std::uint32_t id) {
-        CallRequest request;
+        Call request;
         request.windowLabel = "main";
         request.webviewLabel = "main";
         request.command = std::string(names::kFetchCommand);
         request.headers = {{"Quill-Channel-Id", std::to_string(id)}};
         request.origin = localOrigin();
         request.invokeKey = kKey;
-        std::optional<CallResult> reply;
-        bridge->dispatch(std::move(request), [&](CallResult r) { reply = std::move(r); });
-        return reply.value();
+        std::optional<CommandResult> reply;
+        bridge->dispatch(std::move(request), test_support::replyInto(reply));
+        // The JSON text the page would get, answer or error.
+        return reply.value() ? reply->value().text() : errorJsonText(reply->error());
     };
-    EXPECT_EQ(fetch(ids.front()).text(), "1") << "all of the bound is kept";
+    EXPECT_EQ(fetch(ids.front()), "1") << "all of the bound is kept";
 
     cache.store("main", std::string("2"));
     cache.store("main", std::string("3"));
     EXPECT_EQ(cache.size(), ChannelDataCache::kMaxEntries);
     // The oldest left went first; the page's fetch of it is answered, not lost.
-    EXPECT_EQ(fetch(ids[1]).text(), "\"data not found\"");
-    EXPECT_EQ(fetch(ids[2]).text(), "1");
+    EXPECT_EQ(fetch(ids[1]), "\"data not found\"");
+    EXPECT_EQ(fetch(ids[2]), "1");
 }
 
 TEST(ChannelCacheBytes, BoundHoldsExactly) {

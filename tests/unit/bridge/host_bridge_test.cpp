@@ -6,6 +6,7 @@
 
 #include "bridge/commands/builtin_plugins.h"
 #include "bridge/names.h"
+#include "tests/support/page_requests.h"
 
 namespace quill::bridge {
 namespace {
@@ -71,8 +72,8 @@ class HostBridgeTest : public ::testing::Test {
         bridge->webviewCreated("main", "main");
     }
 
-    CallRequest call(std::string command, json body = json::object()) {
-        CallRequest request;
+    Call call(std::string command, json body = json::object()) {
+        Call request;
         request.windowLabel = "main";
         request.webviewLabel = "main";
         request.command = std::move(command);
@@ -85,17 +86,17 @@ class HostBridgeTest : public ::testing::Test {
     }
 
     // Dispatches and returns the reply, or nullopt when none came.
-    std::optional<CallResult> run(CallRequest request) {
-        std::optional<CallResult> reply;
-        bridge->dispatch(std::move(request), [&](CallResult result) { reply = std::move(result); });
+    std::optional<CommandResult> run(Call request) {
+        std::optional<CommandResult> reply;
+        bridge->dispatch(std::move(request), test_support::replyInto(reply));
         return reply;
     }
 
-    std::string errorText(CallRequest request) {
+    std::string errorText(Call request) {
         auto reply = run(std::move(request));
         if (!reply) return "(no reply)";
-        if (reply->success) return "(success) " + reply->text();
-        return json::parse(reply->text()).get<std::string>();
+        if (*reply) return "(success) " + (*reply)->text();
+        return reply->error().message;
     }
 
     config::ConfigurationBundle configuration;
@@ -210,7 +211,7 @@ TEST_F(HostBridgeTest, ScriptsNameTheirOperatingSystem) {
 }
 
 TEST_F(HostBridgeTest, WrongKeyIsDroppedWithOneLineNamingNoKey) {
-    CallRequest request = call("plugin:event|emit", {{"event", "x"}});
+    Call request = call("plugin:event|emit", {{"event", "x"}});
     request.invokeKey = "ZZZZZZZZZZZZZZZZZZZZ";
     EXPECT_FALSE(run(request));
     const std::string& line = diagnostics;
@@ -281,11 +282,11 @@ TEST_F(HostBridgeTest, RefusalsAndRouting) {
         {"plugin:quill_channel|fetch", "https://evil.example", "missing channel id header"},
     };
     for (const auto& c : cases) {
-        CallRequest request = call(c.command);
+        Call request = call(c.command);
         if (!c.origin.empty()) request.origin = c.origin;
         EXPECT_EQ(errorText(request), c.message) << c.command << " from " << c.origin;
     }
-    CallRequest otherWindow = call("plugin:event|emit", {{"event", "x"}});
+    Call otherWindow = call("plugin:event|emit", {{"event", "x"}});
     otherWindow.windowLabel = "Main";
     EXPECT_EQ(errorText(otherWindow), "Command plugin:event|emit not allowed by ACL");
 }
@@ -293,19 +294,19 @@ TEST_F(HostBridgeTest, RefusalsAndRouting) {
 TEST_F(HostBridgeTest, MissingPluginIsNamed) {
     HostBridge eventOnly(InvocationKey::fromText(kKey), configuration, host,
                          withPlugins(registerEventPlugin));
-    std::optional<CallResult> reply;
-    eventOnly.dispatch(call("plugin:window|inner_size"), [&](CallResult r) { reply = r; });
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->text(), R"("plugin window not found")");
+    std::optional<CommandResult> reply;
+    eventOnly.dispatch(call("plugin:window|inner_size"), test_support::replyInto(reply));
+    ASSERT_TRUE(reply && !*reply);
+    EXPECT_EQ(reply->error().message, "plugin window not found");
 }
 
 TEST_F(HostBridgeTest, CommandMissingFromItsPluginIsNamed) {
     HostBridge bare(InvocationKey::fromText(kKey), configuration, host,
                     withPlugins([](PluginRegistry& registry) { registry.plugin("app"); }));
-    std::optional<CallResult> reply;
-    bare.dispatch(call("plugin:app|version"), [&](CallResult r) { reply = r; });
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->text(), R"("Command version not found")");
+    std::optional<CommandResult> reply;
+    bare.dispatch(call("plugin:app|version"), test_support::replyInto(reply));
+    ASSERT_TRUE(reply && !*reply);
+    EXPECT_EQ(reply->error().message, "Command version not found");
 }
 
 TEST_F(HostBridgeTest, InvalidArgumentTexts) {
@@ -338,7 +339,7 @@ TEST_F(HostBridgeTest, InvalidArgumentTexts) {
          "but the IPC call used a bytes payload"},
     };
     for (const auto& c : cases) {
-        CallRequest request = call(c.command);
+        Call request = call(c.command);
         request.body = c.body;
         EXPECT_EQ(errorText(request), c.message) << c.command;
     }
@@ -362,8 +363,8 @@ TEST_F(HostBridgeTest, ListenEmitUnlistenThroughDispatch) {
     const auto listen = [&](const json& target, std::uint32_t handler) {
         auto reply = run(call("plugin:event|listen",
                               {{"event", "room"}, {"target", target}, {"handler", handler}}));
-        EXPECT_TRUE(reply && reply->success);
-        return json::parse(reply->text()).get<std::uint32_t>();
+        EXPECT_TRUE(reply && *reply);
+        return json::parse((*reply)->text()).get<std::uint32_t>();
     };
     const std::uint32_t any = listen({{"kind", "Any"}}, 10);
     const std::uint32_t window = listen({{"kind", "Window"}, {"label", "main"}}, 11);
@@ -375,7 +376,7 @@ TEST_F(HostBridgeTest, ListenEmitUnlistenThroughDispatch) {
     const auto deliveredIds = [&](const json& args, const std::string& command) {
         host.scripts.clear();
         auto reply = run(call(command, args));
-        EXPECT_TRUE(reply && reply->success && reply->text() == "null");
+        EXPECT_TRUE(reply && *reply && (*reply)->text() == "null");
         EXPECT_EQ(host.scripts.size(), 1u);
         return host.scripts.empty() ? std::string() : host.scripts[0].second;
     };
@@ -395,7 +396,8 @@ TEST_F(HostBridgeTest, ListenEmitUnlistenThroughDispatch) {
     bridge->windowEvent("main", host::WindowEvent{host::WindowEvent::Kind::Focused});
     EXPECT_TRUE(host.scripts.size() == 1) << "no listener for quill://focus: no script";
 
-    EXPECT_TRUE(run(call("plugin:event|unlisten", {{"event", "room"}, {"eventId", any}}))->success);
+    EXPECT_TRUE(
+        run(call("plugin:event|unlisten", {{"event", "room"}, {"eventId", any}}))->has_value());
     run(call("plugin:event|unlisten", {{"event", "room"}, {"eventId", window}}));
     run(call("plugin:event|unlisten", {{"event", "room"}, {"eventId", webview}}));
     EXPECT_NE(deliveredIds({{"event", "room"}}, "plugin:event|emit").find("null}, [])"),
@@ -410,7 +412,7 @@ TEST_F(HostBridgeTest, BuiltInWindowEventsReachTheirListeners) {
         run(call("plugin:event|listen", {{"event", "quill://resize"},
                                          {"target", {{"kind", "WebviewWindow"}, {"label", "main"}}},
                                          {"handler", 2}}));
-    const std::string id = listened->text();
+    const std::string id = listened->value().text();
     host.scripts.clear();
     host::WindowEvent resized{host::WindowEvent::Kind::Resized};
     resized.width = 800;
@@ -491,16 +493,17 @@ TEST_F(HostBridgeTest, ListenFailsWithoutRecordingWhenTheScriptCannotBeSent) {
 TEST_F(HostBridgeTest, NewDocumentDropsListenersAndCachedData) {
     run(call("plugin:event|listen",
              {{"event", "e"}, {"target", {{"kind", "Any"}}}, {"handler", 1}}));
-    bridge->channelCache().store("main", std::string(9000, ' '));
+    bridge->channelData().store("main", std::string(9000, ' '));
     bridge->documentStarted("main");
     EXPECT_EQ(bridge->listeners().listenerCount("main"), 0u);
-    EXPECT_EQ(bridge->channelCache().size(), 0u);
+    EXPECT_EQ(bridge->channelData().size(), 0u);
 }
 
 TEST_F(HostBridgeTest, PostedRepliesUseReplyChannelsForObjectsAndArrays) {
     const auto post = [&](const std::string& message) {
         host.scripts.clear();
-        bridge->handlePostedMessage("main", message, localOrigin() + "/index.html");
+        bridge->handleRequest(
+            test_support::postedMessage("main", message, localOrigin() + "/index.html"), {});
         return host.scripts.empty() ? std::string("(none)") : host.scripts.back().second;
     };
     const auto message = [&](const std::string& cmd, const json& payload, bool blocked,
@@ -523,11 +526,11 @@ TEST_F(HostBridgeTest, PostedRepliesUseReplyChannelsForObjectsAndArrays) {
     EXPECT_TRUE(post("{oops").starts_with("console.error(\"[json.exception.parse_error"));
 
     // Large channel data: the fetch travels as a posted call too, and never through a channel.
-    const std::uint32_t id = bridge->channelCache().store("main", std::string(9000, '1'));
+    const std::uint32_t id = bridge->channelData().store("main", std::string(9000, '1'));
     const std::string fetched = post(message("plugin:quill_channel|fetch", nullptr, false,
                                              {{"Quill-Channel-Id", std::to_string(id)}}));
     EXPECT_TRUE(fetched.starts_with("window.__QUILLVANE_INTERNALS__.runCallback(5, 1111"));
-    EXPECT_EQ(bridge->channelCache().size(), 0u);
+    EXPECT_EQ(bridge->channelData().size(), 0u);
 }
 
 TEST_F(HostBridgeTest, PostedReplyFormsByBlockedFlagAndSize) {
@@ -546,15 +549,17 @@ TEST_F(HostBridgeTest, PostedReplyFormsByBlockedFlagAndSize) {
     echo.pageStartScripts("main", "main");
     const auto post = [&](const json& payload, bool blocked) {
         host.scripts.clear();
-        echo.handlePostedMessage("main",
-                                 json{{"cmd", "plugin:event|emit"},
-                                      {"callback", 5},
-                                      {"error", 6},
-                                      {"payload", payload},
-                                      {"options", {{"customProtocolIpcBlocked", blocked}}},
-                                      {names::kPostedKeyField, kKey}}
-                                     .dump(),
-                                 localOrigin() + "/");
+        echo.handleRequest(
+            test_support::postedMessage("main",
+                                        json{{"cmd", "plugin:event|emit"},
+                                             {"callback", 5},
+                                             {"error", 6},
+                                             {"payload", payload},
+                                             {"options", {{"customProtocolIpcBlocked", blocked}}},
+                                             {names::kPostedKeyField, kKey}}
+                                            .dump(),
+                                        localOrigin() + "/"),
+            {});
         return host.scripts.size() == 1 ? host.scripts[0].second : std::string("(scripts)");
     };
     const std::string bigArray = "[\"" + std::string(10300, 'x') + "\"]";
@@ -576,40 +581,39 @@ TEST_F(HostBridgeTest, PostedReplyFormsByBlockedFlagAndSize) {
     EXPECT_TRUE(
         post({{"value", big}}, true)
             .starts_with("window.__QUILLVANE_INTERNALS__.runCallback(5, JSON.parse('[\"xxx"));
-    EXPECT_EQ(echo.channelCache().size(), 2u) << "the two large channel bodies wait for a fetch";
+    EXPECT_EQ(echo.channelData().size(), 2u) << "the two large channel bodies wait for a fetch";
 }
 
 TEST_F(HostBridgeTest, SchemeRequestsWithoutAWebviewAndAppScheme) {
-    host::SchemeResponse response;
-    host::SchemeRequest request{"nobody", "ipc", "POST", "/plugin%3Aevent%7Cemit", {}, {}};
-    bridge->handleSchemeRequest(request, [&](host::SchemeResponse r) { response = std::move(r); });
+    using test_support::respondInto;
+    host::PageResponse response;
+    auto request = test_support::schemeRequest("nobody", "ipc", "POST", "/plugin%3Aevent%7Cemit");
+    bridge->handleRequest(request, respondInto(response));
     EXPECT_EQ(response.status, 500);
     EXPECT_EQ(std::string(response.body.begin(), response.body.end()),
               "failed to acquire webview reference");
 
     request.method = "GET";
-    bridge->handleSchemeRequest(request, [&](host::SchemeResponse r) { response = std::move(r); });
+    bridge->handleRequest(request, respondInto(response));
     EXPECT_EQ(response.status, 405) << "the method is checked first";
 
-    host::SchemeRequest page{"main", "quill", "GET", "/index.html", {}, {}};
-    bridge->handleSchemeRequest(page, [&](host::SchemeResponse r) { response = std::move(r); });
+    bridge->handleRequest(test_support::schemeRequest("main", "quill", "GET", "/index.html"),
+                          respondInto(response));
     EXPECT_EQ(response.status, 404);
 }
 
 TEST_F(HostBridgeTest, HttpRoundTripThroughTheScheme) {
-    host::SchemeResponse response;
+    host::PageResponse response;
     const std::string body = R"({"event":"x","payload":[1]})";
-    host::SchemeRequest request{"main",
-                                "ipc",
-                                "POST",
-                                "/plugin%3Aevent%7Cemit",
-                                {{"Content-Type", "application/json"},
-                                 {"Quill-Invoke-Key", kKey},
-                                 {"Origin", localOrigin()},
-                                 {"Quill-Callback", "1"},
-                                 {"Quill-Error", "2"}},
-                                {body.begin(), body.end()}};
-    bridge->handleSchemeRequest(request, [&](host::SchemeResponse r) { response = std::move(r); });
+    bridge->handleRequest(
+        test_support::schemeRequest("main", "ipc", "POST", "/plugin%3Aevent%7Cemit",
+                                    {{"Content-Type", "application/json"},
+                                     {"Quill-Invoke-Key", kKey},
+                                     {"Origin", localOrigin()},
+                                     {"Quill-Callback", "1"},
+                                     {"Quill-Error", "2"}},
+                                    {body.begin(), body.end()}),
+        test_support::respondInto(response));
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(std::string(response.body.begin(), response.body.end()), "null");
     EXPECT_EQ(findHeader(response.headers, "Quill-Response"), "ok");
@@ -622,30 +626,29 @@ TEST_F(HostBridgeTest, HttpRoundTripThroughTheScheme) {
 // the new document has no callback under its id (the page side only warns), and
 // the host keeps nothing of it.
 TEST_F(HostBridgeTest, ALateReplyForAnOldDocumentIsHarmless) {
-    CommandFinisher pending;
+    Reply pending;
     HostBridge slow(InvocationKey::fromText(kKey), configuration, host,
                     withPlugins([&](PluginRegistry& registry) {
                         registry.plugin("app").asyncCommand(
-                            "version", [&](CommandContext&, CommandFinisher finish) {
-                                pending = std::move(finish);
-                            });
+                            "version",
+                            [&](CommandContext, Reply reply) { pending = std::move(reply); });
                     }));
     slow.pageStartScripts("main", "main");
     const std::string message =
         R"({"cmd":"plugin:app|version","callback":7,"error":8,"payload":{},)"
         R"("__QUILLVANE_INVOKE_KEY__":")" +
         std::string(kKey) + "\"}";
-    slow.handlePostedMessage("main", message, localOrigin());
+    slow.handleRequest(test_support::postedMessage("main", message, localOrigin()), {});
     ASSERT_TRUE(pending);
 
     slow.documentStarted("main");
     host.scripts.clear();
-    pending(CallResult::json("0.1.1"));
-    pending(CallResult::json("again"));
-    ASSERT_EQ(host.scriptsFor("main").size(), 1u) << "one reply, however often it finishes";
+    std::move(pending).send(CallResult::json("0.1.1"));
+    EXPECT_FALSE(pending);
+    ASSERT_EQ(host.scriptsFor("main").size(), 1u);
     EXPECT_EQ(host.scriptsFor("main").front(),
               "window.__QUILLVANE_INTERNALS__.runCallback(7, \"0.1.1\")");
-    EXPECT_EQ(slow.channelCache().size(), 0u);
+    EXPECT_EQ(slow.channelData().size(), 0u);
     EXPECT_EQ(slow.listeners().listenerCount("main"), 0u);
     EXPECT_EQ(slow.resources().size(), 0u);
 }

@@ -13,8 +13,9 @@ std::string text(const Bytes& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-HttpRequest validRequest() {
-    HttpRequest request;
+PageRequest validRequest() {
+    PageRequest request;
+    request.webviewLabel = "main";
     request.method = "POST";
     request.path = "/plugin%3Aevent%7Clisten";
     request.headers = {{"Content-Type", "application/json"},
@@ -26,28 +27,28 @@ HttpRequest validRequest() {
     return request;
 }
 
-void setHeader(HttpRequest& request, const std::string& name, std::optional<std::string> value) {
+void setHeader(PageRequest& request, const std::string& name, std::optional<std::string> value) {
     std::erase_if(request.headers, [&](const auto& header) { return header.first == name; });
     if (value) request.headers.emplace_back(name, *value);
 }
 
-HttpResponse refusal(const HttpRequest& request) {
-    auto result = readHttpCall(request, "main", "main");
-    EXPECT_TRUE(std::holds_alternative<HttpResponse>(result));
-    if (!std::holds_alternative<HttpResponse>(result)) return {};
-    return std::get<HttpResponse>(result);
+PageResponse refusal(const PageRequest& request) {
+    auto result = readHttpCall(request, "main");
+    EXPECT_FALSE(result.has_value());
+    if (result) return {};
+    return std::move(result).error();
 }
 
-CallRequest accepted(const HttpRequest& request) {
-    auto result = readHttpCall(request, "main", "main");
-    if (auto* response = std::get_if<HttpResponse>(&result)) {
-        ADD_FAILURE() << "refused: " << text(response->body);
+Call accepted(const PageRequest& request) {
+    auto result = readHttpCall(request, "main");
+    if (!result) {
+        ADD_FAILURE() << "refused: " << text(result.error().body);
         return {};
     }
-    return std::get<CallRequest>(result);
+    return std::move(*result);
 }
 
-void expectCors(const HttpResponse& response) {
+void expectCors(const PageResponse& response) {
     EXPECT_EQ(findHeader(response.headers, "Access-Control-Allow-Origin"), "*");
     EXPECT_EQ(findHeader(response.headers, "Access-Control-Expose-Headers"), "Quill-Response");
 }
@@ -85,9 +86,9 @@ TEST(HttpChecks, EachHeaderHasThreeFailureTexts) {
         {"Quill-Error", "x", "Quill error header value must be a numeric string"},
     };
     for (const auto& c : cases) {
-        HttpRequest request = validRequest();
+        PageRequest request = validRequest();
         setHeader(request, c.header, c.value);
-        const HttpResponse response = refusal(request);
+        const PageResponse response = refusal(request);
         EXPECT_EQ(response.status, 500) << c.message;
         EXPECT_EQ(text(response.body), c.message);
         EXPECT_EQ(findHeader(response.headers, "Content-Type"), "text/plain");
@@ -97,13 +98,13 @@ TEST(HttpChecks, EachHeaderHasThreeFailureTexts) {
 }
 
 TEST(HttpChecks, TabIsAllowedInHeaderValues) {
-    HttpRequest request = validRequest();
+    PageRequest request = validRequest();
     setHeader(request, "Quill-Invoke-Key", "a\tb");
     EXPECT_EQ(accepted(request).invokeKey, "a\tb");
 }
 
 TEST(HttpChecks, StopAtFirstFailureInOrder) {
-    HttpRequest request = validRequest();
+    PageRequest request = validRequest();
     for (const char* name : {"Quill-Invoke-Key", "Origin", "Quill-Callback", "Quill-Error"}) {
         setHeader(request, name, std::nullopt);
     }
@@ -115,25 +116,25 @@ TEST(HttpChecks, StopAtFirstFailureInOrder) {
     setHeader(request, "Quill-Callback", "+7");
     EXPECT_EQ(text(refusal(request).body), "missing Quill-Error header");
     setHeader(request, "Quill-Error", "9");
-    const CallRequest call = accepted(request);
+    const Call call = accepted(request);
     EXPECT_EQ(call.callback, 7u);
     EXPECT_EQ(call.error, 9u);
 }
 
 TEST(HttpChecks, MethodsAndPreflight) {
     for (const char* method : {"GET", "PUT", "DELETE", "HEAD"}) {
-        HttpRequest request = validRequest();
+        PageRequest request = validRequest();
         request.method = method;
-        const HttpResponse response = refusal(request);
+        const PageResponse response = refusal(request);
         EXPECT_EQ(response.status, 405) << method;
         EXPECT_EQ(text(response.body), "only POST and OPTIONS are allowed");
         EXPECT_EQ(findHeader(response.headers, "Content-Type"), "text/plain");
         expectCors(response);
     }
-    HttpRequest options;
+    PageRequest options;
     options.method = "OPTIONS";
     options.path = "/anything/at/all";
-    const HttpResponse response = refusal(options);
+    const PageResponse response = refusal(options);
     EXPECT_EQ(response.status, 200);
     EXPECT_TRUE(response.body.empty());
     EXPECT_EQ(findHeader(response.headers, "Access-Control-Allow-Headers"), "*");
@@ -167,7 +168,7 @@ TEST(HttpChecks, ContentTypesAndBodies) {
         {"a b/c", "{}", "unknown content type", false, {}},
     };
     for (const auto& c : cases) {
-        HttpRequest request = validRequest();
+        PageRequest request = validRequest();
         setHeader(request, "Content-Type", c.contentType);
         request.body.assign(c.body.begin(), c.body.end());
         const std::string label = c.contentType.value_or("(none)");
@@ -175,7 +176,7 @@ TEST(HttpChecks, ContentTypesAndBodies) {
             EXPECT_EQ(text(refusal(request).body), c.refusalText) << label;
             continue;
         }
-        const CallRequest call = accepted(request);
+        const Call call = accepted(request);
         if (c.bytes) {
             ASSERT_TRUE(std::holds_alternative<Bytes>(call.body)) << label;
             EXPECT_EQ(text(std::get<Bytes>(call.body)), c.body) << label;
@@ -187,17 +188,17 @@ TEST(HttpChecks, ContentTypesAndBodies) {
 }
 
 TEST(HttpChecks, BadJsonBodyGivesTheParserMessage) {
-    HttpRequest request = validRequest();
+    PageRequest request = validRequest();
     request.body = {'{', 'x'};
     const std::string message = text(refusal(request).body);
     EXPECT_NE(message.find("parse error"), std::string::npos) << message;
 }
 
 TEST(HttpChecks, BuildsTheCallFromThePathAndHeaders) {
-    HttpRequest request = validRequest();
+    PageRequest request = validRequest();
     request.path = "/plugin%3Awindow%7Cinner_size";
     request.headers.emplace_back("Quill-Channel-Id", "4");
-    const CallRequest call = accepted(request);
+    const Call call = accepted(request);
     EXPECT_EQ(call.command, "plugin:window|inner_size");
     EXPECT_EQ(call.origin, "http://127.0.0.1:47801");
     EXPECT_EQ(call.invokeKey, "key");
@@ -210,15 +211,15 @@ TEST(HttpChecks, BuildsTheCallFromThePathAndHeaders) {
 
 TEST(HttpReplies, StatusHeaderContentTypeAndBody) {
     const struct {
-        CallResult result;
+        CommandResult result;
         std::string status, contentType, body;
     } cases[] = {
         {CallResult::json({{"a", 1}}), "ok", "application/json", R"({"a":1})"},
         {CallResult::bytes({1, 2, 0}), "ok", "application/octet-stream", "\x01\x02\x00"s},
-        {CallResult::error("no"), "error", "application/json", R"("no")"},
+        {fail("no"), "error", "application/json", R"("no")"},
     };
     for (const auto& c : cases) {
-        const HttpResponse response = httpReply(c.result);
+        const PageResponse response = httpReply(c.result);
         EXPECT_EQ(response.status, 200);
         EXPECT_EQ(findHeader(response.headers, "Quill-Response"), c.status);
         EXPECT_EQ(findHeader(response.headers, "Content-Type"), c.contentType);

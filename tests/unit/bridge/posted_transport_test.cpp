@@ -90,7 +90,7 @@ TEST(PostedParser, ParseErrorScriptIsAConsoleErrorWithAJsonString) {
 TEST(PostedReplies, ScriptForms) {
     EXPECT_EQ(postedReplyScript(CallResult::json({{"a", 1}}), 5, 6),
               R"(window.__QUILLVANE_INTERNALS__.runCallback(5, {"a":1}))");
-    EXPECT_EQ(postedReplyScript(CallResult::error("nope"), 5, 6),
+    EXPECT_EQ(postedReplyScript(fail("nope"), 5, 6),
               R"(window.__QUILLVANE_INTERNALS__.runCallback(6, "nope"))");
     EXPECT_EQ(postedReplyScript(CallResult::bytes({0, 255, 7}), 5, 6),
               "window.__QUILLVANE_INTERNALS__.runCallback(5, [0,255,7])");

@@ -33,9 +33,9 @@ std::set<std::string> everyCatalogueCommand(const config::AccessControl& access)
 
 class SecurityTest : public CommandTest {
   protected:
-    std::optional<CallResult> dispatchFrom(const std::string& origin, const std::string& command,
-                                           const std::string& invokeKey = kKey) {
-        CallRequest request;
+    std::optional<CommandResult> dispatchFrom(const std::string& origin, const std::string& command,
+                                              const std::string& invokeKey = kKey) {
+        Call request;
         request.windowLabel = "main";
         request.webviewLabel = "main";
         request.command = command;
@@ -43,8 +43,8 @@ class SecurityTest : public CommandTest {
         request.error = 2;
         request.origin = origin;
         request.invokeKey = invokeKey;
-        std::optional<CallResult> reply;
-        bridge->dispatch(std::move(request), [&](CallResult r) { reply = std::move(r); });
+        std::optional<CommandResult> reply;
+        bridge->dispatch(std::move(request), test_support::replyInto(reply));
         return reply;
     }
 };
@@ -81,12 +81,12 @@ TEST_F(SecurityTest, RemotePagesAreRefusedEveryCommand) {
         for (const auto& command : commands) {
             const auto reply = dispatchFrom(origin, command);
             ASSERT_TRUE(reply) << command;
-            ASSERT_FALSE(reply->success) << command << " from " << origin;
-            EXPECT_EQ(json::parse(reply->text()), "Command " + command + " not allowed by ACL")
+            ASSERT_FALSE(reply->has_value()) << command << " from " << origin;
+            EXPECT_EQ(reply->error().message, "Command " + command + " not allowed by ACL")
                 << origin;
         }
         // Application commands skip the list only for local pages.
-        EXPECT_EQ(json::parse(dispatchFrom(origin, "my_command")->text()),
+        EXPECT_EQ(dispatchFrom(origin, "my_command")->error().message,
                   "Command my_command not allowed by ACL");
     }
     // Nothing ran: no window was touched, nothing was made, nothing was listened to.
@@ -102,7 +102,8 @@ TEST_F(SecurityTest, RemotePostedCallsAreRefusedToo) {
         R"("__QUILLVANE_INVOKE_KEY__":")" +
         std::string(kKey) + "\"}";
     host.scripts.clear();
-    bridge->handlePostedMessage("main", text, "https://evil.example/room");
+    bridge->handleRequest(test_support::postedMessage("main", text, "https://evil.example/room"),
+                          {});
     ASSERT_EQ(host.scripts.size(), 1u);
     EXPECT_EQ(host.scripts.front(),
               "window.__QUILLVANE_INTERNALS__.runCallback(2, \"Command "
@@ -115,16 +116,16 @@ TEST_F(SecurityTest, RemotePostedCallsAreRefusedToo) {
 TEST_F(SecurityTest, AFrameOfAnotherOriginCannotTakeTheRoomsChannelData) {
     const auto fetch = [&](const std::string& webview, const std::string& origin,
                            std::uint32_t id) {
-        CallRequest request;
+        Call request;
         request.windowLabel = "main";
         request.webviewLabel = webview;
         request.command = std::string(names::kFetchCommand);
         request.origin = origin;
         request.invokeKey = kKey;
         request.headers = {{std::string(names::kChannelIdHeader), std::to_string(id)}};
-        std::optional<CallResult> reply;
-        bridge->dispatch(std::move(request), [&](CallResult r) { reply = std::move(r); });
-        return reply.value();
+        std::optional<CommandResult> reply;
+        bridge->dispatch(std::move(request), test_support::replyInto(reply));
+        return std::move(reply).value();
     };
     std::vector<std::uint32_t> sent;
     for (std::uint32_t callback = 10; callback < 14; ++callback) {
@@ -136,17 +137,17 @@ TEST_F(SecurityTest, AFrameOfAnotherOriginCannotTakeTheRoomsChannelData) {
         for (std::uint32_t guess = 0; guess < 16; ++guess) {
             for (const auto& origin :
                  {std::string("https://evil.example"), std::string("http://127.0.0.1:47802")}) {
-                const CallResult stolen = fetch("main", origin, guess);
-                EXPECT_FALSE(stolen.success) << origin << " took id " << guess;
+                const CommandResult stolen = fetch("main", origin, guess);
+                EXPECT_FALSE(stolen) << origin << " took id " << guess;
             }
             // Another web view's page is refused too, even the client's own.
-            EXPECT_FALSE(fetch("second", localOrigin(), guess).success) << guess;
+            EXPECT_FALSE(fetch("second", localOrigin(), guess)) << guess;
         }
     }
     for (std::size_t i = 0; i < sent.size(); ++i) {
-        const CallResult own = fetch("main", localOrigin(), sent[i]);
-        ASSERT_TRUE(own.success) << own.text();
-        EXPECT_EQ(own.data(), Bytes(4096, static_cast<std::uint8_t>(10 + i)));
+        const CommandResult own = fetch("main", localOrigin(), sent[i]);
+        ASSERT_TRUE(own) << own.error().message;
+        EXPECT_EQ(own->data(), Bytes(4096, static_cast<std::uint8_t>(10 + i)));
     }
 }
 
@@ -166,45 +167,57 @@ TEST_F(SecurityTest, TheKeyNeverLeavesTheInvocationScript) {
     watched.webviewCreated("main", "main");
 
     std::vector<std::string> replies;
-    const auto collect = [&](CallResult result) {
-        replies.push_back(result.isBytes() ? std::string(result.data().begin(), result.data().end())
-                                           : result.text());
+    const auto collect = [&] {
+        return Reply([&](std::optional<CommandResult> result) {
+            if (!result) return;
+            if (!*result) {
+                replies.push_back(result->error().message);
+            } else {
+                replies.push_back((*result)->isBytes() ? std::string((*result)->data().begin(),
+                                                                     (*result)->data().end())
+                                                       : (*result)->text());
+            }
+        });
     };
     // Every command, with the right key and with near misses of it.
     const std::vector<std::string> keys = {kKey, "0123456789abcdefghiJ", "0123456789abcdefghi",
                                            std::string(kKey) + "j", ""};
     for (const auto& [command, entries] : configuration.access.allowList) {
         for (const auto& key : keys) {
-            CallRequest request;
+            Call request;
             request.windowLabel = "main";
             request.webviewLabel = "main";
             request.command = command;
             request.origin = localOrigin();
             request.invokeKey = key;
-            watched.dispatch(std::move(request), collect);
+            watched.dispatch(std::move(request), collect());
         }
     }
     // Refusals and errors of both transports.
-    watched.handlePostedMessage("main", "not json", localOrigin());
-    watched.handlePostedMessage("main", std::string(kMaxCallBytes + 1, ' '), localOrigin());
-    watched.handlePostedMessage(
-        "main", R"({"cmd":"x","callback":1,"error":2,"payload":{},"__QUILLVANE_INVOKE_KEY__":"k"})",
-        localOrigin());
+    using test_support::postedMessage;
+    watched.handleRequest(postedMessage("main", "not json", localOrigin()), {});
+    watched.handleRequest(postedMessage("main", std::string(kMaxCallBytes + 1, ' '), localOrigin()),
+                          {});
+    watched.handleRequest(
+        postedMessage(
+            "main",
+            R"({"cmd":"x","callback":1,"error":2,"payload":{},"__QUILLVANE_INVOKE_KEY__":"k"})",
+            localOrigin()),
+        {});
     for (const auto& keyHeader : {std::string(kKey), std::string("wrong"), std::string("\x01")}) {
-        host::SchemeRequest request{"main",
-                                    "ipc",
-                                    "POST",
-                                    "/plugin%3Awindow%7Cinner_size",
-                                    {{"Content-Type", "application/json"},
-                                     {"Quill-Invoke-Key", keyHeader},
-                                     {"Origin", localOrigin()},
-                                     {"Quill-Callback", "1"},
-                                     {"Quill-Error", "2"}},
-                                    {}};
-        watched.handleSchemeRequest(request, [&](host::SchemeResponse response) {
-            replies.emplace_back(response.body.begin(), response.body.end());
-            for (const auto& [name, value] : response.headers) replies.push_back(value);
-        });
+        auto request =
+            test_support::schemeRequest("main", "ipc", "POST", "/plugin%3Awindow%7Cinner_size",
+                                        {{"Content-Type", "application/json"},
+                                         {"Quill-Invoke-Key", keyHeader},
+                                         {"Origin", localOrigin()},
+                                         {"Quill-Callback", "1"},
+                                         {"Quill-Error", "2"}});
+        watched.handleRequest(
+            std::move(request), host::Responder([&](std::optional<host::PageResponse> response) {
+                if (!response) return;
+                replies.emplace_back(response->body.begin(), response->body.end());
+                for (const auto& [name, value] : response->headers) replies.push_back(value);
+            }));
     }
     watched.windowEvent("main", host::WindowEvent{});
 

@@ -55,9 +55,9 @@ TEST(ImageModel, SizesAreChecked) {
 TEST_F(CommandTest, ImagesLiveInTheResourceTable) {
     const json rid =
         ok("image|new", {{"rgba", {1, 2, 3, 4, 5, 6, 7, 8}}, {"width", 2}, {"height", 1}});
-    CallResult bytes = call("image|rgba", json{{"rid", rid}});
-    ASSERT_TRUE(bytes.success && bytes.isBytes());
-    EXPECT_EQ(bytes.data(), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+    CommandResult bytes = call("image|rgba", json{{"rid", rid}});
+    ASSERT_TRUE(bytes && bytes->isBytes());
+    EXPECT_EQ(bytes->data(), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(ok("image|size", {{"rid", rid}}), (json{{"width", 2}, {"height", 1}}));
     EXPECT_EQ(error("image|new", json{{"rgba", {1, 256}}, {"width", 1}, {"height", 1}}),
               "invalid args `rgba` for command `new`: invalid value: 256, expected a byte (0 to "

@@ -8,6 +8,7 @@
 
 #include "bridge/host_bridge.h"
 #include "config/app_configuration.h"
+#include "tests/support/page_requests.h"
 
 namespace quill::bridge::testing {
 
@@ -110,29 +111,29 @@ class CommandTest : public ::testing::Test {
     }
 
     // Calls "plugin:<command>" from the page of the window main.
-    CallResult call(const std::string& command, CallBody body = nlohmann::json::object()) {
-        CallRequest request;
+    CommandResult call(const std::string& command, CallBody body = nlohmann::json::object()) {
+        Call request;
         request.windowLabel = "main";
         request.webviewLabel = "main";
         request.command = "plugin:" + command;
         request.body = std::move(body);
         request.origin = localOrigin();
         request.invokeKey = kTestKey;
-        std::optional<CallResult> reply;
-        bridge->dispatch(std::move(request), [&](CallResult r) { reply = std::move(r); });
+        std::optional<CommandResult> reply;
+        bridge->dispatch(std::move(request), test_support::replyInto(reply));
         EXPECT_TRUE(reply) << command;
-        return reply ? *reply : CallResult::error("(no reply)");
+        return reply ? std::move(*reply) : CommandResult(fail("(no reply)"));
     }
     nlohmann::json ok(const std::string& command, nlohmann::json body = nlohmann::json::object()) {
-        CallResult result = call(command, std::move(body));
-        EXPECT_TRUE(result.success) << command << ": " << result.text();
-        if (!result.success || result.isBytes()) return nullptr;
-        return nlohmann::json::parse(result.text());
+        CommandResult result = call(command, std::move(body));
+        EXPECT_TRUE(result) << command << ": " << (result ? "" : result.error().message);
+        if (!result || result->isBytes()) return nullptr;
+        return nlohmann::json::parse(result->text());
     }
     std::string error(const std::string& command, CallBody body = nlohmann::json::object()) {
-        CallResult result = call(command, std::move(body));
-        if (result.success) return "(success)";
-        return nlohmann::json::parse(result.text()).get<std::string>();
+        CommandResult result = call(command, std::move(body));
+        if (result) return "(success)";
+        return result.error().message;
     }
 
     config::ConfigurationBundle configuration;

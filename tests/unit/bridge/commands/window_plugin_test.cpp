@@ -77,7 +77,8 @@ TEST_F(CommandTest, ObjectAnswersKeepTheirFieldOrder) {
         {"webview|webview_position", R"({"x":0,"y":24})"},
         {"webview|get_all_webviews", R"([{"label":"main","window_label":"main"}])"},
     };
-    for (const auto& [command, text] : cases) EXPECT_EQ(call(command).text(), text) << command;
+    for (const auto& [command, text] : cases)
+        EXPECT_EQ(call(command).value().text(), text) << command;
 }
 
 TEST_F(CommandTest, ToggleMaximizeGoesToTheWindow) {
