@@ -7,8 +7,9 @@
 // settles it. A moved-from or default-made one delivers nothing.
 #pragma once
 
-#include <functional>
+#include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace quill {
@@ -16,15 +17,17 @@ namespace quill {
 template <typename T, std::optional<T> (*Unsent)()>
 class Once {
   public:
-    using Delivery = std::move_only_function<void(std::optional<T>)>;
-
     Once() = default;
-    explicit Once(Delivery delivery) : delivery_(std::move(delivery)) {}
-    Once(Once&& other) noexcept : delivery_(std::exchange(other.delivery_, nullptr)) {}
+    // `delivery` is called once, with the value or with nullopt; it may be move-only.
+    template <typename Fn>
+    requires std::is_invocable_v<Fn&, std::optional<T>> &&
+        (!std::is_same_v<std::remove_cvref_t<Fn>, Once>)explicit Once(Fn delivery)
+        : delivery_(std::make_unique<Holder<Fn>>(std::move(delivery))) {}
+    Once(Once&& other) noexcept = default;
     Once& operator=(Once&& other) noexcept {
         if (this != &other) {
             abandon();
-            delivery_ = std::exchange(other.delivery_, nullptr);
+            delivery_ = std::move(other.delivery_);
         }
         return *this;
     }
@@ -38,14 +41,27 @@ class Once {
     explicit operator bool() const { return static_cast<bool>(delivery_); }
 
   private:
+    // The delivery, type-erased (std::move_only_function is not in every standard
+    // library the project builds with).
+    struct Delivering {
+        virtual ~Delivering() = default;
+        virtual void deliver(std::optional<T> value) = 0;
+    };
+    template <typename Fn>
+    struct Holder final : Delivering {
+        explicit Holder(Fn held) : delivery(std::move(held)) {}
+        void deliver(std::optional<T> value) override { delivery(std::move(value)); }
+        Fn delivery;
+    };
+
     void abandon() {
         if (delivery_) finish(Unsent());
     }
     void finish(std::optional<T> value) {
-        if (auto delivery = std::exchange(delivery_, nullptr)) delivery(std::move(value));
+        if (auto delivery = std::exchange(delivery_, nullptr)) delivery->deliver(std::move(value));
     }
 
-    Delivery delivery_;
+    std::unique_ptr<Delivering> delivery_;
 };
 
 }  // namespace quill

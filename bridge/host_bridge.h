@@ -1,30 +1,28 @@
-// The host side of the page bridge: receives calls on both transports, checks and
-// dispatches them, delivers replies, events and channel messages.
+// The host side of the page bridge, put together from parts that each own one
+// thing: the transports (transports.h), dispatch with the allow-list
+// (dispatcher.h), events (event_hub.h), channels (channel_hub.h) and the page
+// resources (resource_table.h). The bridge itself only wires them: it is the
+// shell's WebviewBridge and the commands' CommandServices.
 #pragma once
 
-#include <atomic>
-#include <cstdint>
 #include <functional>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bridge/call.h"
-#include "bridge/channels.h"
+#include "bridge/channel_hub.h"
 #include "bridge/command_services.h"
-#include "bridge/dropped_call_log.h"
-#include "bridge/events.h"
+#include "bridge/dispatcher.h"
+#include "bridge/event_hub.h"
 #include "bridge/invocation_key.h"
-#include "bridge/local_origins.h"
 #include "bridge/page_scripts.h"
 #include "bridge/plugin.h"
 #include "bridge/reply.h"
 #include "bridge/resource_table.h"
+#include "bridge/transports.h"
 #include "config/app_configuration.h"
-#include "config/url.h"
 #include "host/desktop.h"
 #include "host/diagnostics.h"
 #include "host/webview_bridge.h"
@@ -51,73 +49,71 @@ class HostBridge final : public host::WebviewBridge, public CommandServices {
     // host::WebviewBridge
     std::vector<host::PageScript> pageStartScripts(const std::string& windowLabel,
                                                    const std::string& webviewLabel) override;
-    std::vector<std::string> hostSchemes() const override;
-    void handleRequest(host::PageRequest request, host::Responder respond) override;
+    std::vector<std::string> hostSchemes() const override { return schemes_; }
+    void handleRequest(host::PageRequest request, host::Responder respond) override {
+        transports_.handle(std::move(request), std::move(respond));
+    }
     void windowCreated(const std::string& windowLabel) override;
     void webviewCreated(const std::string& windowLabel, const std::string& webviewLabel) override;
     void documentStarted(const std::string& webviewLabel) override;
     void webviewDestroyed(const std::string& webviewLabel) override;
-    void windowEvent(const std::string& windowLabel, const host::WindowEvent& event) override;
+    void windowEvent(const std::string& windowLabel, const host::WindowEvent& event) override {
+        events_.windowEvent(windowLabel, event);
+    }
 
     // Checks the key, the origin and the allow-list, then moves the call into its
     // command with the reply. A call with a wrong key is dropped unanswered.
-    void dispatch(Call call, Reply reply);
+    void dispatch(Call call, Reply reply) {
+        dispatcher_.dispatch(std::move(call), std::move(reply), *this);
+    }
 
     // CommandServices
     host::Desktop* desktop() override { return desktop_; }
     const config::ConfigurationBundle& configuration() const override { return configuration_; }
     ResourceTable& resources() override { return resources_; }
     Result<std::uint32_t> listen(const std::string& webviewLabel, const std::string& event,
-                                 const EventAddress& target, std::uint32_t handlerId) override;
+                                 const EventAddress& target, std::uint32_t handlerId) override {
+        return events_.listen(webviewLabel, event, target, handlerId);
+    }
     void unlisten(const std::string& webviewLabel, const std::string& event,
-                  std::uint32_t eventId) override;
-    Result<void> emit(const std::string& event, const std::optional<std::string>& payload) override;
+                  std::uint32_t eventId) override {
+        events_.unlisten(webviewLabel, event, eventId);
+    }
+    Result<void> emit(const std::string& event,
+                      const std::optional<std::string>& payload) override {
+        return events_.emit(event, payload);
+    }
     Result<void> emitTo(const EventAddress& target, const std::string& event,
-                        const std::optional<std::string>& payload) override;
-    Result<void> sendOnChannel(Channel& channel, ChannelBody body) override;
-    ChannelDataCache& channelData() override { return cache_; }
-    bool isLocalOrigin(std::string_view origin) const override;
+                        const std::optional<std::string>& payload) override {
+        return events_.emitTo(target, event, payload);
+    }
+    Result<void> sendOnChannel(Channel& channel, ChannelBody body) override {
+        return channels_.send(channel, std::move(body));
+    }
+    ChannelDataCache& channelData() override { return channels_.data(); }
+    bool isLocalOrigin(std::string_view origin) const override {
+        return dispatcher_.isLocalOrigin(origin);
+    }
 
-    Result<void> emitWindowEvent(const std::string& windowLabel, const std::string& event,
-                                 const std::optional<std::string>& payload);
-    Result<void> closeChannel(Channel& channel);
-
-    Result<void> evaluate(const std::string& webviewLabel, const std::string& script);
-
-    PluginRegistry& plugins() { return plugins_; }
-    ListenerRegistry& listeners() { return listeners_; }
-    ChannelDataCache& channelCache() { return cache_; }
+    Result<void> closeChannel(Channel& channel) { return channels_.close(channel); }
+    PluginRegistry& plugins() { return dispatcher_.plugins(); }
+    ListenerRegistry& listeners() { return events_.listeners(); }
+    ChannelDataCache& channelCache() { return channels_.data(); }
 
     // The host's window system for the commands; null where the host has none.
     void setDesktop(host::Desktop* desktop) { desktop_ = desktop; }
 
   private:
-    std::optional<std::string> windowOf(const std::string& webviewLabel) const;
-    void handleSchemeRequest(host::PageRequest request, host::Responder respond);
-    void handlePostedMessage(host::PageRequest message);
-    void deliverPostedReply(const std::string& webviewLabel, std::uint32_t callback,
-                            std::uint32_t error, bool channelAllowed, CommandResult result);
-    template <typename Filter>
-    Result<void> deliver(const std::string& event, const std::optional<std::string>& payload,
-                         Filter&& accepts);
-
     const config::ConfigurationBundle& configuration_;
-    host::WebviewHost& webviews_;
-    DroppedCallLog dropped_;
-    InvocationKey key_;
-    PluginRegistry plugins_;
-    std::optional<PageScripts> scripts_;
     std::vector<std::string> schemes_;
-    LocalOrigins localOrigins_;
-
-    mutable std::mutex webviewsMutex_;
-    std::map<std::string, std::string> webviewWindows_;  // web view label -> window label
-
-    ListenerRegistry listeners_;
-    ChannelDataCache cache_;
+    WebviewWindows windows_;
+    EventHub events_;
+    ChannelHub channels_;
     ResourceTable resources_;
+    Dispatcher dispatcher_;
+    Transports transports_;
+    std::optional<PageScripts> scripts_;
     host::Desktop* desktop_ = nullptr;
-    std::atomic<std::uint32_t> nextEventId_{0};
 };
 
 }  // namespace quill::bridge

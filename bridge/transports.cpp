@@ -1,0 +1,117 @@
+#include "bridge/transports.h"
+
+#include <thread>
+
+#include "bridge/http_transport.h"
+#include "bridge/names.h"
+#include "bridge/posted_transport.h"
+#include "config/url.h"
+
+namespace quill::bridge {
+namespace {
+
+bool startsObjectOrArray(const std::string& text) {
+    return !text.empty() && (text.front() == '{' || text.front() == '[');
+}
+
+}  // namespace
+
+void Transports::handle(host::PageRequest request, host::Responder respond) {
+    if (request.kind == host::PageRequest::Kind::Posted) {
+        postedMessage(std::move(request));
+        return;
+    }
+    schemeRequest(std::move(request), std::move(respond));
+}
+
+void Transports::schemeRequest(host::PageRequest request, host::Responder respond) {
+    if (request.scheme == names::kAppScheme) {
+        // The application's own files; the table is empty in this program.
+        std::string path = config::percentDecode(request.path);
+        if (!path.empty() && path.front() == '/') path.erase(0, 1);
+        const auto file = configuration_.pageFiles.find(path);
+        if (file == configuration_.pageFiles.end()) {
+            std::move(respond).send(plainTextResponse(404, "not found"));
+            return;
+        }
+        std::move(respond).send(host::PageResponse{200, {}, file->second});
+        return;
+    }
+
+    std::optional<std::string> window;
+    // OPTIONS and refused methods are answered before anything else is read.
+    if (request.method == "POST") {
+        window = windows_.windowOf(request.webviewLabel);
+        if (!window) {
+            std::move(respond).send(plainTextResponse(500, "failed to acquire webview reference"));
+            return;
+        }
+    }
+    auto call = readHttpCall(std::move(request), window.value_or(std::string()));
+    if (!call) {
+        std::move(respond).send(std::move(call).error());
+        return;
+    }
+    // The reply answers the scheme request; the responder carries the response to
+    // the main thread itself.
+    dispatcher_.dispatch(
+        std::move(*call),
+        Reply([respond = std::move(respond)](std::optional<CommandResult> result) mutable {
+            if (result) {
+                std::move(respond).send(httpReply(std::move(*result)));
+            } else {
+                std::move(respond).drop();
+            }
+        }),
+        services_);
+}
+
+void Transports::postedMessage(host::PageRequest message) {
+    const auto window = windows_.windowOf(message.webviewLabel);
+    if (!window) return;
+    auto call = readPostedCall(
+        std::string_view(reinterpret_cast<const char*>(message.body.data()), message.body.size()));
+    if (!call) {
+        (void)webviews_.evaluateScript(message.webviewLabel,
+                                       postedParseErrorScript(call.error().message));
+        return;
+    }
+    call->windowLabel = *window;
+    call->webviewLabel = std::move(message.webviewLabel);
+    call->origin = std::move(message.documentUrl);
+    const bool channelAllowed =
+        !call->customProtocolIpcBlocked && call->command != names::kFetchCommand;
+    // Replies are scripts, which only the main thread (the one delivering this
+    // message) may run; a command that finishes elsewhere has its reply carried
+    // there.
+    Reply reply([this, webviewLabel = call->webviewLabel, callback = call->callback,
+                 error = call->error, channelAllowed,
+                 mainThread = std::this_thread::get_id()](std::optional<CommandResult> result) {
+        if (!result) return;
+        if (std::this_thread::get_id() == mainThread) {
+            deliverPostedReply(webviewLabel, callback, error, channelAllowed, std::move(*result));
+            return;
+        }
+        webviews_.postToMain([this, webviewLabel, callback, error, channelAllowed,
+                              result = std::move(*result)]() mutable {
+            deliverPostedReply(webviewLabel, callback, error, channelAllowed, std::move(result));
+        });
+    });
+    dispatcher_.dispatch(std::move(*call), std::move(reply), services_);
+}
+
+void Transports::deliverPostedReply(const std::string& webviewLabel, std::uint32_t callback,
+                                    std::uint32_t error, bool channelAllowed,
+                                    CommandResult result) {
+    if (result && channelAllowed && (result->isBytes() || startsObjectOrArray(result->text()))) {
+        Channel channel(Channel::Kind::Reply, callback, webviewLabel);
+        ChannelBody body = result->isBytes()
+                               ? ChannelBody(std::move(std::get<Bytes>(result->body)))
+                               : ChannelBody(std::move(std::get<std::string>(result->body)));
+        (void)channels_.send(channel, std::move(body));
+        return;
+    }
+    (void)webviews_.evaluateScript(webviewLabel, postedReplyScript(result, callback, error));
+}
+
+}  // namespace quill::bridge
