@@ -345,7 +345,13 @@ class ChromiumPlatform final : public Platform {
             contexts_.find({event.sessionId, event.params.value("executionContextId", 0)});
         // The origin of the document that called, whichever frame it is in.
         std::string origin = found != contexts_.end() ? found->second.origin : std::string();
-        events_.postedMessage(label_, event.params.value("payload", ""), std::move(origin));
+        const std::string text = event.params.value("payload", "");
+        PageRequest message;
+        message.kind = PageRequest::Kind::Posted;
+        message.webviewLabel = label_;
+        message.body.assign(text.begin(), text.end());
+        message.documentUrl = std::move(origin);
+        events_.pageRequest(std::move(message), Responder());
     }
 
     void requestPaused(const Event& event) {
@@ -362,7 +368,7 @@ class ChromiumPlatform final : public Platform {
                           [](Result<Json>) {});
             return;
         }
-        SchemeRequest incoming;
+        PageRequest incoming;
         incoming.webviewLabel = label_;
         incoming.scheme = *scheme;
         incoming.method = request.value("method", "GET");
@@ -398,25 +404,28 @@ class ChromiumPlatform final : public Platform {
         forward(std::move(incoming), requestId, session);
     }
 
-    void forward(SchemeRequest incoming, std::string requestId, std::string session) {
+    void forward(PageRequest incoming, std::string requestId, std::string session) {
         if (incoming.body.size() > kSchemeBodyReadLimit) incoming.body.resize(kSchemeBodyReadLimit);
         // The responder may run later on any thread; the answer goes out on the main one.
-        events_.schemeRequest(std::move(incoming), [this, alive = alive_, requestId,
-                                                    session](SchemeResponse response) {
-            post([this, alive, requestId, session, response = std::move(response)] {
-                if (!*alive || !pipe_) return;
-                Json headers = Json::array();
-                for (const auto& [name, value] : response.headers) {
-                    headers.push_back({{"name", name}, {"value", value}});
-                }
-                client().send("Fetch.fulfillRequest",
-                              {{"requestId", requestId},
-                               {"responseCode", response.status},
-                               {"responseHeaders", std::move(headers)},
-                               {"body", encodeBase64(response.body)}},
-                              session, [](Result<Json>) {});
+        Responder respond(
+            [this, alive = alive_, requestId, session](std::optional<PageResponse> response) {
+                // Released unanswered: the request ends with its document.
+                if (!response) return;
+                post([this, alive, requestId, session, response = std::move(*response)] {
+                    if (!*alive || !pipe_) return;
+                    Json headers = Json::array();
+                    for (const auto& [name, value] : response.headers) {
+                        headers.push_back({{"name", name}, {"value", value}});
+                    }
+                    client().send("Fetch.fulfillRequest",
+                                  {{"requestId", requestId},
+                                   {"responseCode", response.status},
+                                   {"responseHeaders", std::move(headers)},
+                                   {"body", encodeBase64(response.body)}},
+                                  session, [](Result<Json>) {});
+                });
             });
-        });
+        events_.pageRequest(std::move(incoming), std::move(respond));
     }
 
     void boundsSeen(const devtools::BrowserWindow& bounds) {

@@ -39,13 +39,4 @@ void GtkMainLoop::post(std::function<void()> task) {
         heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-std::string rawPath(std::string_view uri) {
-    const std::size_t scheme = uri.find("://");
-    if (scheme == std::string_view::npos) return "/";
-    const std::size_t start = uri.find('/', scheme + 3);
-    if (start == std::string_view::npos) return "/";
-    const std::size_t end = uri.find_first_of("?#", start);
-    return std::string(uri.substr(start, end == std::string_view::npos ? end : end - start));
-}
-
 }  // namespace quill::host

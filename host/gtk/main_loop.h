@@ -3,8 +3,6 @@
 #pragma once
 
 #include <functional>
-#include <string>
-#include <string_view>
 
 namespace quill::host {
 
@@ -21,8 +19,5 @@ class GtkMainLoop {
     std::function<void()> firstReady_;
     bool quitRequested_ = false;
 };
-
-// The path of a URI as it was sent (still percent-encoded), without query or fragment.
-std::string rawPath(std::string_view uri);
 
 }  // namespace quill::host
