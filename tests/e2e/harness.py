@@ -169,6 +169,9 @@ class ClosedPort:
         deadline = time.monotonic() + 180
         while True:
             self.socket = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            # Connections of the previous test linger in TIME_WAIT for a minute;
+            # they do not stop a bind with this option, a listening server does.
+            self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
             try:
                 self.socket.bind(("127.0.0.1", port))
                 return

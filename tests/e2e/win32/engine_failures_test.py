@@ -7,6 +7,7 @@ and status 1; any other failure leaves the client running, with the outcome name
 in the table below, and a normal close exits 0. Every run must also end with no
 engine object alive and no engine call off the main thread."""
 
+import concurrent.futures
 import json
 import os
 import pathlib
@@ -23,6 +24,10 @@ CREATION_FAILED = ("Failed to setup app: error encountered during setup hook: "
                    "failed to create webview: WebView2 error: ")
 E_FAIL = 0x80004005
 E_POINTER = 0x80004003
+
+# Runs at a time. A run mostly waits (on Wine's start and on the paced commands),
+# so three overlap well on two cores without slowing each other much.
+PARALLEL_RUNS = 3
 
 # The outcome of each engine call failing (with E_FAIL), by call.
 FATAL = "creation fails"
@@ -122,6 +127,14 @@ FAILURE_TEXTS = {
 def setUpModule():
     host.setUpModule()
     host.register_runtime(host.RUNTIME)
+    # One Wine server for every run, kept up between them instead of being started
+    # again by each client.
+    subprocess.run(["wineserver", "-p"], env=host.wine_env(), stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60, check=True)
+
+
+def tearDownModule():
+    subprocess.run(["wineserver", "-k"], env=host.wine_env(), timeout=60)
 
 
 class Run:
@@ -135,15 +148,20 @@ class Run:
                             QUILL_ENGINE_DOUBLE_COMMANDS=host.windows_path(self.commands))
         if fail:
             env["QUILL_ENGINE_DOUBLE_FAIL"] = fail
-        self.client = subprocess.Popen(["wine", host.EXE], env=env, stdout=subprocess.PIPE,
-                                       stderr=subprocess.PIPE, text=True)
+        # Output goes to files, not pipes: Wine's own processes, started by whichever
+        # client comes first, inherit them and outlive the client.
+        errors = self.work / "stderr.txt"
+        with errors.open("wb") as error_file:
+            self.client = subprocess.Popen(["wine", host.EXE], env=env,
+                                           stdout=subprocess.DEVNULL, stderr=error_file)
         try:
             self.drive()
-            _, self.errors = self.client.communicate(timeout=60)
+            self.client.wait(timeout=60)
         finally:
             if self.client.poll() is None:
                 self.client.kill()
-                self.client.communicate()
+                self.client.wait()
+        self.errors = errors.read_text(encoding="utf-8", errors="replace")
         self.lines = self.log.read_text(encoding="utf-8").splitlines()
         shutil.rmtree(self.work, ignore_errors=True)
 
@@ -190,6 +208,14 @@ class Run:
         return [line.split("\t", 1)[1] for line in self.lines if line.startswith(name + "\t")]
 
 
+def started_runs(names, suffix=""):
+    """Starts one run per name, a few at a time: each run spends most of its time
+    waiting on its own client, so they overlap well. Yields (name, future) in order."""
+    with concurrent.futures.ThreadPoolExecutor(max_workers=PARALLEL_RUNS) as pool:
+        futures = [(name, pool.submit(Run, name + suffix)) for name in names]
+        yield from futures
+
+
 class EngineFailures(unittest.TestCase):
 
     @classmethod
@@ -208,14 +234,14 @@ class EngineFailures(unittest.TestCase):
         self.assertEqual(sorted(set(self.called) - set(OUTCOMES)), [])
 
     def test_each_call_failing(self):
-        for name in self.called:
+        for name, run in started_runs(self.called):
             with self.subTest(call=name):
-                self.check(name, OUTCOMES[name], Run(name), E_FAIL)
+                self.check(name, OUTCOMES[name], run.result(), E_FAIL)
 
     def test_each_getter_answering_null(self):
-        for name, outcome in NULL_OUTCOMES.items():
+        for name, run in started_runs(NULL_OUTCOMES, suffix="=null"):
             with self.subTest(call=name):
-                self.check(name, outcome, Run(name + "=null"), E_POINTER)
+                self.check(name, NULL_OUTCOMES[name], run.result(), E_POINTER)
 
     def test_the_nth_call_only(self):
         # The third page-start script: creation fails all the same.
