@@ -8,7 +8,7 @@ what="${1:-test}"
 
 run_packages=(
     cmake ninja-build g++ pkg-config
-    libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libayatana-appindicator3-dev
+    libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev nlohmann-json3-dev libayatana-appindicator3-dev
 )
 test_packages=(
     "${run_packages[@]}"

@@ -17,6 +17,7 @@
 #include "host/diagnostics.h"
 #include "host/gtk/chromium_arguments.h"
 #include "host/gtk/chromium_process.h"
+#include "host/gtk/chromium_window.h"
 #include "host/gtk/devtools_pipe.h"
 #include "host/gtk/devtools_protocol.h"
 #include "host/gtk/gobject_ptr.h"
@@ -41,8 +42,6 @@ constexpr auto kStartTimeout = std::chrono::seconds(30);
 // After the pipe ends, how long to wait for the browser's exit status before
 // reporting the end without it.
 constexpr guint kExitStatusWaitMs = 2000;
-// How often the window's bounds are read to notice moves and resizes.
-constexpr guint kBoundsPollMs = 250;
 
 std::vector<std::uint8_t> decodeBase64(const std::string& text) {
     gsize size = 0;
@@ -72,10 +71,12 @@ class ChromiumPlatform final : public Platform {
     ~ChromiumPlatform() override {
         *alive_ = false;
         if (exitWait_) g_source_remove(exitWait_);
-        if (boundsPoll_) g_source_remove(boundsPoll_);
+        window_.reset();
         pipe_.reset();
         process_.reset();  // ends the browser's process group
     }
+
+    Desktop* desktop() override { return window_ ? &window_->desktop() : nullptr; }
 
     PageAddressing pageAddressing() const override { return PageAddressing::LocalhostNames; }
     std::optional<std::string> engineLost() const override {
@@ -95,6 +96,7 @@ class ChromiumPlatform final : public Platform {
         label_ = windowSpec.label;
         hostSchemes_ = windowSpec.hostSchemes;
         if (auto started = start(windowSpec); !started) {
+            window_.reset();
             pipe_.reset();
             process_.reset();
             return fail("failed to start the browser: " + started.error().message);
@@ -167,36 +169,14 @@ class ChromiumPlatform final : public Platform {
         }
         QUILL_TRY(window, await("Browser.getWindowForTarget", {{"targetId", pageTarget_}}, ""));
         QUILL_TRY(bounds, devtools::BrowserWindow::read(window));
-        windowId_ = bounds.windowId;
+        window_ = std::make_unique<ChromiumWindow>(
+            client(), events_,
+            ChromiumWindow::Target{label_, bounds.windowId, pageTarget_, pageSession_,
+                                   process_->pid(), windowSpec.minInnerSize});
         // Scripts, binding and interception are in place: now the first page.
         QUILL_TRY(await("Page.navigate", {{"url", windowSpec.url}}, pageSession_));
-        boundsPoll_ = g_timeout_add(kBoundsPollMs, onBoundsPoll, this);
         started_ = true;
         return {};
-    }
-
-    // The protocol reports no window moves or resizes: the bounds are read at a
-    // steady pace and every change is reported as the other hosts report theirs.
-    static gboolean onBoundsPoll(gpointer data) {
-        auto* self = static_cast<ChromiumPlatform*>(data);
-        if (!self->pipe_ || self->windowClosed_ || self->browserEnd_) {
-            self->boundsPoll_ = 0;
-            return G_SOURCE_REMOVE;
-        }
-        if (self->boundsAsked_) return G_SOURCE_CONTINUE;
-        self->boundsAsked_ = true;
-        self->client().send("Browser.getWindowBounds", {{"windowId", self->windowId_}}, "",
-                            [self, alive = self->alive_](Result<Json> reply) {
-                                if (!*alive) return;
-                                self->boundsAsked_ = false;
-                                if (!reply) return;
-                                devtools::Json wrapped = {
-                                    {"windowId", self->windowId_},
-                                    {"bounds", reply->value("bounds", Json::object())}};
-                                if (auto bounds = devtools::BrowserWindow::read(wrapped))
-                                    self->boundsSeen(*bounds);
-                            });
-        return G_SOURCE_CONTINUE;
     }
 
     // What every session that shows a document of ours gets, in order: the page's
@@ -309,6 +289,12 @@ class ChromiumPlatform final : public Platform {
             const Json& frame = e.params.value("frame", Json::object());
             if (e.sessionId == pageSession_ && !frame.contains("parentId")) {
                 events_.documentStarted(label_);
+            }
+        });
+        c.onEvent("", "Target.targetInfoChanged", [this](const Event& e) {
+            const Json& info = e.params.value("targetInfo", Json::object());
+            if (window_ && info.value("targetId", "") == pageTarget_) {
+                window_->titleChanged(info.value("title", ""));
             }
         });
         c.onAnyEvent("Fetch.requestPaused", [this](const Event& e) { requestPaused(e); });
@@ -428,25 +414,6 @@ class ChromiumPlatform final : public Platform {
         events_.pageRequest(std::move(incoming), std::move(respond));
     }
 
-    void boundsSeen(const devtools::BrowserWindow& bounds) {
-        const std::pair<std::int64_t, std::int64_t> size{bounds.width, bounds.height};
-        const std::pair<std::int64_t, std::int64_t> position{bounds.left, bounds.top};
-        if (size_ != size) {
-            size_ = size;
-            WindowEvent resized{WindowEvent::Kind::Resized};
-            resized.width = static_cast<std::uint32_t>(bounds.width);
-            resized.height = static_cast<std::uint32_t>(bounds.height);
-            events_.windowEvent(label_, resized);
-        }
-        if (position_ != position) {
-            position_ = position;
-            WindowEvent moved{WindowEvent::Kind::Moved};
-            moved.x = bounds.left;
-            moved.y = bounds.top;
-            events_.windowEvent(label_, moved);
-        }
-    }
-
     void windowClosed() {
         if (windowClosed_) return;
         windowClosed_ = true;
@@ -507,10 +474,7 @@ class ChromiumPlatform final : public Platform {
     bool started_ = false;                   // the first page has been requested
     std::string pipeEndReason_;
     guint exitWait_ = 0;
-    std::int64_t windowId_ = 0;
-    guint boundsPoll_ = 0;
-    bool boundsAsked_ = false;
-    std::optional<std::pair<std::int64_t, std::int64_t>> size_, position_;
+    std::unique_ptr<ChromiumWindow> window_;
 };
 
 }  // namespace

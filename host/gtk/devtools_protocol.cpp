@@ -44,6 +44,10 @@ Result<BrowserWindow> BrowserWindow::read(const Json& result) {
     window.top = member("top");
     window.width = member("width");
     window.height = member("height");
+    if (const auto state = bounds->find("windowState");
+        state != bounds->end() && state->is_string()) {
+        window.state = state->get<std::string>();
+    }
     return window;
 }
 

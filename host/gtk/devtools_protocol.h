@@ -18,6 +18,8 @@ struct AttachedSession {
 struct BrowserWindow {
     std::int64_t windowId = 0;
     std::int64_t left = 0, top = 0, width = 0, height = 0;
+    // "normal", "minimized", "maximized" or "fullscreen".
+    std::string state = "normal";
     static Result<BrowserWindow> read(const Json& result);
 };
 

@@ -1,89 +1,17 @@
 #include "host/gtk/gtk_desktop.h"
 
 #include <cmath>
+#include <map>
 
+#include "host/gtk/gdk_screen.h"
+#include "host/gtk/gtk_menus.h"
 #include "host/gtk/gtk_trays.h"
 
 namespace quill::host {
 namespace {
 
-constexpr const char* kActivationKey = "quill-menu-activation";
-
-std::int64_t physical(double logical, double scale) {
-    return static_cast<std::int64_t>(std::lround(logical * scale));
-}
-
 std::uint32_t physicalSize(int logical, double scale) {
-    return static_cast<std::uint32_t>(std::max<long>(0, std::lround(logical * scale)));
-}
-
-PhysicalRect physicalRect(const GdkRectangle& rect, double scale) {
-    return {{physical(rect.x, scale), physical(rect.y, scale)},
-            {physicalSize(rect.width, scale), physicalSize(rect.height, scale)}};
-}
-
-MonitorInfo monitorInfo(GdkMonitor* monitor) {
-    MonitorInfo info;
-    const double scale = gdk_monitor_get_scale_factor(monitor);
-    GdkRectangle geometry{}, work{};
-    gdk_monitor_get_geometry(monitor, &geometry);
-    gdk_monitor_get_workarea(monitor, &work);
-    info.bounds = physicalRect(geometry, scale);
-    info.workArea = physicalRect(work, scale);
-    info.scaleFactor = scale;
-    if (const char* model = gdk_monitor_get_model(monitor)) info.name = model;
-    return info;
-}
-
-WindowTheme currentTheme() {
-    GtkSettings* settings = gtk_settings_get_default();
-    gboolean preferDark = FALSE;
-    gchar* themeName = nullptr;
-    g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name",
-                 &themeName, nullptr);
-    const std::string name = themeName ? themeName : "";
-    g_free(themeName);
-    const bool darkName = name.ends_with("-dark") || name.ends_with(":dark");
-    return preferDark || darkName ? WindowTheme::Dark : WindowTheme::Light;
-}
-
-// "Ctrl+Shift+K" -> key and modifiers.
-bool parseAccelerator(const std::string& text, guint& key, GdkModifierType& modifiers) {
-    std::string gtkForm;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t plus = text.find('+', start);
-        const std::string token =
-            text.substr(start, plus == std::string::npos ? plus : plus - start);
-        if (plus == std::string::npos) {
-            static const std::map<std::string, std::string> named{
-                {"Enter", "Return"},   {"Space", "space"},         {"Tab", "Tab"},
-                {"Escape", "Escape"},  {"Backspace", "BackSpace"}, {"Delete", "Delete"},
-                {"Insert", "Insert"},  {"Home", "Home"},           {"End", "End"},
-                {"PageUp", "Page_Up"}, {"PageDown", "Page_Down"},  {"Up", "Up"},
-                {"Down", "Down"},      {"Left", "Left"},           {"Right", "Right"},
-                {"Plus", "plus"},      {"Minus", "minus"},         {"Comma", "comma"},
-                {"Period", "period"},  {"Slash", "slash"},         {"Backslash", "backslash"},
-                {"Equal", "equal"}};
-            const auto found = named.find(token);
-            gtkForm += found != named.end() ? found->second
-                       : token.size() == 1
-                           ? std::string(1, static_cast<char>(std::tolower(token[0])))
-                           : token;
-            break;
-        }
-        if (token == "Ctrl")
-            gtkForm += "<Control>";
-        else if (token == "Alt")
-            gtkForm += "<Alt>";
-        else if (token == "Shift")
-            gtkForm += "<Shift>";
-        else if (token == "Super")
-            gtkForm += "<Super>";
-        start = plus + 1;
-    }
-    gtk_accelerator_parse(gtkForm.c_str(), &key, &modifiers);
-    return key != 0;
+    return static_cast<std::uint32_t>(std::max<std::int64_t>(0, physicalLength(logical, scale)));
 }
 
 void runPredefined(const std::string& action, const DesktopWindow* target) {
@@ -128,105 +56,17 @@ void runPredefined(const std::string& action, const DesktopWindow* target) {
     }
 }
 
-struct ItemAction {
-    std::shared_ptr<MenuActivated> activated;
-    std::uint32_t rid = 0;
-    std::string predefined;
-    std::optional<DesktopWindow> target;
-};
-
-void onItemActivate(GtkMenuItem*, gpointer data) {
-    auto* action = static_cast<ItemAction*>(data);
-    if (!action->predefined.empty()) {
-        runPredefined(action->predefined, action->target ? &*action->target : nullptr);
-        return;
-    }
-    if (*action->activated) (*action->activated)(action->rid);
-}
-
-GtkWidget* buildItem(const MenuNode& node, const std::shared_ptr<MenuActivated>& activated,
-                     GtkAccelGroup* accelerators, const DesktopWindow* target);
-
-void fillMenuShell(GtkMenuShell* shell, const MenuNode& node,
-                   const std::shared_ptr<MenuActivated>& activated, GtkAccelGroup* accelerators,
-                   const DesktopWindow* target) {
-    for (const auto& child : node.children) {
-        gtk_menu_shell_append(shell, buildItem(child, activated, accelerators, target));
-    }
-}
-
-GtkWidget* buildItem(const MenuNode& node, const std::shared_ptr<MenuActivated>& activated,
-                     GtkAccelGroup* accelerators, const DesktopWindow* target) {
-    if (node.kind == MenuNode::Kind::Predefined && node.predefined == "Separator") {
-        return gtk_separator_menu_item_new();
-    }
-    GtkWidget* item = nullptr;
-    if (node.kind == MenuNode::Kind::Check) {
-        item = gtk_check_menu_item_new_with_label(node.text.c_str());
-        // Set before the handler is connected: setting it emits "activate".
-        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), node.checked);
-    } else if (node.kind == MenuNode::Kind::Icon && node.icon) {
-        item = gtk_menu_item_new();
-        GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-        GdkPixbuf* full = pixbufFromRgba(*node.icon);
-        GdkPixbuf* small = gdk_pixbuf_scale_simple(full, 16, 16, GDK_INTERP_BILINEAR);
-        g_object_unref(full);
-        gtk_container_add(GTK_CONTAINER(box), gtk_image_new_from_pixbuf(small));
-        g_object_unref(small);
-        GtkWidget* label = gtk_accel_label_new(node.text.c_str());
-        gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
-        gtk_accel_label_set_accel_widget(GTK_ACCEL_LABEL(label), item);
-        gtk_box_pack_end(GTK_BOX(box), label, TRUE, TRUE, 0);
-        gtk_container_add(GTK_CONTAINER(item), box);
-    } else {
-        item = gtk_menu_item_new_with_label(node.text.c_str());
-    }
-    gtk_widget_set_sensitive(item, node.enabled);
-    if (node.kind == MenuNode::Kind::Submenu || node.kind == MenuNode::Kind::Menu) {
-        GtkWidget* submenu = gtk_menu_new();
-        gtk_menu_set_accel_group(GTK_MENU(submenu), accelerators);
-        fillMenuShell(GTK_MENU_SHELL(submenu), node, activated, accelerators, target);
-        gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
-        return item;
-    }
-    guint key = 0;
-    GdkModifierType modifiers{};
-    if (node.accelerator && accelerators && parseAccelerator(*node.accelerator, key, modifiers)) {
-        gtk_widget_add_accelerator(item, "activate", accelerators, key, modifiers,
-                                   GTK_ACCEL_VISIBLE);
-    }
-    auto* action =
-        new ItemAction{activated, node.rid,
-                       node.kind == MenuNode::Kind::Predefined ? node.predefined : std::string(),
-                       target ? std::optional<DesktopWindow>(*target) : std::nullopt};
-    g_signal_connect_data(
-        item, "activate", G_CALLBACK(onItemActivate), action,
-        [](gpointer data, GClosure*) { delete static_cast<ItemAction*>(data); }, GConnectFlags{});
-    return item;
+// Predefined entries act on the window the menu belongs to, when there is one.
+PredefinedAction predefinedFor(std::optional<DesktopWindow> target) {
+    return
+        [target](const std::string& action) { runPredefined(action, target ? &*target : nullptr); };
 }
 
 }  // namespace
 
-GdkPixbuf* pixbufFromRgba(const RgbaImage& image) {
-    GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(
-        bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
-        static_cast<int>(image.height), static_cast<int>(image.width * 4));
-    g_bytes_unref(bytes);
-    return pixbuf;
-}
-
-GtkWidget* buildGtkMenu(const MenuNode& node, const MenuActivated& activated,
-                        GtkAccelGroup* accelerators, const DesktopWindow* target) {
-    auto shared = std::make_shared<MenuActivated>(activated);
-    GtkWidget* menu = gtk_menu_new();
-    if (accelerators) gtk_menu_set_accel_group(GTK_MENU(menu), accelerators);
-    fillMenuShell(GTK_MENU_SHELL(menu), node, shared, accelerators, target);
-    return menu;
-}
-
 GtkDesktop::GtkDesktop(WindowList windows)
-    : windows_(std::move(windows)), trays_(std::make_unique<GtkTrays>()) {}
+    : windows_(std::move(windows)),
+      trays_(std::make_unique<GtkTrays>(predefinedFor(std::nullopt))) {}
 
 GtkDesktop::~GtkDesktop() = default;
 
@@ -259,10 +99,10 @@ Result<WindowState> GtkDesktop::windowState(const std::string& label) {
     if (native) {
         int x = 0, y = 0;
         gdk_window_get_origin(native, &x, &y);
-        state.innerPosition = {physical(x, scale), physical(y, scale)};
+        state.innerPosition = {physicalLength(x, scale), physicalLength(y, scale)};
         GdkRectangle frame{};
         gdk_window_get_frame_extents(native, &frame);
-        state.outerPosition = {physical(frame.x, scale), physical(frame.y, scale)};
+        state.outerPosition = {physicalLength(frame.x, scale), physicalLength(frame.y, scale)};
         state.outerSize = {physicalSize(frame.width, scale), physicalSize(frame.height, scale)};
         const GdkWindowState flags = gdk_window_get_state(native);
         state.fullscreen = flags & GDK_WINDOW_STATE_FULLSCREEN;
@@ -283,7 +123,7 @@ Result<WindowState> GtkDesktop::windowState(const std::string& label) {
     state.closable = gtk_window_get_deletable(window);
     const char* title = gtk_window_get_title(window);
     state.title = title ? title : "";
-    state.theme = currentTheme();
+    state.theme = gtkWindowTheme();
     return state;
 }
 
@@ -302,56 +142,23 @@ Result<void> GtkDesktop::toggleMaximize(const std::string& label) {
 Result<std::optional<MonitorInfo>> GtkDesktop::currentMonitor(const std::string& windowLabel) {
     const auto found = find(windowLabel);
     if (!found) return fail("window not found");
-    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(found->window));
-    if (!native) return std::optional<MonitorInfo>();
-    GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(native), native);
-    if (!monitor) return std::optional<MonitorInfo>();
-    return std::optional<MonitorInfo>(monitorInfo(monitor));
+    return gdkMonitorOfWindow(gtk_widget_get_window(GTK_WIDGET(found->window)));
 }
 
 std::optional<MonitorInfo> GtkDesktop::primaryMonitor() {
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display) return std::nullopt;
-    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-    if (!monitor) return std::nullopt;
-    return monitorInfo(monitor);
+    return gdkPrimaryMonitor();
 }
 
 std::optional<MonitorInfo> GtkDesktop::monitorFromPoint(double x, double y) {
-    for (const auto& monitor : monitors()) {
-        const auto& b = monitor.bounds;
-        if (x >= static_cast<double>(b.position.x) && y >= static_cast<double>(b.position.y) &&
-            x < static_cast<double>(b.position.x) + b.size.width &&
-            y < static_cast<double>(b.position.y) + b.size.height) {
-            return monitor;
-        }
-    }
-    return std::nullopt;
+    return monitorAtPoint(monitors(), x, y);
 }
 
 std::vector<MonitorInfo> GtkDesktop::monitors() {
-    std::vector<MonitorInfo> list;
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display) return list;
-    const int count = gdk_display_get_n_monitors(display);
-    for (int i = 0; i < count; ++i) {
-        if (GdkMonitor* monitor = gdk_display_get_monitor(display, i)) {
-            list.push_back(monitorInfo(monitor));
-        }
-    }
-    return list;
+    return gdkMonitors();
 }
 
 Result<PhysicalPosition> GtkDesktop::cursorPosition() {
-    GdkDisplay* display = gdk_display_get_default();
-    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
-    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-    if (!pointer) return fail("there is no pointer device");
-    int x = 0, y = 0;
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
-    const double scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1.0;
-    return PhysicalPosition{physical(x, scale), physical(y, scale)};
+    return gdkCursorPosition();
 }
 
 std::vector<WebviewRecord> GtkDesktop::webviews() {
@@ -390,21 +197,8 @@ Result<void> GtkDesktop::popupMenu(const std::string& windowLabel, const MenuNod
             gdk_window_get_device_position(native, pointer, &rect.x, &rect.y, nullptr);
         }
     }
-    GtkWidget* popup = buildGtkMenu(menu, activated, nullptr, &*found);
-    gtk_menu_attach_to_widget(GTK_MENU(popup), widget, nullptr);
-    // Gone once closed; an activation runs before the idle destroy.
-    g_signal_connect(popup, "deactivate", G_CALLBACK(+[](GtkMenuShell* shell, gpointer) {
-                         g_idle_add(
-                             [](gpointer data) -> gboolean {
-                                 gtk_widget_destroy(GTK_WIDGET(data));
-                                 return G_SOURCE_REMOVE;
-                             },
-                             shell);
-                     }),
-                     nullptr);
-    gtk_widget_show_all(popup);
-    gtk_menu_popup_at_rect(GTK_MENU(popup), native, &rect, GDK_GRAVITY_NORTH_WEST,
-                           GDK_GRAVITY_NORTH_WEST, nullptr);
+    popUpGtkMenu(buildGtkMenu(menu, activated, nullptr, predefinedFor(*found)), native, widget,
+                 rect);
     return {};
 }
 
@@ -424,8 +218,8 @@ Result<void> GtkDesktop::setWindowMenu(const std::string& windowLabel,
     bar.accelerators = gtk_accel_group_new();
     gtk_window_add_accel_group(found->window, bar.accelerators);
     bar.bar = gtk_menu_bar_new();
-    auto shared = std::make_shared<MenuActivated>(std::move(activated));
-    fillMenuShell(GTK_MENU_SHELL(bar.bar), *menu, shared, bar.accelerators, &*found);
+    fillGtkMenuShell(GTK_MENU_SHELL(bar.bar), *menu, activated, bar.accelerators,
+                     predefinedFor(*found));
     gtk_box_pack_start(found->box, bar.bar, FALSE, FALSE, 0);
     gtk_box_reorder_child(found->box, bar.bar, 0);
     gtk_widget_show_all(bar.bar);

@@ -63,11 +63,4 @@ class GtkDesktop final : public Desktop {
     std::unique_ptr<GtkTrays> trays_;
 };
 
-// Builds a GTK menu from a snapshot; activations go to `activated`, predefined
-// entries act on `target` themselves. The menu is floating.
-GtkWidget* buildGtkMenu(const MenuNode& node, const MenuActivated& activated,
-                        GtkAccelGroup* accelerators, const DesktopWindow* target);
-
-GdkPixbuf* pixbufFromRgba(const RgbaImage& image);
-
 }  // namespace quill::host

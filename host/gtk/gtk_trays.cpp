@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/gtk/gtk_desktop.h"
+#include "host/gtk/gtk_menus.h"
 
 namespace quill::host {
 namespace {
@@ -48,7 +48,7 @@ struct GtkTrays::Entry {
     }
 };
 
-GtkTrays::GtkTrays() = default;
+GtkTrays::GtkTrays(PredefinedAction predefined) : predefined_(std::move(predefined)) {}
 GtkTrays::~GtkTrays() = default;
 
 Result<void> GtkTrays::show(std::uint32_t key, const TrayState& state, MenuActivated activated) {
@@ -90,7 +90,8 @@ Result<void> GtkTrays::show(std::uint32_t key, const TrayState& state, MenuActiv
     // A StatusNotifier item always has a menu; without one it is empty.
     MenuNode empty;
     empty.kind = MenuNode::Kind::Menu;
-    GtkWidget* menu = buildGtkMenu(state.menu ? *state.menu : empty, activated, nullptr, nullptr);
+    GtkWidget* menu =
+        buildGtkMenu(state.menu ? *state.menu : empty, activated, nullptr, predefined_);
     gtk_widget_show_all(menu);
     app_indicator_set_menu(entry.indicator, GTK_MENU(menu));
     app_indicator_set_status(entry.indicator, state.visible ? APP_INDICATOR_STATUS_ACTIVE

@@ -7,13 +7,15 @@
 #include <string>
 
 #include "host/desktop.h"
+#include "host/gtk/gtk_menus.h"
 #include "host/gtk/private_folder.h"
 
 namespace quill::host {
 
 class GtkTrays {
   public:
-    GtkTrays();
+    // `predefined` runs the predefined entries of tray menus.
+    explicit GtkTrays(PredefinedAction predefined);
     ~GtkTrays();
     GtkTrays(const GtkTrays&) = delete;
     GtkTrays& operator=(const GtkTrays&) = delete;
@@ -29,6 +31,7 @@ class GtkTrays {
     PrivateFolder iconFolder_{"quillvane-tray"};
     std::map<std::uint32_t, std::unique_ptr<Entry>> entries_;
     unsigned iconCounter_ = 0;
+    PredefinedAction predefined_;
 };
 
 }  // namespace quill::host

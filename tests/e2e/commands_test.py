@@ -1,14 +1,16 @@
-"""Every allowed host command called from a page in a real WebKitGTK window, the
-refused neighbours, a menu bar entry clicked with the pointer, and the drag
-regions driven with synthetic mouse events."""
+"""Every allowed host command called from a page in a real window of the engine
+under test, the refused neighbours, a menu bar entry clicked with the pointer
+(WebKitGTK), and the drag regions driven with synthetic mouse events."""
 
 import subprocess
 import time
 import unittest
 
-from harness import Client, FixtureServer, start_window_manager, window_position
+from harness import CHROMIUM, Client, FixtureServer, start_window_manager, window_position
 
 NOT_FOUND_WINDOW = "window not found"
+# A Chromium app window has no native menu bar (docs/commands.md).
+NO_MENU_BAR = "a window menu bar is not available on the Chromium engine"
 
 
 class CommandsTest(unittest.TestCase):
@@ -25,7 +27,8 @@ class CommandsTest(unittest.TestCase):
                     time.sleep(0.5)
                     x, y = window_position(window)
                     # A click may first go to dismissing a pop-up that is still open.
-                    for _ in range(5):
+                    # A Chromium app window has no menu bar to click.
+                    for _ in range(0 if CHROMIUM else 5):
                         subprocess.run(["xdotool", "mousemove", str(x + 15), str(y + 10), "click",
                                         "1"], check=True)
                         time.sleep(1)
@@ -78,7 +81,8 @@ class CommandsTest(unittest.TestCase):
             self.assertIs(self.ok("window." + name), False, name)
         self.assertIsInstance(self.ok("window.is_focused"), bool)
         self.assertIsInstance(self.ok("window.is_maximized"), bool)
-        self.assertEqual(self.ok("window.title"), "Quillvane")
+        # On Chromium the window's title is the page's own.
+        self.assertEqual(self.ok("window.title"), "Commands fixture" if CHROMIUM else "Quillvane")
         self.assertIn(self.ok("window.theme"), ["light", "dark"])
         self.assertEqual(self.ok("window.get_all_windows"), ["main"])
         self.assertEqual(self.error("window.get_all_windows.nope"), NOT_FOUND_WINDOW)
@@ -114,10 +118,14 @@ class CommandsTest(unittest.TestCase):
         self.assertEqual(self.error("webview.webview_size.nope"), "webview not found")
         # The tools are off in this build and stay off: the toggle is a no-op.
         self.assertIsNone(self.ok("webview.internal_toggle_devtools"))
-        # With the menu bar shown, the web view starts below it.
         with_bar = self.ok("webview.webview_position.withBar")
         self.assertEqual(with_bar["x"], 0)
-        self.assertGreater(with_bar["y"], 0)
+        if CHROMIUM:
+            # No menu bar was shown: the page still fills the window's page area.
+            self.assertEqual(with_bar["y"], 0)
+        else:
+            # With the menu bar shown, the web view starts below it.
+            self.assertGreater(with_bar["y"], 0)
 
     def test_event_commands(self):
         self.assertIsInstance(self.ok("event.listen"), int)
@@ -156,8 +164,12 @@ class CommandsTest(unittest.TestCase):
         for name in ["menu.append", "menu.prepend", "menu.insert", "menu.remove", "menu.set_text",
                      "menu.set_enabled", "menu.set_checked", "menu.set_icon", "menu.set_accelerator",
                      "menu.set_as_app_menu", "menu.set_as_windows_menu_for_nsapp",
-                     "menu.set_as_help_menu_for_nsapp", "menu.popup", "menu.set_as_window_menu"]:
+                     "menu.set_as_help_menu_for_nsapp", "menu.popup"]:
             self.assertIsNone(self.ok(name), name)
+        if CHROMIUM:
+            self.assertEqual(self.error("menu.set_as_window_menu"), NO_MENU_BAR)
+        else:
+            self.assertIsNone(self.ok("menu.set_as_window_menu"))
         self.assertEqual(self.error("menu.insert.outOfRange"),
                          "position 9 is out of range for a menu of 2 items")
         kinds = [(entry["id"], entry["kind"]) for entry in self.ok("menu.items")]
@@ -176,6 +188,10 @@ class CommandsTest(unittest.TestCase):
         self.assertEqual(self.error("menu.text.badRid"), "The resource id 99999 is invalid.")
 
     def test_menu_bar_entry_reports_on_its_handler_channel(self):
+        if CHROMIUM:
+            # No bar was shown, so nothing was there to click.
+            self.assertNotIn("menu-activated", self.reports)
+            return
         events = self.reports["menu-activated"]["events"]
         self.assertEqual(events[0], {"message": "ping", "index": 0})
 

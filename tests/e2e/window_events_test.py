@@ -1,5 +1,6 @@
 """Window events the Linux host reports to the page: theme changes, focus and
-blur, and files dragged onto the view."""
+blur, and files dragged onto the view (WebKitGTK; on Chromium the browser keeps
+drags to itself, docs/commands.md)."""
 
 import os
 import subprocess
@@ -8,7 +9,7 @@ import time
 import unittest
 
 from fake_portal import FakePortal
-from harness import (Client, FixtureServer, client_windows, managed_windows,
+from harness import (CHROMIUM, Client, FixtureServer, client_windows, managed_windows,
                      WindowManagerTestCase, tool, wait_until, window_position)
 
 
@@ -97,6 +98,16 @@ class WindowEventsTest(WindowManagerTestCase):
         portal, server, client, window, _ = self.start()
         _, source = self.drag_source(*paths)
         x, y = self.drag(source, window)
+        if CHROMIUM:
+            # The browser handles the drag itself: the page gets its own DOM drag
+            # events, no host event carries paths, and the page stays.
+            wait_until(lambda: [r for r in server.reports if r["kind"] == "dom"], 15,
+                       what="the page's own drag events")
+            time.sleep(0.5)
+            for name in ("drag-enter", "drag-over", "drag-drop", "drag-leave"):
+                self.assertEqual(events(server, name), [], name)
+            self.assertEqual([r for r in server.reports if r["kind"] == "unloading"], [])
+            return
         drop = wait_until(lambda: events(server, "drag-drop"), 15, what="the drop")[0]
         self.assertEqual(drop["paths"], paths)
         self.assertEqual(drop["position"], {"x": x, "y": y})
@@ -121,6 +132,10 @@ class WindowEventsTest(WindowManagerTestCase):
         for name in ("drag-enter", "drag-over", "drag-drop", "drag-leave"):
             self.assertEqual(events(server, name), [], name)
         dom = [r for r in server.reports if r["kind"] == "dom"]
+        if CHROMIUM:
+            # The browser gives the drag to the page as it does for any page.
+            self.assertTrue(dom, "the page saw none of its own drag events")
+            return
         self.assertEqual(dom, [], "the page saw the drag or the text landed")
 
 

@@ -185,13 +185,13 @@ TEST_F(ClientFixture, ReadsTypedResultsOrSaysWhatIsMissing) {
         "Target.attachToTarget", Json::object(), "", [&](Result<AttachedSession> attached) {
             got.push_back(attached ? attached->sessionId : attached.error().message);
         });
-    client.call<BrowserWindow>("Browser.getWindowForTarget", Json::object(), "",
-                               [&](Result<BrowserWindow> window) {
-                                   got.push_back(window ? std::to_string(window->windowId) + " " +
-                                                              std::to_string(window->width) + "x" +
-                                                              std::to_string(window->height)
-                                                        : window.error().message);
-                               });
+    const auto windowRead = [&](Result<BrowserWindow> window) {
+        got.push_back(window
+                          ? std::to_string(window->windowId) + " " + std::to_string(window->width) +
+                                "x" + std::to_string(window->height) + " " + window->state
+                          : window.error().message);
+    };
+    client.call<BrowserWindow>("Browser.getWindowForTarget", Json::object(), "", windowRead);
     client.call<EvaluatedValue>(
         "Runtime.evaluate", Json::object(), "S", [&](Result<EvaluatedValue> value) {
             got.push_back(value ? value->value.dump() : value.error().message);
@@ -202,9 +202,12 @@ TEST_F(ClientFixture, ReadsTypedResultsOrSaysWhatIsMissing) {
         R"({"id":3,"result":{"windowId":5,"bounds":{"left":1,"top":2,"width":1180,"height":800}}})");
     browserSends(
         R"({"id":4,"result":{"result":{"type":"object"},"exceptionDetails":{"text":"Uncaught"}}})");
-    EXPECT_EQ(got,
-              (std::vector<std::string>{"7F", "Target.attachToTarget's reply has no `sessionId`",
-                                        "5 1180x800", "the script threw: Uncaught"}));
+    // A maximized window's bounds may leave out its place; its state says why.
+    client.call<BrowserWindow>("Browser.getWindowBounds", Json::object(), "", windowRead);
+    browserSends(R"({"id":5,"result":{"windowId":5,"bounds":{"windowState":"maximized"}}})");
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "7F", "Target.attachToTarget's reply has no `sessionId`",
+                       "5 1180x800 normal", "the script threw: Uncaught", "5 0x0 maximized"}));
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+// The Chromium engine's one app window: reads its bounds and state through the
+// DevTools protocol whenever the X server reports a change (no polling), raises
+// the window events the other hosts raise where they can be observed, keeps the
+// page's colour scheme with the desktop's, and holds the Desktop for the host
+// commands.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/gtk/browser_window_watch.h"
+#include "host/gtk/chromium_desktop.h"
+#include "host/gtk/desktop_theme.h"
+#include "host/gtk/devtools_client.h"
+#include "host/gtk/devtools_protocol.h"
+#include "host/platform.h"
+
+namespace quill::host {
+
+class ChromiumWindow final : public BrowserWindowControl {
+  public:
+    struct Target {
+        std::string label;
+        std::int64_t windowId = 0;
+        std::string pageTarget;
+        std::string pageSession;
+        pid_t browserPid = -1;
+        std::optional<LogicalSize> minInnerSize;
+    };
+
+    // Starts following the window and sets the page's colour scheme: call before
+    // the first navigation, so that the first document starts in it.
+    ChromiumWindow(devtools::Client& client, PlatformEvents& events, Target target);
+    ~ChromiumWindow();
+    ChromiumWindow(const ChromiumWindow&) = delete;
+    ChromiumWindow& operator=(const ChromiumWindow&) = delete;
+
+    Desktop& desktop() { return desktop_; }
+    // The page's title, which is the window's on this engine.
+    void titleChanged(std::string title) { desktop_.snapshot().title = std::move(title); }
+
+    void setWindowState(std::string_view state) override;
+    void runEditingCommand(std::string_view command) override;
+    void closeWindow() override;
+
+  private:
+    void scheduleRead();
+    void read();
+    void boundsRead(const devtools::BrowserWindow& bounds, std::int64_t pageWidth,
+                    std::int64_t pageHeight);
+    void keepMinimumSize();
+    void applyTheme(ColourTheme theme);
+
+    devtools::Client& client_;
+    PlatformEvents& events_;
+    Target target_;
+    ChromiumDesktop desktop_{*this};
+    DesktopTheme theme_;
+    std::unique_ptr<BrowserWindowWatch> watch_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    guint readTimer_ = 0;
+    bool reading_ = false, readAgain_ = false;
+    std::optional<std::pair<std::int64_t, std::int64_t>> size_, position_;
+    std::optional<double> scale_;
+};
+
+}  // namespace quill::host
