@@ -112,6 +112,27 @@ bool BrowserWindowWatch::search() {
     return true;
 }
 
+std::optional<std::string> BrowserWindowWatch::title() const {
+    if (!window_) return std::nullopt;
+    GdkDisplay* gdkDisplay = gdk_display_get_default();
+    Display* display = GDK_DISPLAY_XDISPLAY(gdkDisplay);
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::optional<std::string> title;
+    gdk_x11_display_error_trap_push(gdkDisplay);
+    if (XGetWindowProperty(display, xid_, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024,
+                           False, XInternAtom(display, "UTF8_STRING", False), &actualType, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 8) {
+        title.emplace(reinterpret_cast<const char*>(data), count);
+    }
+    gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
+    if (data) XFree(data);
+    return title;
+}
+
 void BrowserWindowWatch::readActive() {
     GdkDisplay* gdkDisplay = gdk_display_get_default();
     Display* display = GDK_DISPLAY_XDISPLAY(gdkDisplay);

@@ -8,6 +8,8 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace quill::host {
 
@@ -30,6 +32,8 @@ class BrowserWindowWatch {
     // The browser's window, once found; null before.
     GdkWindow* window() const { return window_; }
     bool active() const { return active_; }
+    // The title the browser gives its window; absent before it is found.
+    std::optional<std::string> title() const;
 
   private:
     static GdkFilterReturn onEvent(GdkXEvent* xevent, GdkEvent*, gpointer self);

@@ -17,15 +17,19 @@ std::uint32_t physicalSize(std::int64_t logical, double scale) {
 
 }  // namespace
 
-ChromiumDesktop::ChromiumDesktop(BrowserWindowControl& control)
-    : control_(control), trays_(std::make_unique<GtkTrays>([this](const std::string& action) {
-          runPredefined(action);
-      })) {}
+ChromiumDesktop::ChromiumDesktop()
+    : trays_(std::make_unique<GtkTrays>(
+          [this](const std::string& action) { runPredefined(action); })) {}
 
 ChromiumDesktop::~ChromiumDesktop() = default;
 
+void ChromiumDesktop::attach(BrowserWindowControl* control) {
+    control_ = control;
+    if (!control) snapshot_ = {};
+}
+
 bool ChromiumDesktop::known(const std::string& label) const {
-    return !snapshot_.label.empty() && label == snapshot_.label;
+    return control_ && !snapshot_.label.empty() && label == snapshot_.label;
 }
 
 double ChromiumDesktop::scaleFactor() {
@@ -36,7 +40,7 @@ double ChromiumDesktop::scaleFactor() {
 }
 
 std::vector<std::string> ChromiumDesktop::windowLabels() {
-    if (snapshot_.label.empty()) return {};
+    if (!known(snapshot_.label)) return {};
     return {snapshot_.label};
 }
 
@@ -70,7 +74,7 @@ Result<WindowState> ChromiumDesktop::windowState(const std::string& label) {
     state.minimizable = true;
     state.closable = true;
     state.alwaysOnTop = false;
-    state.title = s.title;
+    state.title = control_->windowTitle();
     state.theme = s.theme;
     return state;
 }
@@ -78,7 +82,7 @@ Result<WindowState> ChromiumDesktop::windowState(const std::string& label) {
 Result<void> ChromiumDesktop::toggleMaximize(const std::string& label) {
     if (!known(label)) return fail("window not found");
     const bool maximized = snapshot_.state == "maximized";
-    control_.setWindowState(maximized ? "normal" : "maximized");
+    control_->setWindowState(maximized ? "normal" : "maximized");
     // Answered at once, as a GTK window's state reads at once after the request.
     snapshot_.state = maximized ? "normal" : "maximized";
     return {};
@@ -109,7 +113,7 @@ Result<PhysicalPosition> ChromiumDesktop::cursorPosition() {
 }
 
 std::vector<WebviewRecord> ChromiumDesktop::webviews() {
-    if (snapshot_.label.empty()) return {};
+    if (!known(snapshot_.label)) return {};
     return {{snapshot_.label, snapshot_.label}};
 }
 
@@ -167,21 +171,22 @@ void ChromiumDesktop::removeTray(std::uint32_t key) {
 }
 
 void ChromiumDesktop::runPredefined(const std::string& action) {
+    if (!control_) return;
     static const std::map<std::string, std::string_view> editing{
         {"Copy", "copy"},           {"Cut", "cut"},   {"Paste", "paste"},
         {"SelectAll", "selectAll"}, {"Undo", "undo"}, {"Redo", "redo"}};
     if (const auto found = editing.find(action); found != editing.end()) {
-        control_.runEditingCommand(found->second);
+        control_->runEditingCommand(found->second);
     } else if (action == "Minimize" || action == "Hide") {
-        control_.setWindowState("minimized");
+        control_->setWindowState("minimized");
     } else if (action == "Maximize") {
-        control_.setWindowState(snapshot_.state == "maximized" ? "normal" : "maximized");
+        control_->setWindowState(snapshot_.state == "maximized" ? "normal" : "maximized");
     } else if (action == "Fullscreen") {
-        control_.setWindowState(snapshot_.state == "fullscreen" ? "normal" : "fullscreen");
+        control_->setWindowState(snapshot_.state == "fullscreen" ? "normal" : "fullscreen");
     } else if (action == "CloseWindow" || action == "Quit") {
-        control_.closeWindow();
+        control_->closeWindow();
     } else if (action == "About") {
-        gtk_show_about_dialog(nullptr, "program-name", snapshot_.title.c_str(), nullptr);
+        gtk_show_about_dialog(nullptr, "program-name", control_->windowTitle().c_str(), nullptr);
     }
 }
 

@@ -25,7 +25,6 @@ struct BrowserWindowSnapshot {
     std::int64_t width = 0, height = 0;
     std::int64_t pageWidth = 0, pageHeight = 0;  // the page area, at the window's bottom
     std::string state = "normal";                // "normal", "minimized", "maximized", "fullscreen"
-    std::string title;
     bool focused = false;
     WindowTheme theme = WindowTheme::Light;
     GdkWindow* native = nullptr;  // the browser's X window, when found
@@ -39,6 +38,8 @@ class BrowserWindowControl {
     // A predefined menu entry that acts on the page ("Copy", "SelectAll", ...).
     virtual void runEditingCommand(std::string_view command) = 0;
     virtual void closeWindow() = 0;
+    // The title the window shows: the page's own.
+    virtual std::string windowTitle() = 0;
 
   protected:
     ~BrowserWindowControl() = default;
@@ -48,8 +49,12 @@ class GtkTrays;
 
 class ChromiumDesktop final : public Desktop {
   public:
-    explicit ChromiumDesktop(BrowserWindowControl& control);
+    ChromiumDesktop();
     ~ChromiumDesktop();
+
+    // The window, once the browser shows it; null when it is gone. Until then
+    // every window command fails with "window not found".
+    void attach(BrowserWindowControl* control);
 
     BrowserWindowSnapshot& snapshot() { return snapshot_; }
     // The scale of the monitor that shows the window.
@@ -77,7 +82,7 @@ class ChromiumDesktop final : public Desktop {
     bool known(const std::string& label) const;
     void runPredefined(const std::string& action);
 
-    BrowserWindowControl& control_;
+    BrowserWindowControl* control_ = nullptr;
     BrowserWindowSnapshot snapshot_;
     std::unique_ptr<GtkTrays> trays_;
 };

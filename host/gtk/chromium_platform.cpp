@@ -76,7 +76,7 @@ class ChromiumPlatform final : public Platform {
         process_.reset();  // ends the browser's process group
     }
 
-    Desktop* desktop() override { return window_ ? &window_->desktop() : nullptr; }
+    Desktop* desktop() override { return &desktop_; }
 
     PageAddressing pageAddressing() const override { return PageAddressing::LocalhostNames; }
     std::optional<std::string> engineLost() const override {
@@ -170,7 +170,7 @@ class ChromiumPlatform final : public Platform {
         QUILL_TRY(window, await("Browser.getWindowForTarget", {{"targetId", pageTarget_}}, ""));
         QUILL_TRY(bounds, devtools::BrowserWindow::read(window));
         window_ = std::make_unique<ChromiumWindow>(
-            client(), events_,
+            client(), events_, desktop_,
             ChromiumWindow::Target{label_, bounds.windowId, pageTarget_, pageSession_,
                                    process_->pid(), windowSpec.minInnerSize});
         // Scripts, binding and interception are in place: now the first page.
@@ -474,7 +474,8 @@ class ChromiumPlatform final : public Platform {
     bool started_ = false;                   // the first page has been requested
     std::string pipeEndReason_;
     guint exitWait_ = 0;
-    std::unique_ptr<ChromiumWindow> window_;
+    ChromiumDesktop desktop_;
+    std::unique_ptr<ChromiumWindow> window_;  // shown by desktop_ while it lives
 };
 
 }  // namespace

@@ -15,16 +15,19 @@ constexpr guint kReadDelayMs = 50;
 
 }  // namespace
 
-ChromiumWindow::ChromiumWindow(devtools::Client& client, PlatformEvents& events, Target target)
+ChromiumWindow::ChromiumWindow(devtools::Client& client, PlatformEvents& events,
+                               ChromiumDesktop& desktop, Target target)
     : client_(client),
       events_(events),
       target_(std::move(target)),
+      desktop_(desktop),
       theme_([this](ColourTheme theme) {
           applyTheme(theme);
           WindowEvent changed{WindowEvent::Kind::ThemeChanged};
           changed.dark = theme == ColourTheme::Dark;
           events_.windowEvent(target_.label, changed);
       }) {
+    desktop_.attach(this);
     desktop_.snapshot().label = target_.label;
     applyTheme(theme_.current());
     watch_ = std::make_unique<BrowserWindowWatch>(
@@ -46,6 +49,7 @@ ChromiumWindow::ChromiumWindow(devtools::Client& client, PlatformEvents& events,
 
 ChromiumWindow::~ChromiumWindow() {
     *alive_ = false;
+    desktop_.attach(nullptr);
     if (readTimer_) g_source_remove(readTimer_);
 }
 
@@ -193,6 +197,12 @@ void ChromiumWindow::runEditingCommand(std::string_view command) {
 void ChromiumWindow::closeWindow() {
     // As the user's close: the window goes, and the client with it.
     client_.send("Target.closeTarget", {{"targetId", target_.pageTarget}}, "", [](Result<Json>) {});
+}
+
+std::string ChromiumWindow::windowTitle() {
+    // The X window's name is what the user sees; the protocol's title may lag.
+    if (auto shown = watch_ ? watch_->title() : std::nullopt) return std::move(*shown);
+    return pageTitle_;
 }
 
 }  // namespace quill::host

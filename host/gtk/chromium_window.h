@@ -33,18 +33,21 @@ class ChromiumWindow final : public BrowserWindowControl {
 
     // Starts following the window and sets the page's colour scheme: call before
     // the first navigation, so that the first document starts in it.
-    ChromiumWindow(devtools::Client& client, PlatformEvents& events, Target target);
+    // `desktop` shows this window to the host commands while it lives.
+    ChromiumWindow(devtools::Client& client, PlatformEvents& events, ChromiumDesktop& desktop,
+                   Target target);
     ~ChromiumWindow();
     ChromiumWindow(const ChromiumWindow&) = delete;
     ChromiumWindow& operator=(const ChromiumWindow&) = delete;
 
-    Desktop& desktop() { return desktop_; }
-    // The page's title, which is the window's on this engine.
-    void titleChanged(std::string title) { desktop_.snapshot().title = std::move(title); }
+    // The page's title as the protocol reports it, for when the window's own
+    // title cannot be read.
+    void titleChanged(std::string title) { pageTitle_ = std::move(title); }
 
     void setWindowState(std::string_view state) override;
     void runEditingCommand(std::string_view command) override;
     void closeWindow() override;
+    std::string windowTitle() override;
 
   private:
     void scheduleRead();
@@ -57,7 +60,7 @@ class ChromiumWindow final : public BrowserWindowControl {
     devtools::Client& client_;
     PlatformEvents& events_;
     Target target_;
-    ChromiumDesktop desktop_{*this};
+    ChromiumDesktop& desktop_;
     DesktopTheme theme_;
     std::unique_ptr<BrowserWindowWatch> watch_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -65,6 +68,7 @@ class ChromiumWindow final : public BrowserWindowControl {
     bool reading_ = false, readAgain_ = false;
     std::optional<std::pair<std::int64_t, std::int64_t>> size_, position_;
     std::optional<double> scale_;
+    std::string pageTitle_;
 };
 
 }  // namespace quill::host

@@ -190,7 +190,7 @@ class CommandsTest(unittest.TestCase):
     def test_menu_bar_entry_reports_on_its_handler_channel(self):
         if CHROMIUM:
             # No bar was shown, so nothing was there to click.
-            self.assertNotIn("menu-activated", self.reports)
+            self.assertEqual(self.reports["menu-activated"]["events"], [])
             return
         events = self.reports["menu-activated"]["events"]
         self.assertEqual(events[0], {"message": "ping", "index": 0})
