@@ -62,9 +62,7 @@ class BridgeTest(unittest.TestCase):
         texts = self.report("refusals")["texts"]
         self.assertEqual(texts, {
             "plugin:window|set_size": "Command plugin:window|set_size not allowed by ACL",
-            # The Chromium engine has no window commands yet.
-            "plugin:window|inner_size": "this host does not give access to its window system"
-                                        if CHROMIUM else "resolved",
+            "plugin:window|inner_size": "resolved",
             "plugin:log|log": "Command plugin:log|log not allowed by ACL",
             "app_hide": "Command app_hide not found",
             "badName": "invalid args `event` for command `listen`: Event name must include only "
@@ -98,7 +96,14 @@ class BridgeTest(unittest.TestCase):
     def test_built_in_resize_event_reaches_window_listener(self):
         seen = self.report("builtin")["seen"]
         self.assertTrue(seen, "no quill://resize event arrived")
-        self.assertEqual(seen[-1], {"width": 1000, "height": 700})
+        if CHROMIUM:
+            # The event carries the page area, which is the window less the
+            # browser's own title bar (docs/linux-host.md).
+            self.assertEqual(seen[-1]["width"], 1000)
+            self.assertLess(seen[-1]["height"], 700)
+            self.assertGreater(seen[-1]["height"], 600)
+        else:
+            self.assertEqual(seen[-1], {"width": 1000, "height": 700})
 
     def test_wrong_key_gets_no_reply_and_stderr_names_no_key(self):
         r = self.report("wrongkey")
