@@ -7,9 +7,9 @@ import tempfile
 import time
 import unittest
 
-from harness import (CHROMIUM, PAGE_ORIGIN, Client, FixtureServer, click, client_windows, close_window,
-                     screen_size, WindowManagerTestCase, wait_until, window_geometry,
-                     window_position)
+from harness import (CHROMIUM, PAGE_ORIGIN, Client, FixtureServer, click, client_windows,
+                     close_window, screen_size, WindowManagerTestCase, wait_until,
+                     window_geometry, window_position)
 
 NOTICE_TITLE = "Quillvane \u2014 calls unavailable"
 PROMPT_TITLE = "Quillvane \u2014 permission"
@@ -61,7 +61,7 @@ class PagePoliciesTest(WindowManagerTestCase):
         home = os.path.join(self.enterContext(tempfile.TemporaryDirectory()), "home")
         os.makedirs(os.path.join(home, "Downloads"))
         server, client = self.start("download.html", env={"HOME": home})
-        server.route("/file.bin", lambda handler: self.send_attachment(handler))
+        server.route("/file.bin", self.send_attachment)
         server.wait_report(lambda r: r["kind"] == "ready")
         click(client.window(), 100, 100)  # a real click on the download link
         clicked = server.wait_report(lambda r: r["kind"] == "clicked")
