@@ -15,11 +15,12 @@ class ChannelHub {
     ChannelHub& operator=(const ChannelHub&) = delete;
 
     Result<void> send(Channel& channel, ChannelBody body) {
-        return webviews_.evaluateScript(channel.webviewLabel(),
-                                        channel.messageScript(cache_, std::move(body)));
+        return webviews_.evaluateScriptIn(channel.webviewLabel(), channel.context(),
+                                          channel.messageScript(cache_, std::move(body)));
     }
     Result<void> close(Channel& channel) {
-        return webviews_.evaluateScript(channel.webviewLabel(), channel.closeScript());
+        return webviews_.evaluateScriptIn(channel.webviewLabel(), channel.context(),
+                                          channel.closeScript());
     }
     ChannelDataCache& data() { return cache_; }
     // Data no fetch took went with the document.

@@ -66,8 +66,13 @@ class ChannelDataCache {
 class Channel {
   public:
     enum class Kind { Reply, Ordered };
-    Channel(Kind kind, std::uint32_t callbackId, std::string webviewLabel)
-        : kind_(kind), callbackId_(callbackId), webviewLabel_(std::move(webviewLabel)) {}
+    // `context`: the script context of the web view the messages go to
+    // (PageRequest::context); empty for the view's current document.
+    Channel(Kind kind, std::uint32_t callbackId, std::string webviewLabel, std::string context = {})
+        : kind_(kind),
+          callbackId_(callbackId),
+          webviewLabel_(std::move(webviewLabel)),
+          context_(std::move(context)) {}
 
     // The script that delivers one message; a large body goes into the cache and the
     // script fetches it.
@@ -77,11 +82,13 @@ class Channel {
 
     std::uint32_t callbackId() const { return callbackId_; }
     const std::string& webviewLabel() const { return webviewLabel_; }
+    const std::string& context() const { return context_; }
 
   private:
     Kind kind_;
     std::uint32_t callbackId_;
     std::string webviewLabel_;
+    std::string context_;
     std::atomic<std::uint32_t> index_{0};
 };
 

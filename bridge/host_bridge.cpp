@@ -14,8 +14,9 @@ HostBridge::HostBridge(InvocationKey key, const config::ConfigurationBundle& con
       dispatcher_(std::move(key), configuration_,
                   // No window here uses the https form of the host schemes.
                   LocalOrigins(configuration_.app, schemes_,
-                               options.os == HostOs::Linux ? SchemeAddress::OwnScheme
-                                                           : SchemeAddress::LocalhostName,
+                               options.addressing == host::PageAddressing::OwnSchemes
+                                   ? SchemeAddress::OwnScheme
+                                   : SchemeAddress::LocalhostName,
                                "http"),
                   options.diagnostics ? std::move(options.diagnostics)
                                       : host::LineSink(host::writeStandardErrorLine)),
@@ -27,11 +28,12 @@ HostBridge::HostBridge(InvocationKey key, const config::ConfigurationBundle& con
     }
     PageScriptSettings settings;
     settings.os = options.os;
+    settings.addressing = options.addressing;
     settings.freezePrototype = configuration_.app.freezePrototype;
     settings.pluginScripts = dispatcher_.plugins().pageStartScripts();
-    if (options.os == HostOs::Linux) {
-        // WebKitGTK credits every posted message to the view's top document: a
-        // key in any other document would let its frames post as that document.
+    if (options.addressing == host::PageAddressing::OwnSchemes) {
+        // WebKitGTK (the engine of this form) credits every posted message to the view's top
+        // document: a key in any other document would let its frames post as that document.
         const LocalOrigins& origins = dispatcher_.origins();
         settings.keyedDocuments = KeyedDocuments{origins.serialized(), origins.documentPatterns()};
     }

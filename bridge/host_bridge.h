@@ -30,7 +30,10 @@
 namespace quill::bridge {
 
 struct HostBridgeOptions {
+    // The operating-system name the page sees.
     HostOs os = kThisHostOs;
+    // How the engine's pages reach the host.
+    host::PageAddressing addressing = kDefaultAddressing;
     // Where the diagnostic lines about dropped calls go (standard error).
     host::LineSink diagnostics;
     // Fills the plug-in registry; the built-in plug-ins when empty.

@@ -23,11 +23,14 @@ std::string_view osName(HostOs os) {
 PageScripts::PageScripts(const InvocationKey& key, PageScriptSettings settings)
     : pluginScripts_(std::move(settings.pluginScripts)) {
     const std::string os = jsonString(osName(settings.os));
+    const std::string ownSchemes =
+        settings.addressing == host::PageAddressing::OwnSchemes ? "true" : "false";
     const auto invocation = [&](std::string_view keyText, const nlohmann::json& localOrigins) {
         return fillTemplate(script_text::invoke,
                             {{"invoke_key", jsonString(keyText)},
                              {"local_origins", localOrigins.dump()},
                              {"os_name", os},
+                             {"own_schemes", ownSchemes},
                              {"fetch_channel_data_command", jsonString(names::kFetchCommand)}},
                             {{"message_encoder", std::string(script_text::message_encoder)}});
     };
@@ -47,8 +50,9 @@ PageScripts::PageScripts(const InvocationKey& key, PageScriptSettings settings)
     if (settings.freezePrototype) bundle += script_text::freeze_prototype;
     bundle += fillTemplate(script_text::pattern, {{"pattern", R"({"pattern":"brownfield"})"}});
     bundle += fillTemplate(script_text::pattern_dispatcher, {{"isolation_origin", "\"\""}});
-    bundle += fillTemplate(script_text::core,
-                           {{"os_name", os}, {"protocol", jsonString(settings.protocolScheme)}});
+    bundle += fillTemplate(script_text::core, {{"os_name", os},
+                                               {"own_schemes", ownSchemes},
+                                               {"protocol", jsonString(settings.protocolScheme)}});
     bundle += script_text::event_init;
     bundle += "})()\n";
     coreBundle_ = std::move(bundle);

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "bridge/invocation_key.h"
+#include "host/platform.h"
 #include "host/window_request.h"
 
 namespace quill::bridge {
 
-// The scripts carry their host's operating-system name and address form.
+// The operating-system name the page sees: the one the client runs on, whatever
+// its engine.
 enum class HostOs { Windows, Linux };
 
 #ifdef _WIN32
@@ -19,6 +21,12 @@ inline constexpr HostOs kThisHostOs = HostOs::Windows;
 inline constexpr HostOs kThisHostOs = HostOs::Linux;
 #endif
 
+// How the pages reach the host is the engine's matter (Platform::pageAddressing);
+// this is the form of the engine each build has by default.
+inline constexpr host::PageAddressing kDefaultAddressing =
+    kThisHostOs == HostOs::Windows ? host::PageAddressing::LocalhostNames
+                                   : host::PageAddressing::OwnSchemes;
+
 struct KeyedDocuments {
     std::vector<std::string> origins;      // "scheme://host[:port]", as location.origin
     std::vector<std::string> urlPatterns;  // the engine's allow-list for the same documents
@@ -26,6 +34,7 @@ struct KeyedDocuments {
 
 struct PageScriptSettings {
     HostOs os = kThisHostOs;
+    host::PageAddressing addressing = kDefaultAddressing;
     bool freezePrototype = false;
     // "http" unless a window uses the https form of the host schemes.
     std::string protocolScheme = "http";

@@ -72,46 +72,45 @@ void Transports::postedMessage(host::PageRequest message) {
     auto call = readPostedCall(
         std::string_view(reinterpret_cast<const char*>(message.body.data()), message.body.size()));
     if (!call) {
-        (void)webviews_.evaluateScript(message.webviewLabel,
-                                       postedParseErrorScript(call.error().message));
+        (void)webviews_.evaluateScriptIn(message.webviewLabel, message.context,
+                                         postedParseErrorScript(call.error().message));
         return;
     }
     call->windowLabel = *window;
-    call->webviewLabel = std::move(message.webviewLabel);
+    call->webviewLabel = message.webviewLabel;
     call->origin = std::move(message.documentUrl);
-    const bool channelAllowed =
-        !call->customProtocolIpcBlocked && call->command != names::kFetchCommand;
+    PostedReplyTarget target{
+        std::move(message.webviewLabel), std::move(message.context), call->callback, call->error,
+        !call->customProtocolIpcBlocked && call->command != names::kFetchCommand};
     // Replies are scripts, which only the main thread (the one delivering this
     // message) may run; a command that finishes elsewhere has its reply carried
     // there.
-    Reply reply([this, webviewLabel = call->webviewLabel, callback = call->callback,
-                 error = call->error, channelAllowed,
+    Reply reply([this, target = std::move(target),
                  mainThread = std::this_thread::get_id()](std::optional<CommandResult> result) {
         if (!result) return;
         if (std::this_thread::get_id() == mainThread) {
-            deliverPostedReply(webviewLabel, callback, error, channelAllowed, std::move(*result));
+            deliverPostedReply(target, std::move(*result));
             return;
         }
-        webviews_.postToMain([this, webviewLabel, callback, error, channelAllowed,
-                              result = std::move(*result)]() mutable {
-            deliverPostedReply(webviewLabel, callback, error, channelAllowed, std::move(result));
+        webviews_.postToMain([this, target, result = std::move(*result)]() mutable {
+            deliverPostedReply(target, std::move(result));
         });
     });
     dispatcher_.dispatch(std::move(*call), std::move(reply), services_);
 }
 
-void Transports::deliverPostedReply(const std::string& webviewLabel, std::uint32_t callback,
-                                    std::uint32_t error, bool channelAllowed,
-                                    CommandResult result) {
-    if (result && channelAllowed && (result->isBytes() || startsObjectOrArray(result->text()))) {
-        Channel channel(Channel::Kind::Reply, callback, webviewLabel);
+void Transports::deliverPostedReply(const PostedReplyTarget& target, CommandResult result) {
+    if (result && target.channelAllowed &&
+        (result->isBytes() || startsObjectOrArray(result->text()))) {
+        Channel channel(Channel::Kind::Reply, target.callback, target.webviewLabel, target.context);
         ChannelBody body = result->isBytes()
                                ? ChannelBody(std::move(std::get<Bytes>(result->body)))
                                : ChannelBody(std::move(std::get<std::string>(result->body)));
         (void)channels_.send(channel, std::move(body));
         return;
     }
-    (void)webviews_.evaluateScript(webviewLabel, postedReplyScript(result, callback, error));
+    (void)webviews_.evaluateScriptIn(target.webviewLabel, target.context,
+                                     postedReplyScript(result, target.callback, target.error));
 }
 
 }  // namespace quill::bridge

@@ -65,8 +65,15 @@ class Transports {
   private:
     void schemeRequest(host::PageRequest request, host::Responder respond);
     void postedMessage(host::PageRequest message);
-    void deliverPostedReply(const std::string& webviewLabel, std::uint32_t callback,
-                            std::uint32_t error, bool channelAllowed, CommandResult result);
+    // Where a posted call's reply goes: the document (script context) that posted it.
+    struct PostedReplyTarget {
+        std::string webviewLabel;
+        std::string context;
+        std::uint32_t callback = 0;
+        std::uint32_t error = 0;
+        bool channelAllowed = false;
+    };
+    void deliverPostedReply(const PostedReplyTarget& target, CommandResult result);
 
     const config::ConfigurationBundle& configuration_;
     host::WebviewHost& webviews_;

@@ -42,6 +42,10 @@ struct PageRequest {
     Bytes body;
     // Posted: the URL of the document that posted the message.
     std::string documentUrl;
+    // Posted: the engine's opaque handle of the script context (document and
+    // world) that posted the message, so that its reply runs there and not in the
+    // top document; empty where the engine replies in the view's current document.
+    std::string context;
 };
 
 struct PageResponse {

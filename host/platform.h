@@ -81,6 +81,13 @@ class Platform {
         (void)webviewLabel, (void)script;
         return fail("this platform cannot evaluate scripts");
     }
+    // Runs a script in one script context of a web view (PageRequest::context);
+    // engines that give no contexts run it in the current document.
+    virtual Result<void> evaluateScriptIn(const std::string& webviewLabel,
+                                          const std::string& context, const std::string& script) {
+        (void)context;
+        return evaluateScript(webviewLabel, script);
+    }
     // The window system for the host commands; null where the platform offers none.
     virtual Desktop* desktop() {
         return nullptr;

@@ -87,6 +87,12 @@ Result<void> Shell::evaluateScript(const std::string& webviewLabel, const std::s
     return platform_->evaluateScript(webviewLabel, script);
 }
 
+Result<void> Shell::evaluateScriptIn(const std::string& webviewLabel, const std::string& context,
+                                     const std::string& script) {
+    if (!platform_) return fail("the shell has not been built");
+    return platform_->evaluateScriptIn(webviewLabel, context, script);
+}
+
 void Shell::postToMain(std::function<void()> task) {
     if (platform_) platform_->post(std::move(task));
 }

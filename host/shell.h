@@ -48,6 +48,8 @@ class Shell final : public App, public WebviewHost, private PlatformEvents {
 
     Result<void> evaluateScript(const std::string& webviewLabel,
                                 const std::string& script) override;
+    Result<void> evaluateScriptIn(const std::string& webviewLabel, const std::string& context,
+                                  const std::string& script) override;
     void postToMain(std::function<void()> task) override;
 
     // Takes the configuration and creates the platform (event loop and engine).

@@ -46,6 +46,13 @@ class WebviewHost {
     // Runs a script in the web view's current document (main thread only).
     virtual Result<void> evaluateScript(const std::string& webviewLabel,
                                         const std::string& script) = 0;
+    // The same in the script context a posted message came from (PageRequest::
+    // context); an empty context is the web view's current document.
+    virtual Result<void> evaluateScriptIn(const std::string& webviewLabel,
+                                          const std::string& context, const std::string& script) {
+        (void)context;
+        return evaluateScript(webviewLabel, script);
+    }
     // Queues work to run on the main thread; callable from any thread.
     virtual void postToMain(std::function<void()> task) = 0;
 

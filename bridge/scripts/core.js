@@ -1,13 +1,16 @@
 // The page-side call API: file addresses, the callback table and invoke.
 ;(function () {
   const osName = __TEMPLATE_os_name__
+  // WebKitGTK's form (NAME://localhost/) or that of the Chromium-based engines
+  // (http://NAME.localhost/): the engine's, not the operating system's.
+  const ownSchemes = __TEMPLATE_own_schemes__
   const protocolScheme = __TEMPLATE_protocol__
   const internals = window.__QUILLVANE_INTERNALS__
   const callbacks = new Map()
 
   function convertFileSrc(filePath, protocol = 'asset') {
     const path = encodeURIComponent(filePath)
-    return osName === 'linux'
+    return ownSchemes
       ? protocol + '://localhost/' + path
       : protocolScheme + '://' + protocol + '.localhost/' + path
   }

@@ -7,15 +7,18 @@
   // then the copy without it, which every document gets. The first sender stays.
   if (Object.prototype.hasOwnProperty.call(internals, 'postMessage')) return
   const osName = __TEMPLATE_os_name__
+  // WebKitGTK's page form: its own schemes and its script message handler.
+  const ownSchemes = __TEMPLATE_own_schemes__
   // The engine's allow-list for the keyed copy cannot name a port: the exact
-  // origins are checked here, before any script of the page has run.
+  // origins are checked here, before any script of the page has run. Only an
+  // engine that does not tell the host which frame posted a message (WebKitGTK)
+  // has the keyed copy: there a posted call from a child frame would pass for one
+  // from the top document, so child frames get no key and the host drops their
+  // calls, whatever they send.
   const localOrigins = __TEMPLATE_local_origins__
-  // WebKitGTK does not tell the host which frame posted a message, so a posted
-  // call from a child frame would pass for one from the top document. Child
-  // frames there get no key: the host drops their calls, whatever they send.
   const invokeKey =
-    (osName === 'linux' && window !== window.top) ||
-    (localOrigins !== null && !localOrigins.includes(window.location.origin))
+    localOrigins !== null &&
+    (window !== window.top || !localOrigins.includes(window.location.origin))
       ? ''
       : __TEMPLATE_invoke_key__
   const fetchChannelDataCommand = __TEMPLATE_fetch_channel_data_command__
@@ -27,7 +30,7 @@
     Object.defineProperty(window, 'ipc', {
       value: Object.freeze({
         postMessage: (message) => {
-          if (osName === 'linux') {
+          if (ownSchemes) {
             window.webkit.messageHandlers.ipc.postMessage(message)
           } else {
             window.chrome.webview.postMessage(message)

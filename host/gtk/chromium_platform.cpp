@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -118,6 +119,23 @@ class ChromiumPlatform final : public Platform {
         return {};
     }
 
+    // A reply to a posted call runs in the context that posted it, a child frame's
+    // included; never in another document, so a context that is gone gets nothing.
+    Result<void> evaluateScriptIn(const std::string& webviewLabel, const std::string& context,
+                                  const std::string& script) override {
+        if (context.empty()) return evaluateScript(webviewLabel, script);
+        if (webviewLabel != label_ || !pipe_ || windowClosed_) {
+            return fail("failed to acquire webview reference");
+        }
+        const auto found = std::find_if(contexts_.begin(), contexts_.end(), [&](const auto& entry) {
+            return entry.second.uniqueId == context;
+        });
+        if (found == contexts_.end()) return fail("the document that made the call is gone");
+        client().send("Runtime.evaluate", {{"expression", script}, {"uniqueContextId", context}},
+                      found->first.first, [](Result<Json>) {});
+        return {};
+    }
+
   private:
     devtools::Client& client() { return pipe_->client(); }
 
@@ -154,7 +172,17 @@ class ChromiumPlatform final : public Platform {
         listen();
 
         QUILL_TRY(await("Target.setDiscoverTargets", {{"discover", true}}, ""));
+        // Pages download nothing: the browser cancels every download it is asked for.
+        QUILL_TRY(await("Browser.setDownloadBehavior", {{"behavior", "deny"}}, ""));
         QUILL_TRY(waitFor([this] { return !pageTarget_.empty(); }, "the browser's app window"));
+        // Every other page (window.open, target=_blank) waits for us before its
+        // first request, and is closed without ever being resumed.
+        QUILL_TRY(await("Target.setAutoAttach",
+                        {{"autoAttach", true},
+                         {"waitForDebuggerOnStart", true},
+                         {"flatten", true},
+                         {"filter", Json::array({{{"type", "page"}}})}},
+                        ""));
         QUILL_TRY(attached, await("Target.attachToTarget",
                                   {{"targetId", pageTarget_}, {"flatten", true}}, ""));
         QUILL_TRY(session, devtools::AttachedSession::read(attached));
@@ -315,6 +343,8 @@ class ChromiumPlatform final : public Platform {
     void childAttached(const Event& event) {
         const std::string session = event.params.value("sessionId", "");
         const Json& info = event.params.value("targetInfo", Json::object());
+        // A new page of the page's making stays paused until targetCreated's close.
+        if (info.value("type", "") == "page" && info.value("targetId", "") != pageTarget_) return;
         if (info.value("type", "") == "iframe") {
             for (auto& command : sessionSetup()) {
                 client().send(command.first, std::move(command.second), session,
@@ -331,12 +361,14 @@ class ChromiumPlatform final : public Platform {
             contexts_.find({event.sessionId, event.params.value("executionContextId", 0)});
         // The origin of the document that called, whichever frame it is in.
         std::string origin = found != contexts_.end() ? found->second.origin : std::string();
+        std::string context = found != contexts_.end() ? found->second.uniqueId : std::string();
         const std::string text = event.params.value("payload", "");
         PageRequest message;
         message.kind = PageRequest::Kind::Posted;
         message.webviewLabel = label_;
         message.body.assign(text.begin(), text.end());
         message.documentUrl = std::move(origin);
+        message.context = std::move(context);
         events_.pageRequest(std::move(message), Responder());
     }
 

@@ -53,10 +53,9 @@ int runClient(const StartupSeams& seams) {
     // The bridge takes the key for good and fills its scripts with it; it serves
     // every web view the shell creates from here on.
     bridge::HostBridgeOptions bridgeOptions;
-    // The page scripts take the form the engine's pages use to reach the host.
-    bridgeOptions.os = shell.platform()->pageAddressing() == host::PageAddressing::LocalhostNames
-                           ? bridge::HostOs::Windows
-                           : bridge::HostOs::Linux;
+    // The page scripts take the form the engine's pages use to reach the host; the
+    // operating-system name they carry stays the one the client runs on.
+    bridgeOptions.addressing = shell.platform()->pageAddressing();
     bridgeOptions.diagnostics = errors;
     if (seams.extraPlugins) {
         bridgeOptions.registerPlugins = [&seams](bridge::PluginRegistry& registry) {

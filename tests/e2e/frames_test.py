@@ -1,10 +1,12 @@
 """A page of another origin in a child frame gets no use of the bridge, on
-either transport, and cannot read the invocation key."""
+either transport; a frame of the page's own origin gets its answers in the
+frame on the engine that tells frames apart."""
 
-import time
 import unittest
 
-from harness import Client, FixtureServer
+from harness import CHROMIUM, Client, FixtureServer
+
+IDENTIFIER = "org.quillvane.desktop"
 
 
 class FramesTest(unittest.TestCase):
@@ -12,17 +14,40 @@ class FramesTest(unittest.TestCase):
         with FixtureServer("frames") as server, Client() as client:
             top = server.wait_report(lambda r: r["kind"] == "top")
             self.assertTrue(top["ok"], top)
-            key = server.wait_report(lambda r: r["kind"] == "key")
-            self.assertIn(key["seen"], (None, ""))
-            frame = server.wait_report(lambda r: r["kind"] == "frame" and r["name"] == "http",
-                                       timeout=30)
-            self.assertFalse(frame["ok"], frame)
-            time.sleep(1.0)
-            # The forged posted call and the frame's own calls were dropped.
+            key = server.wait_report(lambda r: r["kind"] == "key", timeout=30)
+            frame = {name: server.wait_report(
+                lambda r, name=name: r["kind"] == "frame" and r["name"] == name, timeout=30)
+                for name in ("http", "posted")}
+            heard = server.wait_report(lambda r: r["kind"] == "heard", timeout=30)
             stderr = client.stderr()
+        for name, outcome in frame.items():
+            with self.subTest("no command runs for the frame", transport=name):
+                self.assertFalse(outcome["ok"], outcome)
+        # The top document listened for the frame's events and heard none.
+        self.assertEqual(heard["count"], 0)
+        if CHROMIUM:
+            # Chromium names the script context of every call, so every document
+            # holds the key and a frame's calls are refused by its own origin, on
+            # both transports; the refusal is the frame's answer.
+            self.assertNotIn(key["seen"], (None, ""))
+            self.assertEqual(frame["posted"]["state"], "rejected", frame["posted"])
+        else:
+            # WebKitGTK credits posted messages to the top document: child frames
+            # get no key, and the host drops their calls unanswered.
+            self.assertIn(key["seen"], (None, ""))
             self.assertIn("wrong invocation key", stderr)
-            self.assertEqual([r for r in server.reports if r.get("ok") is True
-                              and r["kind"] == "frame"], [])
+
+    def test_answers_to_a_frames_posted_calls_settle_in_that_frame(self):
+        with FixtureServer("frames") as server, Client():
+            own = server.wait_report(lambda r: r["kind"] == "own-frame", timeout=30)
+        if CHROMIUM:
+            self.assertEqual(own["identifier"], {"state": "resolved", "value": IDENTIFIER})
+            self.assertEqual(own["refused"]["state"], "rejected", own)
+        else:
+            # WebKitGTK does not say which frame posted a message: child frames
+            # hold no key there, so their posted calls are dropped unanswered.
+            self.assertEqual(own["identifier"], {"state": "pending"})
+            self.assertEqual(own["refused"]["state"], "pending", own)
 
 
 if __name__ == "__main__":

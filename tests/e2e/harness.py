@@ -25,7 +25,8 @@ PAGE_PORT = 47801
 PAGE_ORIGIN = f"http://127.0.0.1:{PAGE_PORT}"
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 FIXTURES = os.path.join(REPO, "tests", "fixtures")
-SHARED_REPORT_SCRIPT = os.path.join(FIXTURES, "shared", "report.js")
+# Scripts every fixture page may load by name, whatever folder the test serves.
+SHARED_SCRIPTS = os.path.join(FIXTURES, "shared")
 
 
 def wait_until(predicate, timeout, interval=0.05, what="condition"):
@@ -91,8 +92,9 @@ class FixtureServer:
             def do_GET(self):
                 if self._dispatch():
                     return
-                if urllib.parse.urlsplit(self.path).path == "/report.js":
-                    with open(SHARED_REPORT_SCRIPT, "rb") as file:
+                path = urllib.parse.urlsplit(self.path).path
+                if path in ("/report.js", "/key-capture.js"):
+                    with open(os.path.join(SHARED_SCRIPTS, path[1:]), "rb") as file:
                         send_body(self, file.read(), "text/javascript")
                     return
                 # The client always opens "/": serve the scenario's page there.
@@ -352,16 +354,24 @@ class Client:
 
         return wait_until(find, timeout, what=f"window titled {title!r}")
 
+    def windows(self):
+        """Ids of every managed top-level window of the client, and on Chromium of
+        the browser it started. Needs a window manager."""
+        return [w for w, pid, _ in managed_windows()
+                if pid == self.process.pid or (CHROMIUM and self._started(pid))]
+
     def _ours(self, window_id):
         """Whether the window belongs to a process started by this client."""
         pid = subprocess.run(["xdotool", "getwindowpid", window_id], capture_output=True,
                              text=True).stdout.strip()
-        if not pid.isdigit():
-            return False
+        return pid.isdigit() and self._started(int(pid))
+
+    def _started(self, pid):
+        """Whether the process is a child of this client."""
         try:
             with open(f"/proc/{pid}/stat") as f:
                 return int(f.read().rsplit(")", 1)[1].split()[1]) == self.process.pid
-        except OSError:
+        except (OSError, TypeError):
             return False
 
 

@@ -1,13 +1,15 @@
-"""What the client answers when the page asks for new windows, navigation,
-closing itself, full screen and the microphone and camera."""
+"""What the client answers when the page asks for new windows, downloads,
+navigation, closing itself, full screen and the microphone and camera."""
 
+import os
 import subprocess
+import tempfile
 import time
 import unittest
 
-from harness import (PAGE_ORIGIN, Client, FixtureServer, click, client_windows, close_window,
-                     screen_size, WindowManagerTestCase, wait_until, window_geometry,
-                     window_position)
+from harness import (CHROMIUM, PAGE_ORIGIN, Client, FixtureServer, click, client_windows,
+                     close_window, screen_size, WindowManagerTestCase, wait_until,
+                     window_geometry, window_position)
 
 NOTICE_TITLE = "Quillvane \u2014 calls unavailable"
 PROMPT_TITLE = "Quillvane \u2014 permission"
@@ -19,10 +21,10 @@ def press(window, keys):
 
 
 class PagePoliciesTest(WindowManagerTestCase):
-    def start(self, page):
+    def start(self, page, env=None):
         server = FixtureServer("policies", index=page)
         server.__enter__()
-        client = Client()
+        client = Client(env=env)
         # Client first: the server must outlive the page.
         self.addCleanup(server.__exit__)
         self.addCleanup(client.close)
@@ -30,13 +32,17 @@ class PagePoliciesTest(WindowManagerTestCase):
 
     def other_windows(self, client):
         """Visible windows of the client besides the main window."""
-        main = set(client_windows(client.process.pid, "Quillvane"))
-        return set(client_windows(client.process.pid)) - main
+        return set(client.windows()) - {client.window()}
 
     def test_new_windows_open_nothing(self):
         server, client = self.start("newwindow.html")
         opened = server.wait_report(lambda r: r["kind"] == "open")
-        self.assertTrue(opened["isNull"])
+        if CHROMIUM:
+            # Chromium makes the new page before the host can refuse it: the page
+            # gets a window object, closed at once by the host.
+            self.assertTrue(server.wait_report(lambda r: r["kind"] == "opened-later")["closed"])
+        else:
+            self.assertTrue(opened["isNull"])
         window = client.window()
         click(window, 100, 100)  # a real click on the target-blank link
         clicked = server.wait_report(lambda r: r["kind"] == "clicked")
@@ -47,6 +53,37 @@ class PagePoliciesTest(WindowManagerTestCase):
         self.assertNotIn("/opened-by-script.html", paths)
         self.assertEqual([r for r in server.reports if r["kind"] == "unexpected"], [])
         self.assertEqual(self.other_windows(client), set())
+
+    def test_downloads_save_nothing(self):
+        if not CHROMIUM:
+            self.skipTest("WebKitGTK keeps the engine's own handling of downloads "
+                          "(docs/linux-host.md, Page policies)")
+        home = os.path.join(self.enterContext(tempfile.TemporaryDirectory()), "home")
+        os.makedirs(os.path.join(home, "Downloads"))
+        server, client = self.start("download.html", env={"HOME": home})
+        server.route("/file.bin", self.send_attachment)
+        server.wait_report(lambda r: r["kind"] == "ready")
+        click(client.window(), 100, 100)  # a real click on the download link
+        clicked = server.wait_report(lambda r: r["kind"] == "clicked")
+        # The browser asked for the file; the page stays where it was, and no
+        # file was written anywhere.
+        self.assertIn(("GET", "/file.bin"), server.requests)
+        self.assertEqual(clicked["href"], PAGE_ORIGIN + "/")
+        time.sleep(1.0)
+        written = [name for root in (home, client.home) for _, _, names in os.walk(root)
+                   for name in names if name.startswith("file.bin")]
+        self.assertEqual(written, [])
+        self.assertEqual(self.other_windows(client), set())
+
+    @staticmethod
+    def send_attachment(handler):
+        body = b"saved bytes\n" * 1000
+        handler.send_response(200)
+        handler.send_header("Content-Type", "application/octet-stream")
+        handler.send_header("Content-Disposition", 'attachment; filename="file.bin"')
+        handler.send_header("Content-Length", str(len(body)))
+        handler.end_headers()
+        handler.wfile.write(body)
 
     def test_navigation_to_another_origin_keeps_the_page_start_scripts(self):
         server, client = self.start("navigate.html")
@@ -60,8 +97,15 @@ class PagePoliciesTest(WindowManagerTestCase):
         server, client = self.start("close.html")
         server.wait_report(lambda r: r.get("beat") == 3)
         time.sleep(1.5)
-        # The page is gone after its third beat; the window and process stay.
-        self.assertEqual([r for r in server.reports if r["kind"] == "survived"], [])
+        survived = [r for r in server.reports if r["kind"] == "survived"]
+        if CHROMIUM:
+            # Chromium lets a script close only a window that a script opened: the
+            # page's window.close() is ignored there and the page stays.
+            self.assertEqual(len(survived), 1)
+        else:
+            # The page is gone after its third beat.
+            self.assertEqual(survived, [])
+        # The window and the process stay either way.
         self.assertIsNone(client.process.poll())
         window = client.window()
         close_window(window)
@@ -89,11 +133,17 @@ class PagePoliciesTest(WindowManagerTestCase):
                    what="the prompt to close")
 
     def test_media_request_follows_the_users_answer_and_is_remembered(self):
-        for answer, keys, expected in (("allow", "alt+a", True), ("deny", "alt+d", False)):
+        answers = (("allow", "alt+a", True), ("deny", "alt+d", False))
+        if CHROMIUM:
+            # Chromium asks with its own prompt, which the test build's fake-UI
+            # switch answers with allow; no prompt of the host shows.
+            answers = (("allow", None, True),)
+        for answer, keys, expected in answers:
             with self.subTest(answer), FixtureServer("policies", index="media.html") as server, \
                     Client() as client:
                 client.window()
-                self.answer_prompt(client, keys)
+                if keys:
+                    self.answer_prompt(client, keys)
                 first = server.wait_report(lambda r: r["kind"] == "media" and r["attempt"] == 1)
                 second = server.wait_report(lambda r: r["kind"] == "media" and r["attempt"] == 2)
                 self.assertEqual(first["ok"], expected, first)
@@ -113,8 +163,11 @@ class PagePoliciesTest(WindowManagerTestCase):
         self.assertEqual(self.other_windows(client), set())
 
         click(window, 200, 200)  # the first call asks for the microphone and camera
-        prompt = wait_until(lambda: client_windows(client.process.pid, PROMPT_TITLE), 30,
-                            what="the permission prompt")
+        # On Chromium the browser's own prompt asks, answered by the test build's
+        # fake-UI switch.
+        prompt = None if CHROMIUM else wait_until(
+            lambda: client_windows(client.process.pid, PROMPT_TITLE), 30,
+            what="the permission prompt")
         if ready["webrtc"]:
             time.sleep(2)
             self.assertEqual(client_windows(client.process.pid, NOTICE_TITLE), [])
@@ -128,7 +181,8 @@ class PagePoliciesTest(WindowManagerTestCase):
             close_window(notice[0])
             wait_until(lambda: not client_windows(client.process.pid, NOTICE_TITLE), 10,
                        what="the notice to close")
-        press(prompt[0], "alt+a")
+        if prompt:
+            press(prompt[0], "alt+a")
         server.wait_report(lambda r: r["kind"] == "media" and r["call"] == 1)
 
         # The second call of the run brings neither the notice nor a prompt.

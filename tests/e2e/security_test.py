@@ -1,5 +1,5 @@
 """Attacks on the bridge from pages the client does not trust, each performed in
-a real WebKitGTK view: a remote page that steals the invocation key for a frame
+a real view of the engine under test: a remote page that steals the invocation key for a frame
 of its own inside the room page, a page served from a loopback port under a host
 scheme's name, a flood of dropped calls, menus that share sub-trees or grow
 without bound, and page objects that hold memory by copying pixels."""
@@ -10,7 +10,7 @@ import time
 import unittest
 from unittest import mock
 
-from harness import Client, FixtureServer, send_body
+from harness import CHROMIUM, Client, FixtureServer, send_body
 
 IDENTIFIER = "org.quillvane.desktop"
 PROBE = os.environ.get("QUILLVANE_BRIDGE_PROBE")
@@ -33,6 +33,9 @@ class SecurityTest(unittest.TestCase):
         # and to call a command. Back on the room page, a frame of one of them
         # posts calls with whatever key they saw: WebKitGTK credits posted
         # messages to the top document, so with a key they would run as the room.
+        # Chromium names the script context of every call, as the Windows engine
+        # does: there every document holds the key, and the calls of a remote one
+        # are refused by its origin.
         with FixtureServer("security", index="room.html") as server, \
                 FixtureServer("security", port=47802), Client():
             first = server.wait_report(lambda r: r.get("stage") == "first", timeout=60)
@@ -43,8 +46,12 @@ class SecurityTest(unittest.TestCase):
                              ["http://localhost:47801", "http://127.0.0.1:47802",
                               "http://ipc.localhost:47801"])
             for remote in remotes:
-                with self.subTest("no key in a remote document", origin=remote["origin"]):
-                    self.assertIn(remote["key"], ("", None), remote)
+                if CHROMIUM:
+                    with self.subTest("the key in every document", origin=remote["origin"]):
+                        self.assertNotIn(remote["key"], ("", None), remote)
+                else:
+                    with self.subTest("no key in a remote document", origin=remote["origin"]):
+                        self.assertIn(remote["key"], ("", None), remote)
                 # http://ipc.localhost:PORT is not where the host serves ipc.
                 with self.subTest("no command runs for a remote document",
                                   origin=remote["origin"]):
@@ -61,12 +68,22 @@ class SecurityTest(unittest.TestCase):
             send_body(handler, b"<!doctype html><title>later</title>", "text/html")
 
         with FixtureServer("security", index="leaving.html") as server, \
-                FixtureServer("security", port=47802) as remote, Client():
+                FixtureServer("security", port=47802) as remote, Client() as client:
             remote.route("/slow", slow)
             leaving = server.wait_report(lambda r: r.get("kind") == "leaving", timeout=60)
             self.assertIn(("GET", "/slow"), remote.requests, "the navigation never started")
+            stderr = client.stderr()
         self.assertEqual(leaving["before"], {"state": "resolved", "value": IDENTIFIER})
-        self.assertEqual(leaving["outcome"], {"state": "resolved", "value": IDENTIFIER}, leaving)
+        if CHROMIUM:
+            # Chromium holds every protocol message to a page that is navigating
+            # away until the next document commits, so no answer can reach the
+            # leaving document: the call stays unanswered (and was not dropped for
+            # a wrong key).
+            self.assertEqual(leaving["outcome"], {"state": "pending"}, leaving)
+            self.assertNotIn("wrong invocation key", stderr)
+        else:
+            self.assertEqual(leaving["outcome"], {"state": "resolved", "value": IDENTIFIER},
+                             leaving)
 
     def test_a_frame_of_another_origin_cannot_take_the_rooms_channel_data(self):
         # The probe host's `make` gives large replies, which reach the page
@@ -102,7 +119,12 @@ class SecurityTest(unittest.TestCase):
         self.assertIn("ok", results["atBound"])
         self.assertEqual(results["overBound"],
                          {"error": "a menu holds at most 4096 items, those of its submenus included"})
-        self.assertEqual(results["defaultMenu"], {"ok": None})
+        if CHROMIUM:
+            # A Chromium app window has no native menu bar (docs/commands.md).
+            self.assertEqual(results["defaultMenu"],
+                             {"error": "a window menu bar is not available on the Chromium engine"})
+        else:
+            self.assertEqual(results["defaultMenu"], {"ok": None})
 
     def test_page_objects_share_pixels_and_are_bounded_in_bytes(self):
         with FixtureServer("security", index="bytes.html") as server, Client() as client:

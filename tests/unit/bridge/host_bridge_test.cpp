@@ -20,7 +20,14 @@ class RecordingHost final : public host::WebviewHost {
     Result<void> evaluateScript(const std::string& label, const std::string& script) override {
         if (label == failing) return fail("the web view is gone");
         scripts.emplace_back(label, script);
+        contexts.emplace_back();
         return {};
+    }
+    Result<void> evaluateScriptIn(const std::string& label, const std::string& context,
+                                  const std::string& script) override {
+        auto done = evaluateScript(label, script);
+        if (done) contexts.back() = context;
+        return done;
     }
     void postToMain(std::function<void()> task) override { task(); }
 
@@ -33,6 +40,7 @@ class RecordingHost final : public host::WebviewHost {
     }
 
     std::vector<std::pair<std::string, std::string>> scripts;
+    std::vector<std::string> contexts;  // the script context of each, "" for the document
     std::string failing;
 };
 
@@ -42,9 +50,12 @@ HostBridgeOptions withDiagnostics(std::string& text) {
     return options;
 }
 
+// The operating system with the page form of its default engine.
 HostBridgeOptions forOs(HostOs os) {
     HostBridgeOptions options;
     options.os = os;
+    options.addressing = os == HostOs::Windows ? host::PageAddressing::LocalhostNames
+                                               : host::PageAddressing::OwnSchemes;
     return options;
 }
 
@@ -208,6 +219,35 @@ TEST_F(HostBridgeTest, ScriptsNameTheirOperatingSystem) {
         EXPECT_NE(scripts[3].find("JSON.parse('\"http\"')"), std::string::npos);
         EXPECT_EQ(scripts[1].find(other), std::string::npos);
     }
+}
+
+// Chromium on Linux: the page form of the Windows engine, the name of the OS the
+// client runs on.
+TEST_F(HostBridgeTest, ChromiumOnLinuxNamesLinuxAndAddressesHostsByLocalhostNames) {
+    HostBridgeOptions options;
+    options.os = HostOs::Linux;
+    options.addressing = host::PageAddressing::LocalhostNames;
+    HostBridge onChromium(InvocationKey::fromText(kKey), configuration, host, options);
+    const auto scripts = sources(onChromium.pageStartScripts("main", "main"));
+    ASSERT_GE(scripts.size(), 4u);
+    // One invocation script for every document, with the key: each posted call
+    // carries its own document's origin.
+    EXPECT_NE(scripts[1].find(std::string("JSON.parse('\"") + kKey + "\"')"), std::string::npos);
+    EXPECT_NE(scripts[1].find("const localOrigins = JSON.parse('null')"), std::string::npos);
+    for (const std::size_t i : {std::size_t{1}, std::size_t{3}}) {
+        EXPECT_NE(scripts[i].find(R"(const osName = JSON.parse('"linux"'))"), std::string::npos)
+            << i;
+        EXPECT_EQ(scripts[i].find(R"(JSON.parse('"windows"'))"), std::string::npos) << i;
+        EXPECT_NE(scripts[i].find("const ownSchemes = JSON.parse('false')"), std::string::npos)
+            << i;
+    }
+    EXPECT_FALSE(onChromium.isLocalOrigin("ipc://localhost"));
+    EXPECT_TRUE(onChromium.isLocalOrigin("http://ipc.localhost"));
+
+    HostBridge onWebkit(InvocationKey::fromText(kKey), configuration, host, forOs(HostOs::Linux));
+    const auto webkit = sources(onWebkit.pageStartScripts("main", "main"));
+    ASSERT_GE(webkit.size(), 5u);
+    EXPECT_NE(webkit[4].find("const ownSchemes = JSON.parse('true')"), std::string::npos);
 }
 
 TEST_F(HostBridgeTest, WrongKeyIsDroppedWithOneLineNamingNoKey) {
@@ -531,6 +571,44 @@ TEST_F(HostBridgeTest, PostedRepliesUseReplyChannelsForObjectsAndArrays) {
                                              {{"Quill-Channel-Id", std::to_string(id)}}));
     EXPECT_TRUE(fetched.starts_with("window.__QUILLVANE_INTERNALS__.runCallback(5, 1111"));
     EXPECT_EQ(bridge->channelData().size(), 0u);
+}
+
+// A posted call's answer goes to the script context that posted it (a child
+// frame's, on an engine that names it), whatever form the answer takes.
+TEST_F(HostBridgeTest, PostedRepliesGoToTheContextThatPosted) {
+    // A command that returns what it is given, to shape the reply.
+    HostBridge echo(InvocationKey::fromText(kKey), configuration, host,
+                    withPlugins([](PluginRegistry& registry) {
+                        registry.plugin("event").command("emit", [](CommandContext& context) {
+                            const auto& body = std::get<json>(context.call().body);
+                            return CommandResult(CallResult::json(body["value"]));
+                        });
+                    }));
+    echo.pageStartScripts("main", "main");
+    const auto post = [&](const std::string& text) {
+        host.scripts.clear();
+        host.contexts.clear();
+        auto message = test_support::postedMessage("main", text, localOrigin() + "/frame.html");
+        message.context = "frame-context-7";
+        echo.handleRequest(std::move(message), {});
+        return host.contexts;
+    };
+    const auto call = [](const std::string& cmd, const json& value) {
+        return json{{"cmd", cmd},
+                    {"callback", 5},
+                    {"error", 6},
+                    {"payload", {{"value", value}}},
+                    {"options", {{"customProtocolIpcBlocked", false}}},
+                    {names::kPostedKeyField, kKey}}
+            .dump();
+    };
+    const std::vector<std::string> inFrame{"frame-context-7"};
+    // A plain answer, a reply channel's message, a refusal and a parse error.
+    EXPECT_EQ(post(call("plugin:event|emit", 7)), inFrame);
+    EXPECT_EQ(post(call("plugin:event|emit", json::array({1, 2}))), inFrame);
+    EXPECT_EQ(host.scripts.at(0).second, "window.__QUILLVANE_INTERNALS__.runCallback(5, [1,2])");
+    EXPECT_EQ(post(call("plugin:no_such|command", 1)), inFrame);
+    EXPECT_EQ(post("{oops"), inFrame);
 }
 
 TEST_F(HostBridgeTest, PostedReplyFormsByBlockedFlagAndSize) {
