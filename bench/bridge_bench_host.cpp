@@ -8,6 +8,13 @@
 // - the script message handler `floor`: a message that starts with {"floor":<id>,
 //   is answered at once by evaluating window.__floorReply(<id>, {}) (the id makes
 //   each reply script new to the engine, as the bridge's replies are).
+//
+// On the Chromium engine (QUILLVANE_ENGINE=chromium) the floor sits on the same
+// DevTools pipe, between the engine layer and the bridge (ChromiumFloor below):
+// requests to http://floor.localhost/ are intercepted like the host schemes and
+// fulfilled at once, and binding calls that start with {"floor":<id>, are answered
+// by one Runtime.evaluate of window.__floorReply(<id>, {}). Neither reaches the
+// bridge.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -17,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/gtk/engine_choice.h"
 #include "host/platform.h"
 #include "src/lib/setup_step.h"
 #include "src/lib/startup.h"
@@ -135,6 +143,98 @@ quill::Result<void> installFloor() {
     return {};
 }
 
+// ---- The floor on the Chromium engine: a decorator of the platform and of the
+// events it reports, so the engine layer is the client's own, unchanged.
+
+constexpr char kFloorScheme[] = "floor";
+
+quill::host::Bytes bytesOf(const void* data, std::size_t size) {
+    const auto* first = static_cast<const std::uint8_t*>(data);
+    return quill::host::Bytes(first, first + size);
+}
+
+class ChromiumFloor final : public quill::host::Platform, public quill::host::PlatformEvents {
+  public:
+    explicit ChromiumFloor(quill::host::PlatformEvents& events) : events_(events) {}
+    void adopt(std::unique_ptr<quill::host::Platform> inner) { inner_ = std::move(inner); }
+
+    // Platform: the inner one's, with the floor's name among the intercepted hosts.
+    quill::host::PageAddressing pageAddressing() const override { return inner_->pageAddressing(); }
+    quill::Result<void> createWindow(const quill::host::NativeWindowSpec& windowSpec) override {
+        quill::host::NativeWindowSpec withFloor = windowSpec;
+        withFloor.hostSchemes.emplace_back(kFloorScheme);
+        return inner_->createWindow(withFloor);
+    }
+    void run(std::function<void()> firstReady) override { inner_->run(std::move(firstReady)); }
+    void quit() override { inner_->quit(); }
+    void post(std::function<void()> task) override { inner_->post(std::move(task)); }
+    quill::Result<void> evaluateScript(const std::string& webviewLabel,
+                                       const std::string& script) override {
+        return inner_->evaluateScript(webviewLabel, script);
+    }
+    quill::host::Desktop* desktop() override { return inner_->desktop(); }
+    std::optional<std::string> engineLost() const override { return inner_->engineLost(); }
+
+    // PlatformEvents: the floor's requests and messages are answered here.
+    void windowDestroyed(const std::string& label) override { events_.windowDestroyed(label); }
+    void pageRequest(quill::host::PageRequest request, quill::host::Responder respond) override {
+        if (request.kind == quill::host::PageRequest::Kind::Scheme &&
+            request.scheme == kFloorScheme) {
+            return std::move(respond).send(floorResponse(request));
+        }
+        constexpr std::string_view kPrefix = "{\"floor\":";
+        const std::string_view text(reinterpret_cast<const char*>(request.body.data()),
+                                    request.body.size());
+        if (request.kind == quill::host::PageRequest::Kind::Posted && text.starts_with(kPrefix)) {
+            const std::string id(text.substr(kPrefix.size(), text.find(',') - kPrefix.size()));
+            (void)inner_->evaluateScript(request.webviewLabel,
+                                         "window.__floorReply(" + id + ", {})");
+            return;
+        }
+        events_.pageRequest(std::move(request), std::move(respond));
+    }
+    void documentStarted(const std::string& webviewLabel) override {
+        events_.documentStarted(webviewLabel);
+    }
+    void windowEvent(const std::string& windowLabel,
+                     const quill::host::WindowEvent& event) override {
+        events_.windowEvent(windowLabel, event);
+    }
+
+  private:
+    // The same answers as the WebKitGTK floor's, with the same headers.
+    static quill::host::PageResponse floorResponse(const quill::host::PageRequest& request) {
+        quill::host::PageResponse response;
+        response.headers = {{"Access-Control-Allow-Origin", "*"},
+                            {"Access-Control-Expose-Headers", "Quill-Response"}};
+        if (request.method == "OPTIONS") {
+            response.headers.emplace_back("Access-Control-Allow-Headers", "*");
+            return response;
+        }
+        const FloorBodies& bodies = floorBodies();
+        const char* contentType = "application/json";
+        if (request.path == "/bytes") {
+            contentType = "application/octet-stream";
+            response.body = bytesOf(bodies.bytes.data(), bodies.bytes.size());
+        } else if (request.path == "/json") {
+            response.body = bytesOf(bodies.json.data(), bodies.json.size());
+        } else {
+            response.body = bytesOf("{}", 2);
+        }
+        response.headers.emplace_back("Content-Type", contentType);
+        response.headers.emplace_back("Quill-Response", "ok");
+        return response;
+    }
+
+    quill::host::PlatformEvents& events_;
+    std::unique_ptr<quill::host::Platform> inner_;
+};
+
+bool chromiumEngine() {
+    const auto choice = quill::host::chooseEngine(quill::host::processEngineEnvironment());
+    return choice && choice->engine == quill::host::Engine::Chromium;
+}
+
 }  // namespace
 
 int main() {
@@ -142,6 +242,17 @@ int main() {
     seams.platformFactory = quill::host::createPlatform;
     seams.adjustConfiguration = quill::test_support::allowProbeCommands;
     seams.extraPlugins = quill::test_support::registerProbePlugin;
+    if (chromiumEngine()) {
+        seams.platformFactory = [](quill::host::PlatformEvents& events,
+                                   const quill::config::ConfigurationBundle& configuration)
+            -> quill::Result<std::unique_ptr<quill::host::Platform>> {
+            auto floor = std::make_unique<ChromiumFloor>(events);
+            QUILL_TRY(inner, quill::host::createPlatform(*floor, configuration));
+            floor->adopt(std::move(inner));
+            return floor;
+        };
+        return quill::startup::runClient(seams);
+    }
     seams.setupStep = [setup = quill::startup::makeSetupStep()](quill::host::App& app) mutable {
         if (auto made = setup(app); !made) return made;
         return installFloor();

@@ -5,6 +5,11 @@ beside the engine's floor measured in the same document (bench/pages/bridge).
 Usage (from the repository root, after `cmake --build --preset bench`):
     xvfb-run -a python3 bench/bridge_page_bench.py HOST [--out results.json]
         [--only httpSmall,postedSmall] [--scale 2] [--profile perf.data]
+        [--engine webkitgtk|chromium]
+
+On Chromium the floor is on the same DevTools pipe (bench/bridge_bench_host.cpp):
+a raw intercepted fetch fulfilled at once, a raw binding call answered by one
+Runtime.evaluate.
 
 --profile records the host and its engine processes with `perf record -g` while
 the page runs and prints where their CPU time went, by process and library, and
@@ -59,6 +64,7 @@ def main():
     parser.add_argument("--only", help="comma-separated scenario names")
     parser.add_argument("--scale", type=float)
     parser.add_argument("--profile", help="perf data file for the host process")
+    parser.add_argument("--engine", choices=("webkitgtk", "chromium"), default="webkitgtk")
     args = parser.parse_args()
     os.environ["QUILLVANE_CLIENT"] = os.path.abspath(args.host)
     config = {}
@@ -72,7 +78,7 @@ def main():
 
     with FixtureServer(os.path.join(HERE, "pages", "bridge")) as server:
         server.route("/__bench", serve_config)
-        with Client() as client:
+        with Client(env={"QUILLVANE_ENGINE": args.engine}) as client:
             perf = None
             if args.profile:
                 # Once the engine's processes exist: the page starts right after its load.

@@ -1,10 +1,13 @@
 """Prints the one table of every benchmark from the result files that
 scripts/bench.sh leaves in one folder:
-    page.json      bench/bridge_page_bench.py (engine benchmarks)
-    startup.json   bench/startup_bench.py
-    dispatch.json  bridge_dispatch_bench (Google Benchmark JSON)
-    exe.json       {"bytes": N} of the stripped Windows executable
-A missing file leaves its rows out.
+    page.json              bench/bridge_page_bench.py (engine benchmarks, WebKitGTK)
+    page-chromium.json     the same on the Chromium engine
+    startup.json           bench/startup_bench.py (WebKitGTK)
+    startup-chromium.json  the same on the Chromium engine
+    dispatch.json          bridge_dispatch_bench (Google Benchmark JSON)
+    exe.json               {"bytes": N} of the stripped Windows executable
+A missing file leaves its rows out. Repeated runs (QUILLVANE_BENCH_REPEAT) leave
+NAME.1.json, NAME.2.json, ...: every figure is then the median of the runs'.
 
 Usage: python3 bench/report.py RESULTS_DIR"""
 
@@ -15,12 +18,37 @@ import statistics
 import sys
 
 
+def median_of(values):
+    """The median of the runs' values: numbers by value, objects field by field;
+    anything else (lists, texts) as the first run has it."""
+    first = values[0]
+    if isinstance(first, bool) or not isinstance(first, (int, float, dict)):
+        return first
+    if isinstance(first, dict):
+        return {key: median_of([v[key] for v in values if key in v]) for key in first}
+    return statistics.median(values)
+
+
+def load_runs(folder, name):
+    """Every run of one result file, in run order (NAME.json or NAME.K.json)."""
+    stem = name[:-len(".json")]
+    paths = []
+    if os.path.exists(os.path.join(folder, name)):
+        paths.append(os.path.join(folder, name))
+    run = 1
+    while os.path.exists(os.path.join(folder, f"{stem}.{run}.json")):
+        paths.append(os.path.join(folder, f"{stem}.{run}.json"))
+        run += 1
+    runs = []
+    for path in paths:
+        with open(path) as f:
+            runs.append(json.load(f))
+    return runs
+
+
 def load(folder, name):
-    path = os.path.join(folder, name)
-    if not os.path.exists(path):
-        return None
-    with open(path) as f:
-        return json.load(f)
+    runs = load_runs(folder, name)
+    return median_of(runs) if runs else None
 
 
 def us(value):
@@ -53,8 +81,9 @@ def small_batch(page):
     return 1
 
 
-def rows_from_page(page):
+def rows_from_page(page, chromium=False):
     rows = []
+    engine_item = "9" if chromium else None
 
     def compare(item, label, r, goal=None, unit=us):
         rows.append((item, label + " (median / p99)", latency(r["floorUs"], r["floorP99Us"], unit),
@@ -67,11 +96,20 @@ def rows_from_page(page):
 
     def row(kind, key, *args):
         if key in page:
-            kind(args[0], args[1], page[key], *args[2:])
+            item, label = args[0], args[1]
+            if engine_item:
+                item, label = engine_item, "Chromium: " + label
+            kind(item, label, page[key], *args[2:])
 
-    row(compare, "httpSmall", "1", "small invoke, HTTP vs raw scheme fetch", 1.10)
+    if chromium:
+        row(compare, "httpSmall", "1", "small invoke, HTTP vs raw intercepted fetch", 1.10)
+    else:
+        row(compare, "httpSmall", "1", "small invoke, HTTP vs raw scheme fetch", 1.10)
     row(compare, "httpHostOnly", "1", "  the same without invoke's page script")
-    row(compare, "postedSmall", "2", "small invoke, posted vs raw message + eval", 1.10)
+    if chromium:
+        row(compare, "postedSmall", "2", "small invoke, binding vs raw binding + evaluate", 1.10)
+    else:
+        row(compare, "postedSmall", "2", "small invoke, posted vs raw message + eval", 1.10)
     row(compare, "postedHostOnly", "2", "  the same without invoke's page script")
     row(throughput, "httpInFlight", "3", "100 calls in flight, HTTP")
     row(throughput, "postedInFlight", "3", "100 calls in flight, posted")
@@ -89,21 +127,41 @@ def rows_from_page(page):
     return rows
 
 
-def rows_from_startup(startup):
-    bare_ms, client_ms = startup["bare"]["ms"], startup["client"]["ms"]
-    bare_rss, client_rss = startup["bare"]["rssKiB"], startup["client"]["rssKiB"]
-    start_ratio = statistics.median(client_ms) / statistics.median(bare_ms)
-    rss_ratio = statistics.median(client_rss) / statistics.median(bare_rss)
-    runs = len(client_ms)
+def startup_figures(run):
+    """One start-up run's figures (bench/startup_bench.py's lists, summarised)."""
+    return {
+        "runs": len(run["client"]["ms"]),
+        "bareMs": statistics.median(run["bare"]["ms"]), "bareP90Ms": percentile(run["bare"]["ms"], .9),
+        "clientMs": statistics.median(run["client"]["ms"]),
+        "clientP90Ms": percentile(run["client"]["ms"], .9),
+        "startRatio": statistics.median(run["client"]["ms"]) / statistics.median(run["bare"]["ms"]),
+        "bareRssKiB": statistics.median(run["bare"]["rssKiB"]),
+        "clientRssKiB": statistics.median(run["client"]["rssKiB"]),
+    }
+
+
+def rows_from_startup(s):
+    rss_ratio = s["clientRssKiB"] / s["bareRssKiB"]
     return [
-        ("6", f"start-up to bootstrap value, {runs} runs (median / p90)",
-         f"{statistics.median(bare_ms):.0f} / {percentile(bare_ms, .9):.0f} ms",
-         f"{statistics.median(client_ms):.0f} / {percentile(client_ms, .9):.0f} ms",
-         f"{start_ratio:.2f}x", "<= 1.05x", verdict(start_ratio, 1.05)),
+        ("6", f"start-up to bootstrap value, {s['runs']} runs (median / p90)",
+         f"{s['bareMs']:.0f} / {s['bareP90Ms']:.0f} ms", f"{s['clientMs']:.0f} / {s['clientP90Ms']:.0f} ms",
+         f"{s['startRatio']:.2f}x", "<= 1.05x", verdict(s["startRatio"], 1.05)),
         ("6", "host process RSS after load (median)",
-         f"{statistics.median(bare_rss) / 1024:.1f} MiB", f"{statistics.median(client_rss) / 1024:.1f} MiB",
+         f"{s['bareRssKiB'] / 1024:.1f} MiB", f"{s['clientRssKiB'] / 1024:.1f} MiB",
          f"{rss_ratio:.2f}x", "<= 1.10x", verdict(rss_ratio, 1.10)),
     ]
+
+
+def rows_from_chromium_startup(s, webkit):
+    rows = [("9", f"Chromium: start-up to bootstrap value vs bare app window, {s['runs']} runs (median / p90)",
+             f"{s['bareMs']:.0f} / {s['bareP90Ms']:.0f} ms", f"{s['clientMs']:.0f} / {s['clientP90Ms']:.0f} ms",
+             f"{s['startRatio']:.2f}x", "<= 1.05x", verdict(s["startRatio"], 1.05))]
+    if webkit:
+        ratio = s["clientRssKiB"] / webkit["clientRssKiB"]
+        rows.append(("9", "Chromium: client's own RSS (no browser processes) vs the WebKitGTK build's",
+                     f"{webkit['clientRssKiB'] / 1024:.1f} MiB", f"{s['clientRssKiB'] / 1024:.1f} MiB",
+                     f"{ratio:.2f}x", "", ""))
+    return rows
 
 
 def rows_from_dispatch(dispatch):
@@ -157,17 +215,33 @@ def rows_from_exe(exe):
 def main():
     folder = sys.argv[1]
     rows = []
-    for name, make_rows in (("page.json", rows_from_page), ("startup.json", rows_from_startup),
-                            ("dispatch.json", rows_from_dispatch), ("exe.json", rows_from_exe)):
+    startups = {}
+    for name in ("startup.json", "startup-chromium.json"):
+        runs = load_runs(folder, name)
+        startups[name] = median_of([startup_figures(run) for run in runs]) if runs else None
+    page = load(folder, "page.json")
+    chromium_page = load(folder, "page-chromium.json")
+    if page:
+        rows += rows_from_page(page)
+    if startups["startup.json"]:
+        rows += rows_from_startup(startups["startup.json"])
+    for name, make_rows in (("dispatch.json", rows_from_dispatch), ("exe.json", rows_from_exe)):
         results = load(folder, name)
         if results:
             rows += make_rows(results)
-    page = load(folder, "page.json")
-    rows.sort(key=lambda row: row[0])
+    if chromium_page:
+        rows += rows_from_page(chromium_page, chromium=True)
+    if startups["startup-chromium.json"]:
+        rows += rows_from_chromium_startup(startups["startup-chromium.json"], startups["startup.json"])
+    rows.sort(key=lambda row: int(row[0]))
+    repeats = max(len(load_runs(folder, name)) for name in
+                  ("page.json", "page-chromium.json", "startup.json", "startup-chromium.json"))
 
     header = ("#", "benchmark", "engine floor", "quillvane", "ratio", "goal", "")
     widths = [max(len(str(row[i])) for row in [header] + rows) for i in range(len(header))]
     print(f"machine: {platform.node()}, {os.cpu_count()} cores, {platform.platform()}")
+    if repeats > 1:
+        print(f"engine and start-up rows: median of {repeats} runs of each benchmark")
     if page:
         print(f"engine rows: the page clock steps by {page['clockStepMs'] * 1000:.0f} us, so floor and quillvane "
               f"alternate in batches ({small_batch(page)} small calls, 1 large call); median and p99 "

@@ -1,5 +1,8 @@
-"""Start-up time and memory of the client against a bare WebKitGTK window that
-loads the same page (bench/bare_webview.c).
+"""Start-up time and memory of the client against a bare window of the same engine
+that loads the same page: bench/bare_webview.c on WebKitGTK, bench/bare_chromium.cpp
+(the browser started and driven as the client does it, without the bridge) on
+Chromium (--engine chromium). On Chromium the memory is the client's own process,
+without the browser's.
 
 Time: from process start until the page's first inline script has seen
 QUILLVANE_SERVER and reached the fixture server. Memory: the host process's
@@ -53,6 +56,7 @@ def main():
     parser.add_argument("--client", required=True)
     parser.add_argument("--bare", required=True)
     parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--engine", choices=("webkitgtk", "chromium"), default="webkitgtk")
     parser.add_argument("--out", help="write the figures here as JSON")
     args = parser.parse_args()
 
@@ -60,6 +64,7 @@ def main():
     env = dict(os.environ, XDG_DATA_HOME=os.path.join(home, "data"),
                XDG_CACHE_HOME=os.path.join(home, "cache"))
     env.pop("QUILLVANE_SERVER", None)
+    env["QUILLVANE_ENGINE"] = args.engine
     # The client picks the engine's renderer for itself (host/gtk/engine_environment.h);
     # the bare window runs with the same one, so that the two differ by our work only.
     env["WEBKIT_DISABLE_DMABUF_RENDERER"] = "1"
@@ -68,6 +73,7 @@ def main():
         "bare": [args.bare, PAGE_ORIGIN + "/", PAGE_ORIGIN],
     }
     results = {name: ([], []) for name in commands}
+    bare_name = "bare Chromium app window" if args.engine == "chromium" else "bare WebKitGTK window"
     with FixtureServer("startup", index="index.html") as server:
         # One warm-up each: the first start pays for cold caches.
         for command in commands.values():
@@ -80,15 +86,16 @@ def main():
 
     if args.out:
         with open(args.out, "w") as f:
-            json.dump({name: {"ms": ms, "rssKiB": rss} for name, (ms, rss) in results.items()}, f)
+            json.dump(dict({name: {"ms": ms, "rssKiB": rss} for name, (ms, rss) in results.items()},
+                       engine=args.engine), f)
     client_ms, client_rss = results["client"]
     bare_ms, bare_rss = results["bare"]
     print(f"start-up ({args.runs} runs each)   median     p90   ratio")
-    print(f"  bare WebKitGTK window   {statistics.median(bare_ms):7.1f} ms {percentile(bare_ms, .9):7.1f}")
+    print(f"  {bare_name:23} {statistics.median(bare_ms):7.1f} ms {percentile(bare_ms, .9):7.1f}")
     print(f"  quillvane               {statistics.median(client_ms):7.1f} ms {percentile(client_ms, .9):7.1f}"
           f"   {statistics.median(client_ms) / statistics.median(bare_ms):.3f}x  (goal <= 1.05x)")
     print(f"host RSS after load        median")
-    print(f"  bare WebKitGTK window   {statistics.median(bare_rss) / 1024:7.1f} MiB")
+    print(f"  {bare_name:23} {statistics.median(bare_rss) / 1024:7.1f} MiB")
     print(f"  quillvane               {statistics.median(client_rss) / 1024:7.1f} MiB"
           f"   {statistics.median(client_rss) / statistics.median(bare_rss):.3f}x  (goal <= 1.10x)")
 

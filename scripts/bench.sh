@@ -2,9 +2,12 @@
 # Builds what the benchmarks need and prints one table of every figure against
 # the engine's floor (docs/performance.md). Not a test: figures depend on the
 # machine and its load. Takes a few minutes.
-# Usage: scripts/bench.sh            everything
-#        QUILLVANE_BENCH_RUNS=N      start-up runs per program (default 10)
-#        QUILLVANE_BENCH_SKIP_EXE=1  leave out the Windows executable's size
+# Usage: scripts/bench.sh                 everything
+#        QUILLVANE_BENCH_RUNS=N           start-up runs per program (default 10)
+#        QUILLVANE_BENCH_REPEAT=N         run the engine and start-up parts N times
+#                                         (default 1); the table shows the median run
+#        QUILLVANE_BENCH_SKIP_CHROMIUM=1  leave out the Chromium engine's rows
+#        QUILLVANE_BENCH_SKIP_EXE=1       leave out the Windows executable's size
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh bench
@@ -20,14 +23,41 @@ mkdir -p "$results"
 echo "load before: $(uptime)" | tee "$results/load.txt"
 
 screen=(-s "-screen 0 1920x1080x24")
-echo "==> bridge in the engine (small calls, calls in flight, large results, events)"
-xvfb-run -a "${screen[@]}" python3 bench/bridge_page_bench.py "$build/bench/bridge_bench_host" \
-    --out "$results/page.json"
+repeat="${QUILLVANE_BENCH_REPEAT:-1}"
+chromium=1
+if [[ -n "${QUILLVANE_BENCH_SKIP_CHROMIUM:-}" ]] ||
+    ! command -v "${QUILLVANE_CHROMIUM:-chromium}" >/dev/null; then
+    chromium=""
+    echo "(no Chromium: its rows are left out)"
+fi
+# Small calls and calls in flight on Chromium; its large results and events are
+# not among its goals.
+chromium_scenarios=httpSmall,httpHostOnly,httpInFlight,postedSmall,postedHostOnly,postedInFlight
+for run in $(seq 1 "$repeat"); do
+    suffix=""
+    [[ "$repeat" -gt 1 ]] && suffix=".$run" && echo "==> run $run of $repeat"
+    echo "==> bridge in the engine (small calls, calls in flight, large results, events)"
+    xvfb-run -a "${screen[@]}" python3 bench/bridge_page_bench.py "$build/bench/bridge_bench_host" \
+        --out "$results/page$suffix.json"
+    if [[ -n "$chromium" ]]; then
+        echo "==> bridge on the Chromium engine (small calls, calls in flight)"
+        xvfb-run -a "${screen[@]}" python3 bench/bridge_page_bench.py --engine chromium \
+            "$build/bench/bridge_bench_host" --only "$chromium_scenarios" \
+            --out "$results/page-chromium$suffix.json"
+    fi
 
-echo "==> start-up and memory against a bare WebKitGTK window"
-xvfb-run -a "${screen[@]}" python3 bench/startup_bench.py --client "$build/src/quillvane" \
-    --bare "$build/bench/bare_webview" --runs "${QUILLVANE_BENCH_RUNS:-10}" \
-    --out "$results/startup.json" >/dev/null
+    echo "==> start-up and memory against a bare WebKitGTK window"
+    xvfb-run -a "${screen[@]}" python3 bench/startup_bench.py --client "$build/src/quillvane" \
+        --bare "$build/bench/bare_webview" --runs "${QUILLVANE_BENCH_RUNS:-10}" \
+        --out "$results/startup$suffix.json" >/dev/null
+    if [[ -n "$chromium" ]]; then
+        echo "==> start-up against a bare Chromium app window; the client's own memory"
+        xvfb-run -a "${screen[@]}" python3 bench/startup_bench.py --engine chromium \
+            --client "$build/src/quillvane" --bare "$build/bench/bare_chromium" \
+            --runs "${QUILLVANE_BENCH_RUNS:-10}" --out "$results/startup-chromium$suffix.json" \
+            >/dev/null
+    fi
+done
 
 echo "==> host-side cost without the engine (Google Benchmark)"
 "$build/bench/bridge_dispatch_bench" --benchmark_repetitions=5 \
