@@ -37,20 +37,20 @@ struct Bare {
 
     // Once the app window's page exists: the global in every document, then the page.
     void attach() {
-        auto& client = pipe->client();
-        client.send("Target.attachToTarget", {{"targetId", pageTarget}, {"flatten", true}}, "",
-                    [this](quill::Result<Json> attached) {
-                        if (!attached) return stop(attached.error().message);
-                        auto session = quill::host::devtools::AttachedSession::read(*attached);
-                        if (!session) return stop(session.error().message);
-                        auto& client = pipe->client();
-                        client.send("Page.addScriptToEvaluateOnNewDocument", {{"source", script}},
-                                    session->sessionId, [](quill::Result<Json>) {});
-                        client.send("Page.navigate", {{"url", url}}, session->sessionId,
-                                    [this](quill::Result<Json> navigated) {
-                                        if (!navigated) stop(navigated.error().message);
-                                    });
-                    });
+        pipe->client().send(
+            "Target.attachToTarget", {{"targetId", pageTarget}, {"flatten", true}}, "",
+            [this](quill::Result<Json> attached) {
+                if (!attached) return stop(attached.error().message);
+                auto session = quill::host::devtools::AttachedSession::read(*attached);
+                if (!session) return stop(session.error().message);
+                auto& client = pipe->client();
+                client.send("Page.addScriptToEvaluateOnNewDocument", {{"source", script}},
+                            session->sessionId, [](quill::Result<Json>) {});
+                client.send("Page.navigate", {{"url", url}}, session->sessionId,
+                            [this](quill::Result<Json> navigated) {
+                                if (!navigated) stop(navigated.error().message);
+                            });
+            });
     }
 };
 

@@ -98,7 +98,8 @@ def rows_from_page(page, chromium=False):
         if key in page:
             item, label = args[0], args[1]
             if engine_item:
-                item, label = engine_item, "Chromium: " + label
+                indent = label[:len(label) - len(label.lstrip())]
+                item, label = engine_item, indent + "Chromium: " + label.lstrip()
             kind(item, label, page[key], *args[2:])
 
     if chromium:
@@ -143,7 +144,7 @@ def startup_figures(run):
 def rows_from_startup(s):
     rss_ratio = s["clientRssKiB"] / s["bareRssKiB"]
     return [
-        ("6", f"start-up to bootstrap value, {s['runs']} runs (median / p90)",
+        ("6", f"start-up to bootstrap value, {s['runs']:.0f} runs (median / p90)",
          f"{s['bareMs']:.0f} / {s['bareP90Ms']:.0f} ms", f"{s['clientMs']:.0f} / {s['clientP90Ms']:.0f} ms",
          f"{s['startRatio']:.2f}x", "<= 1.05x", verdict(s["startRatio"], 1.05)),
         ("6", "host process RSS after load (median)",
@@ -153,7 +154,7 @@ def rows_from_startup(s):
 
 
 def rows_from_chromium_startup(s, webkit):
-    rows = [("9", f"Chromium: start-up to bootstrap value vs bare app window, {s['runs']} runs (median / p90)",
+    rows = [("9", f"Chromium: start-up to bootstrap value vs bare app window, {s['runs']:.0f} runs (median / p90)",
              f"{s['bareMs']:.0f} / {s['bareP90Ms']:.0f} ms", f"{s['clientMs']:.0f} / {s['clientP90Ms']:.0f} ms",
              f"{s['startRatio']:.2f}x", "<= 1.05x", verdict(s["startRatio"], 1.05))]
     if webkit:

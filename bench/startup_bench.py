@@ -95,6 +95,11 @@ def main():
     print(f"  quillvane               {statistics.median(client_ms):7.1f} ms {percentile(client_ms, .9):7.1f}"
           f"   {statistics.median(client_ms) / statistics.median(bare_ms):.3f}x  (goal <= 1.05x)")
     print(f"host RSS after load        median")
+    if args.engine == "chromium":
+        # The bare program only drives the browser: bench/report.py sets the
+        # client's own memory beside the WebKitGTK build's instead.
+        print(f"  quillvane (own process) {statistics.median(client_rss) / 1024:7.1f} MiB")
+        return
     print(f"  {bare_name:23} {statistics.median(bare_rss) / 1024:7.1f} MiB")
     print(f"  quillvane               {statistics.median(client_rss) / 1024:7.1f} MiB"
           f"   {statistics.median(client_rss) / statistics.median(bare_rss):.3f}x  (goal <= 1.10x)")
