@@ -15,10 +15,18 @@
       : protocolScheme + '://' + protocol + '.localhost/' + path
   }
 
+  // Ids are drawn from the random source 64 at a time: one call into it per 32
+  // calls instead of two per call.
+  const idPool = new Uint32Array(64)
+  let idsLeft = 0
   function freshId() {
     let id
     do {
-      id = window.crypto.getRandomValues(new Uint32Array(1))[0]
+      if (idsLeft === 0) {
+        window.crypto.getRandomValues(idPool)
+        idsLeft = idPool.length
+      }
+      id = idPool[--idsLeft]
     } while (callbacks.has(id))
     return id
   }
