@@ -172,6 +172,11 @@ class ChromiumFloor final : public quill::host::Platform, public quill::host::Pl
                                        const std::string& script) override {
         return inner_->evaluateScript(webviewLabel, script);
     }
+    quill::Result<void> evaluateScriptIn(const std::string& webviewLabel,
+                                         const std::string& context,
+                                         const std::string& script) override {
+        return inner_->evaluateScriptIn(webviewLabel, context, script);
+    }
     quill::host::Desktop* desktop() override { return inner_->desktop(); }
     std::optional<std::string> engineLost() const override { return inner_->engineLost(); }
 
@@ -187,8 +192,9 @@ class ChromiumFloor final : public quill::host::Platform, public quill::host::Pl
                                     request.body.size());
         if (request.kind == quill::host::PageRequest::Kind::Posted && text.starts_with(kPrefix)) {
             const std::string id(text.substr(kPrefix.size(), text.find(',') - kPrefix.size()));
-            (void)inner_->evaluateScript(request.webviewLabel,
-                                         "window.__floorReply(" + id + ", {})");
+            // In the context that posted, as the bridge's replies are.
+            (void)inner_->evaluateScriptIn(request.webviewLabel, request.context,
+                                           "window.__floorReply(" + id + ", {})");
             return;
         }
         events_.pageRequest(std::move(request), std::move(respond));
