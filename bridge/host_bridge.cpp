@@ -70,6 +70,13 @@ void HostBridge::documentStarted(const std::string& webviewLabel) {
     resources_.dropOwner(webviewLabel);
 }
 
+void HostBridge::windowDestroyed(const std::string& windowLabel) {
+    events_.windowEvent(windowLabel, host::WindowEvent{host::WindowEvent::Kind::Destroyed});
+    // One web view per window, under the window's label; it is forgotten only after
+    // the window's Destroyed event went out to it.
+    webviewDestroyed(windowLabel);
+}
+
 void HostBridge::webviewDestroyed(const std::string& webviewLabel) {
     documentStarted(webviewLabel);
     windows_.remove(webviewLabel);

@@ -53,16 +53,20 @@ class HostBridge final : public host::WebviewBridge, public CommandServices {
     std::vector<host::PageScript> pageStartScripts(const std::string& windowLabel,
                                                    const std::string& webviewLabel) override;
     std::vector<std::string> hostSchemes() const override { return schemes_; }
+    void windowCreated(const std::string& windowLabel) override;
+    void webviewCreated(const std::string& windowLabel, const std::string& webviewLabel) override;
+    // host::PageEvents, straight from the platform
     void handleRequest(host::PageRequest request, host::Responder respond) override {
         transports_.handle(std::move(request), std::move(respond));
     }
-    void windowCreated(const std::string& windowLabel) override;
-    void webviewCreated(const std::string& windowLabel, const std::string& webviewLabel) override;
     void documentStarted(const std::string& webviewLabel) override;
-    void webviewDestroyed(const std::string& webviewLabel) override;
     void windowEvent(const std::string& windowLabel, const host::WindowEvent& event) override {
         events_.windowEvent(windowLabel, event);
     }
+    void windowDestroyed(const std::string& windowLabel) override;
+
+    // The web view is gone: its page-side state and its record go with it.
+    void webviewDestroyed(const std::string& webviewLabel);
 
     // Checks the key, the origin and the allow-list, then moves the call into its
     // command with the reply. A call with a wrong key is dropped unanswered.

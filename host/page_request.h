@@ -7,7 +7,7 @@
 //   2. for a scheme request, make a Responder whose delivery runs on any thread,
 //      carries the response to the main thread and finishes the engine's request
 //      there (or releases it unanswered when given nullopt);
-//   3. hand both to PlatformEvents::pageRequest on the main thread.
+//   3. hand both to the bridge's PageEvents::handleRequest on the main thread.
 #pragma once
 
 #include <cstdint>

@@ -27,27 +27,29 @@ struct NativeWindowSpec {
     std::string url;
     std::vector<PageScript> pageStartScripts;
     const config::WindowIcon* icon = nullptr;
-    // Schemes whose requests go to PlatformEvents::pageRequest.
+    // Schemes whose requests go to PageEvents::handleRequest.
     std::vector<std::string> hostSchemes;
 };
 
-class PlatformEvents {
+// What a platform tells the shell about its windows' lives.
+class WindowLifecycle {
   public:
     virtual void windowDestroyed(const std::string& label) = 0;
 
-    // Web view traffic and window events for the bridge. Each platform reports what
-    // it can; the defaults answer scheme requests with 404 and ignore the rest.
-    // Every engine builds the same PageRequest (see host/page_request.h).
-    virtual void pageRequest(PageRequest request, Responder respond) {
+  protected:
+    ~WindowLifecycle() = default;
+};
+
+// Where page events go while no bridge is connected: scheme requests are answered
+// with 404 (never left hanging), the rest is ignored.
+class UnservedPages final : public PageEvents {
+  public:
+    void handleRequest(PageRequest request, Responder respond) override {
         if (request.kind == PageRequest::Kind::Scheme) std::move(respond).send({404, {}, {}});
     }
-    virtual void documentStarted(const std::string& webviewLabel) { (void)webviewLabel; }
-    virtual void windowEvent(const std::string& windowLabel, const WindowEvent& event) {
-        (void)windowLabel, (void)event;
-    }
-
-  protected:
-    ~PlatformEvents() = default;
+    void documentStarted(const std::string&) override {}
+    void windowEvent(const std::string&, const WindowEvent&) override {}
+    void windowDestroyed(const std::string&) override {}
 };
 
 // How pages of the engine reach the host: WebKitGTK's form (host schemes as
@@ -56,9 +58,20 @@ class PlatformEvents {
 // publishes behind window.ipc).
 enum class PageAddressing { OwnSchemes, LocalhostNames };
 
+// The platform owns its native windows and web views. It reports their lives to
+// the shell (WindowLifecycle) and their page traffic and window events straight to
+// the bridge it is connected to (PageEvents); each platform does both only through
+// pages() and reportWindowDestroyed().
 class Platform {
   public:
+    explicit Platform(WindowLifecycle& windows) : windows_(windows) {}
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
     virtual ~Platform() = default;
+
+    // The bridge that gets every page event from here on (main thread). It must
+    // outlive the event loop.
+    void connectPages(PageEvents& pages) { pages_ = &pages; }
 
     virtual PageAddressing pageAddressing() const {
 #ifdef _WIN32
@@ -97,13 +110,29 @@ class Platform {
     virtual std::optional<std::string> engineLost() const {
         return std::nullopt;
     }
+
+  protected:
+    PageEvents& pages() {
+        return *pages_;
+    }
+    // A window is gone: the bridge sends its Destroyed event and forgets its web
+    // view first, then the shell forgets the window (and quits after the last).
+    void reportWindowDestroyed(const std::string& label) {
+        pages_->windowDestroyed(label);
+        windows_.windowDestroyed(label);
+    }
+
+  private:
+    WindowLifecycle& windows_;
+    UnservedPages unserved_;
+    PageEvents* pages_ = &unserved_;
 };
 
 using PlatformFactory = std::function<Result<std::unique_ptr<Platform>>(
-    PlatformEvents& events, const config::ConfigurationBundle& configuration)>;
+    WindowLifecycle& windows, const config::ConfigurationBundle& configuration)>;
 
 // The platform of this build.
-Result<std::unique_ptr<Platform>> createPlatform(PlatformEvents& events,
+Result<std::unique_ptr<Platform>> createPlatform(WindowLifecycle& windows,
                                                  const config::ConfigurationBundle& configuration);
 
 }  // namespace quill::host

@@ -8,7 +8,13 @@ Result<void> Shell::build(config::ConfigurationBundle configuration,
     configuration_ = std::move(configuration);
     QUILL_TRY(platform, factory(*this, configuration_));
     platform_ = std::move(platform);
+    if (webviewBridge_) platform_->connectPages(*webviewBridge_);
     return {};
+}
+
+void Shell::setWebviewBridge(WebviewBridge& bridge) {
+    webviewBridge_ = &bridge;
+    if (platform_) platform_->connectPages(bridge);
 }
 
 Result<void> Shell::run() {
@@ -73,10 +79,7 @@ Result<void> Shell::createWindow(const WindowRequest& request) {
 }
 
 void Shell::windowDestroyed(const std::string& label) {
-    if (webviewBridge_) {
-        webviewBridge_->windowEvent(label, WindowEvent{WindowEvent::Kind::Destroyed});
-        webviewBridge_->webviewDestroyed(label);
-    }
+    // The bridge has had the window's last event from the platform already.
     windows_.erase(label);
     // Nothing vetoes the exit request once the last window is gone.
     if (windows_.empty()) platform_->quit();
@@ -95,19 +98,6 @@ Result<void> Shell::evaluateScriptIn(const std::string& webviewLabel, const std:
 
 void Shell::postToMain(std::function<void()> task) {
     if (platform_) platform_->post(std::move(task));
-}
-
-void Shell::pageRequest(PageRequest request, Responder respond) {
-    if (!webviewBridge_) return PlatformEvents::pageRequest(std::move(request), std::move(respond));
-    webviewBridge_->handleRequest(std::move(request), std::move(respond));
-}
-
-void Shell::documentStarted(const std::string& webviewLabel) {
-    if (webviewBridge_) webviewBridge_->documentStarted(webviewLabel);
-}
-
-void Shell::windowEvent(const std::string& windowLabel, const WindowEvent& event) {
-    if (webviewBridge_) webviewBridge_->windowEvent(windowLabel, event);
 }
 
 }  // namespace quill::host

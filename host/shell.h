@@ -32,7 +32,7 @@ using SetupStep = std::function<Result<void>(App&)>;
 using PageStartScriptProvider =
     std::function<std::vector<std::string>(const std::string& windowLabel)>;
 
-class Shell final : public App, public WebviewHost, private PlatformEvents {
+class Shell final : public App, public WebviewHost, private WindowLifecycle {
   public:
     Shell() = default;
     Shell(const Shell&) = delete;
@@ -42,9 +42,10 @@ class Shell final : public App, public WebviewHost, private PlatformEvents {
     void setPageStartScriptProvider(PageStartScriptProvider provider) {
         bridgeScripts_ = std::move(provider);
     }
-    // The page bridge: its scripts, schemes and events for every web view. It must
-    // outlive the shell's event loop.
-    void setWebviewBridge(WebviewBridge* bridge) { webviewBridge_ = bridge; }
+    // The page bridge: its scripts and schemes for every web view the shell creates;
+    // the platform sends it the page events directly. It must outlive the shell's
+    // event loop.
+    void setWebviewBridge(WebviewBridge& bridge);
 
     Result<void> evaluateScript(const std::string& webviewLabel,
                                 const std::string& script) override;
@@ -66,9 +67,6 @@ class Shell final : public App, public WebviewHost, private PlatformEvents {
 
   private:
     void windowDestroyed(const std::string& label) override;
-    void pageRequest(PageRequest request, Responder respond) override;
-    void documentStarted(const std::string& webviewLabel) override;
-    void windowEvent(const std::string& windowLabel, const WindowEvent& event) override;
     void runSetupOnce();
 
     config::ConfigurationBundle configuration_;

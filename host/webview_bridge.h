@@ -1,6 +1,6 @@
-// What passes between the shell and the page bridge: page requests
-// (host/page_request.h), window and web view events one way; scripts to evaluate
-// the other.
+// What passes between the host and the page bridge: page requests
+// (host/page_request.h), window and web view events one way, straight from the
+// platform (PageEvents); scripts to evaluate the other.
 #pragma once
 
 #include <cstdint>
@@ -60,25 +60,36 @@ class WebviewHost {
     ~WebviewHost() = default;
 };
 
-// Implemented by the bridge; the shell and platform call it on the main thread.
-class WebviewBridge {
+// Page traffic and window events, from the platform straight to the bridge, on the
+// main thread.
+class PageEvents {
+  public:
+    // A scheme request with its responder, or a posted message (whose responder is
+    // empty: its reply is a script the bridge runs in the page).
+    virtual void handleRequest(PageRequest request, Responder respond) = 0;
+    // A new document is being loaded: the old one's page-side state is gone.
+    virtual void documentStarted(const std::string& webviewLabel) = 0;
+    virtual void windowEvent(const std::string& windowLabel, const WindowEvent& event) = 0;
+    // The window is gone with its web view: its Destroyed event is the last one.
+    virtual void windowDestroyed(const std::string& windowLabel) = 0;
+
+  protected:
+    ~PageEvents() = default;
+};
+
+// Implemented by the bridge: the shell asks it for what a new web view needs and
+// tells it what was created; the platform sends it the page events.
+class WebviewBridge : public PageEvents {
   public:
     // Bridge scripts for a web view, before the window's own.
     virtual std::vector<PageScript> pageStartScripts(const std::string& windowLabel,
                                                      const std::string& webviewLabel) = 0;
     // Names of the host schemes the web view must route to handleRequest.
     virtual std::vector<std::string> hostSchemes() const = 0;
-    // A scheme request with its responder, or a posted message (whose responder is
-    // empty: its reply is a script the bridge runs in the page).
-    virtual void handleRequest(PageRequest request, Responder respond) = 0;
 
     virtual void windowCreated(const std::string& windowLabel) = 0;
     virtual void webviewCreated(const std::string& windowLabel,
                                 const std::string& webviewLabel) = 0;
-    // A new document is being loaded: the old one's page-side state is gone.
-    virtual void documentStarted(const std::string& webviewLabel) = 0;
-    virtual void webviewDestroyed(const std::string& webviewLabel) = 0;
-    virtual void windowEvent(const std::string& windowLabel, const WindowEvent& event) = 0;
 
   protected:
     ~WebviewBridge() = default;

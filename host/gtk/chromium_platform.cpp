@@ -65,9 +65,9 @@ struct Context {
 
 class ChromiumPlatform final : public Platform {
   public:
-    ChromiumPlatform(PlatformEvents& events, const config::ConfigurationBundle& configuration,
+    ChromiumPlatform(WindowLifecycle& windows, const config::ConfigurationBundle& configuration,
                      std::string executable)
-        : events_(events), configuration_(configuration), executable_(std::move(executable)) {}
+        : Platform(windows), configuration_(configuration), executable_(std::move(executable)) {}
 
     ~ChromiumPlatform() override {
         *alive_ = false;
@@ -198,7 +198,7 @@ class ChromiumPlatform final : public Platform {
         QUILL_TRY(window, await("Browser.getWindowForTarget", {{"targetId", pageTarget_}}, ""));
         QUILL_TRY(bounds, devtools::BrowserWindow::read(window));
         window_ = std::make_unique<ChromiumWindow>(
-            client(), events_, desktop_,
+            client(), pages(), desktop_,
             ChromiumWindow::Target{label_, bounds.windowId, pageTarget_, pageSession_,
                                    process_->pid(), windowSpec.minInnerSize});
         // Scripts, binding and interception are in place: now the first page.
@@ -273,7 +273,7 @@ class ChromiumPlatform final : public Platform {
     }
 
     // ---- Protocol events. Everything the page and the window do reaches the
-    // shell through the PlatformEvents calls in this section and nowhere else.
+    // bridge and the shell through the calls in this section and nowhere else.
 
     void listen() {
         auto& c = client();
@@ -316,7 +316,7 @@ class ChromiumPlatform final : public Platform {
             // A new document committed in the top frame: the old one's state is gone.
             const Json& frame = e.params.value("frame", Json::object());
             if (e.sessionId == pageSession_ && !frame.contains("parentId")) {
-                events_.documentStarted(label_);
+                pages().documentStarted(label_);
             }
         });
         c.onEvent("", "Target.targetInfoChanged", [this](const Event& e) {
@@ -369,7 +369,7 @@ class ChromiumPlatform final : public Platform {
         message.body.assign(text.begin(), text.end());
         message.documentUrl = std::move(origin);
         message.context = std::move(context);
-        events_.pageRequest(std::move(message), Responder());
+        pages().handleRequest(std::move(message), Responder());
     }
 
     void requestPaused(const Event& event) {
@@ -443,13 +443,13 @@ class ChromiumPlatform final : public Platform {
                                   session, [](Result<Json>) {});
                 });
             });
-        events_.pageRequest(std::move(incoming), std::move(respond));
+        pages().handleRequest(std::move(incoming), std::move(respond));
     }
 
     void windowClosed() {
         if (windowClosed_) return;
         windowClosed_ = true;
-        events_.windowDestroyed(label_);
+        reportWindowDestroyed(label_);
     }
 
     // ---- The browser going away.
@@ -485,7 +485,6 @@ class ChromiumPlatform final : public Platform {
         if (started_) quit();
     }
 
-    PlatformEvents& events_;
     const config::ConfigurationBundle& configuration_;
     std::string executable_;
     GtkMainLoop loop_;
@@ -513,9 +512,9 @@ class ChromiumPlatform final : public Platform {
 }  // namespace
 
 Result<std::unique_ptr<Platform>> createChromiumPlatform(
-    PlatformEvents& events, const config::ConfigurationBundle& configuration,
+    WindowLifecycle& windows, const config::ConfigurationBundle& configuration,
     std::string executable) {
-    return std::make_unique<ChromiumPlatform>(events, configuration, std::move(executable));
+    return std::make_unique<ChromiumPlatform>(windows, configuration, std::move(executable));
 }
 
 }  // namespace quill::host

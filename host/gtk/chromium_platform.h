@@ -10,7 +10,7 @@ namespace quill::host {
 
 // `executable` is the browser to start, as chooseEngine found it.
 Result<std::unique_ptr<Platform>> createChromiumPlatform(
-    PlatformEvents& events, const config::ConfigurationBundle& configuration,
+    WindowLifecycle& windows, const config::ConfigurationBundle& configuration,
     std::string executable);
 
 }  // namespace quill::host

@@ -15,7 +15,7 @@ constexpr guint kReadDelayMs = 50;
 
 }  // namespace
 
-ChromiumWindow::ChromiumWindow(devtools::Client& client, PlatformEvents& events,
+ChromiumWindow::ChromiumWindow(devtools::Client& client, PageEvents& events,
                                ChromiumDesktop& desktop, Target target)
     : client_(client),
       events_(events),

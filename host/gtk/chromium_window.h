@@ -33,8 +33,9 @@ class ChromiumWindow final : public BrowserWindowControl {
 
     // Starts following the window and sets the page's colour scheme: call before
     // the first navigation, so that the first document starts in it.
-    // `desktop` shows this window to the host commands while it lives.
-    ChromiumWindow(devtools::Client& client, PlatformEvents& events, ChromiumDesktop& desktop,
+    // `desktop` shows this window to the host commands while it lives; `events`
+    // is the bridge the platform was connected to before its first window.
+    ChromiumWindow(devtools::Client& client, PageEvents& events, ChromiumDesktop& desktop,
                    Target target);
     ~ChromiumWindow();
     ChromiumWindow(const ChromiumWindow&) = delete;
@@ -58,7 +59,7 @@ class ChromiumWindow final : public BrowserWindowControl {
     void applyTheme(ColourTheme theme);
 
     devtools::Client& client_;
-    PlatformEvents& events_;
+    PageEvents& events_;
     Target target_;
     ChromiumDesktop& desktop_;
     DesktopTheme theme_;

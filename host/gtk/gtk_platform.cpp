@@ -97,8 +97,8 @@ void finishSchemeRequest(WebKitURISchemeRequest* request, PageResponse response)
 
 class GtkPlatform final : public Platform {
   public:
-    GtkPlatform(PlatformEvents& events, const config::ConfigurationBundle& configuration)
-        : events_(events), configuration_(configuration), desktop_([this] {
+    GtkPlatform(WindowLifecycle& windows, const config::ConfigurationBundle& configuration)
+        : Platform(windows), configuration_(configuration), desktop_([this] {
               std::vector<DesktopWindow> list;
               for (const auto& [label, entry] : windows_) {
                   list.push_back(
@@ -130,7 +130,7 @@ class GtkPlatform final : public Platform {
         theme_ = std::make_unique<DesktopTheme>([this](ColourTheme theme) {
             WindowEvent changed{WindowEvent::Kind::ThemeChanged};
             changed.dark = theme == ColourTheme::Dark;
-            for (const auto& [label, entry] : windows_) events_.windowEvent(label, changed);
+            for (const auto& [label, entry] : windows_) pages().windowEvent(label, changed);
         });
         return {};
     }
@@ -212,7 +212,7 @@ class GtkPlatform final : public Platform {
                                 detach(*entryPtr);
                                 entryPtr->webView = nullptr;
                                 entryPtr->committedUrl.clear();
-                                entryPtr->platform->events_.documentStarted(entryPtr->label);
+                                entryPtr->platform->pages().documentStarted(entryPtr->label);
                             }});
         installWebRtcNotice(GTK_WINDOW(window), entry->webView, webRtcNotice_);
         installPermissionPrompts(GTK_WINDOW(window), entry->webView, permissions_);
@@ -226,7 +226,7 @@ class GtkPlatform final : public Platform {
         g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), entry.get());
         g_signal_connect(window, "notify::scale-factor", G_CALLBACK(onScaleFactor), entry.get());
         installFileDrops(view, [entryPtr](WindowEvent event) {
-            entryPtr->platform->events_.windowEvent(entryPtr->label, event);
+            entryPtr->platform->pages().windowEvent(entryPtr->label, event);
         });
 
         gtk_widget_show_all(window);
@@ -314,7 +314,7 @@ class GtkPlatform final : public Platform {
                 if (response) finishSchemeRequest(held.get(), std::move(*response));
             });
         });
-        self->events_.pageRequest(std::move(incoming), std::move(respond));
+        self->pages().handleRequest(std::move(incoming), std::move(respond));
     }
 
     static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
@@ -332,7 +332,7 @@ class GtkPlatform final : public Platform {
         const std::string_view view(text.get());
         message.body.assign(view.begin(), view.end());
         message.documentUrl = entry->committedUrl;
-        entry->platform->events_.pageRequest(std::move(message), Responder());
+        entry->platform->pages().handleRequest(std::move(message), Responder());
     }
 
     static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
@@ -341,7 +341,7 @@ class GtkPlatform final : public Platform {
         // At the commit the view's URI is the new document's.
         const char* uri = webkit_web_view_get_uri(view);
         entry->committedUrl = uri ? uri : "";
-        entry->platform->events_.documentStarted(entry->label);
+        entry->platform->pages().documentStarted(entry->label);
     }
 
     static gboolean onConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
@@ -352,7 +352,7 @@ class GtkPlatform final : public Platform {
         gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
         const std::pair<int, int> position{x * scale, y * scale};
         const std::pair<int, int> size{width * scale, height * scale};
-        PlatformEvents& events = entry->platform->events_;
+        PageEvents& events = entry->platform->pages();
         if (entry->size != size) {
             entry->size = size;
             WindowEvent resized{WindowEvent::Kind::Resized};
@@ -375,7 +375,7 @@ class GtkPlatform final : public Platform {
         auto* entry = static_cast<GtkWindowEntry*>(data);
         if (entry->focused != true) {
             entry->focused = true;
-            entry->platform->events_.windowEvent(entry->label,
+            entry->platform->pages().windowEvent(entry->label,
                                                  WindowEvent{WindowEvent::Kind::Focused});
         }
         return FALSE;
@@ -385,7 +385,7 @@ class GtkPlatform final : public Platform {
         auto* entry = static_cast<GtkWindowEntry*>(data);
         if (entry->focused != false) {
             entry->focused = false;
-            entry->platform->events_.windowEvent(entry->label,
+            entry->platform->pages().windowEvent(entry->label,
                                                  WindowEvent{WindowEvent::Kind::Blurred});
         }
         return FALSE;
@@ -400,12 +400,12 @@ class GtkPlatform final : public Platform {
         changed.scaleFactor = scale;
         changed.width = static_cast<std::uint32_t>(width * scale);
         changed.height = static_cast<std::uint32_t>(height * scale);
-        entry->platform->events_.windowEvent(entry->label, changed);
+        entry->platform->pages().windowEvent(entry->label, changed);
     }
 
     static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
         auto* entry = static_cast<GtkWindowEntry*>(data);
-        entry->platform->events_.windowEvent(entry->label,
+        entry->platform->pages().windowEvent(entry->label,
                                              WindowEvent{WindowEvent::Kind::CloseRequested});
         return FALSE;  // nothing vetoes the close
     }
@@ -417,7 +417,7 @@ class GtkPlatform final : public Platform {
         detach(*entry);
         self->desktop_.windowGone(label);
         self->windows_.erase(label);  // frees entry
-        self->events_.windowDestroyed(label);
+        self->reportWindowDestroyed(label);
     }
 
     static void setIcon(GtkWindow* window, const config::WindowIcon& icon) {
@@ -429,7 +429,6 @@ class GtkPlatform final : public Platform {
         g_object_unref(pixbuf);
     }
 
-    PlatformEvents& events_;
     const config::ConfigurationBundle& configuration_;
     GObjectPtr<WebKitWebContext> context_;
     std::map<std::string, std::unique_ptr<GtkWindowEntry>> windows_;
@@ -443,7 +442,7 @@ class GtkPlatform final : public Platform {
 
 }  // namespace
 
-Result<std::unique_ptr<Platform>> createPlatform(PlatformEvents& events,
+Result<std::unique_ptr<Platform>> createPlatform(WindowLifecycle& windows,
                                                  const config::ConfigurationBundle& configuration) {
     QUILL_TRY(choice, chooseEngine(processEngineEnvironment()));
     // Before GTK starts threads of its own.
@@ -454,9 +453,9 @@ Result<std::unique_ptr<Platform>> createPlatform(PlatformEvents& events,
                     (display ? display : "(DISPLAY is not set)"));
     }
     if (choice.engine == Engine::Chromium) {
-        return createChromiumPlatform(events, configuration, std::move(choice.chromium));
+        return createChromiumPlatform(windows, configuration, std::move(choice.chromium));
     }
-    auto platform = std::make_unique<GtkPlatform>(events, configuration);
+    auto platform = std::make_unique<GtkPlatform>(windows, configuration);
     QUILL_TRY(platform->init());
     return platform;
 }

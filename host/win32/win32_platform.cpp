@@ -30,8 +30,8 @@ struct WindowEntry {
 
 class Win32Platform final : public Platform {
   public:
-    Win32Platform(PlatformEvents& events, const config::ConfigurationBundle& configuration)
-        : events_(events), configuration_(configuration) {}
+    Win32Platform(WindowLifecycle& windows, const config::ConfigurationBundle& configuration)
+        : Platform(windows), configuration_(configuration) {}
 
     ~Win32Platform() override {
         desktop_.reset();  // takes its menu bars and tray icons away first
@@ -90,19 +90,19 @@ class Win32Platform final : public Platform {
             host.setFullScreen(fullScreen);
         };
         view.handlers.request = [this](PageRequest request, Responder respond) {
-            events_.pageRequest(std::move(request), std::move(respond));
+            pages().handleRequest(std::move(request), std::move(respond));
         };
-        view.handlers.documentCommitted = [this, label] { events_.documentStarted(label); };
+        view.handlers.documentCommitted = [this, label] { pages().documentStarted(label); };
         view.handlers.focus = [this, label](bool gained) { webViewFocus(label, gained); };
         view.handlers.fileDrag = [this, label](const WindowEvent& event) {
-            events_.windowEvent(label, event);
+            pages().windowEvent(label, event);
         };
         QUILL_TRY(webView, win32::WebView::create(*loader_, std::move(view)));
         entry.webView = std::move(webView);
         win32::WebView* created = entry.webView.get();
         host.onThemeChanged([created](bool dark) { created->setColourScheme(dark); });
         host.onWindowEvent(
-            [this, label](const WindowEvent& event) { events_.windowEvent(label, event); });
+            [this, label](const WindowEvent& event) { pages().windowEvent(label, event); });
         windows_.emplace(windowSpec.label, std::move(entry));
         host.show();
         return {};
@@ -186,7 +186,7 @@ class Win32Platform final : public Platform {
         const bool wasFocused = std::exchange(entry.webViewFocused, gained);
         if (gained && wasFocused) return;
         post([this, label, gained] {
-            events_.windowEvent(label, WindowEvent{gained ? WindowEvent::Kind::Focused
+            pages().windowEvent(label, WindowEvent{gained ? WindowEvent::Kind::Focused
                                                           : WindowEvent::Kind::Blurred});
         });
     }
@@ -198,10 +198,9 @@ class Win32Platform final : public Platform {
         auto gone = std::make_shared<WindowEntry>(std::move(found->second));
         windows_.erase(found);
         post([gone] {});
-        events_.windowDestroyed(label);
+        reportWindowDestroyed(label);
     }
 
-    PlatformEvents& events_;
     const config::ConfigurationBundle& configuration_;
     bool oleReady_ = false;
     std::unique_ptr<win32::HostTaskQueue> tasks_;
@@ -213,9 +212,9 @@ class Win32Platform final : public Platform {
 
 }  // namespace
 
-Result<std::unique_ptr<Platform>> createPlatform(PlatformEvents& events,
+Result<std::unique_ptr<Platform>> createPlatform(WindowLifecycle& windows,
                                                  const config::ConfigurationBundle& configuration) {
-    auto platform = std::make_unique<Win32Platform>(events, configuration);
+    auto platform = std::make_unique<Win32Platform>(windows, configuration);
     if (auto ready = platform->init(); !ready) return std::unexpected(ready.error());
     return std::unique_ptr<Platform>(std::move(platform));
 }

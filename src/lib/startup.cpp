@@ -64,7 +64,7 @@ int runClient(const StartupSeams& seams) {
         };
     }
     bridge::HostBridge hostBridge(std::move(*key), shell.configuration(), shell, bridgeOptions);
-    shell.setWebviewBridge(&hostBridge);
+    shell.setWebviewBridge(hostBridge);
     hostBridge.setDesktop(shell.platform()->desktop());
     if (auto ran = shell.run(); !ran) {
         return report(errors, "Failed to setup app: " + ran.error().message);

@@ -466,6 +466,24 @@ TEST_F(HostBridgeTest, BuiltInWindowEventsReachTheirListeners) {
         << host.scripts[0].second;
 }
 
+TEST_F(HostBridgeTest, AGoneWindowSendsDestroyedBeforeItsWebviewIsForgotten) {
+    run(call("plugin:event|listen", {{"event", "quill://destroyed"},
+                                     {"target", {{"kind", "Window"}, {"label", "main"}}},
+                                     {"handler", 1}}));
+    host.scripts.clear();
+    bridge->windowDestroyed("main");
+    ASSERT_EQ(host.scripts.size(), 1u);
+    EXPECT_NE(host.scripts[0].second.find("{event: 'quill://destroyed', payload: null}"),
+              std::string::npos)
+        << host.scripts[0].second;
+
+    host::PageResponse response;
+    bridge->handleRequest(
+        test_support::schemeRequest("main", "ipc", "POST", "/plugin%3Aevent%7Cemit"),
+        test_support::respondInto(response));
+    EXPECT_EQ(response.status, 500) << "the web view is forgotten with its window";
+}
+
 TEST_F(HostBridgeTest, ThemeScaleAndDragEventsCarryTheirPayloads) {
     using Kind = host::WindowEvent::Kind;
     const auto event = [](Kind kind) { return host::WindowEvent{kind}; };

@@ -7,6 +7,7 @@
 
 #include "host/environment.h"
 #include "src/lib/main_window.h"
+#include "tests/support/page_requests.h"
 
 namespace quill::startup {
 namespace {
@@ -14,7 +15,8 @@ namespace {
 // Runs the first-ready hook at once and records the windows it is asked for.
 class FakePlatform final : public host::Platform {
   public:
-    explicit FakePlatform(host::PlatformEvents& events) : events_(events) {}
+    // Asks the host scheme at once, as an engine may before the bridge exists.
+    explicit FakePlatform(host::WindowLifecycle& windows) : Platform(windows) { askTheHost(); }
 
     Result<void> createWindow(const host::NativeWindowSpec& windowSpec) override {
         if (failCreation) return fail("the native window could not be created");
@@ -24,9 +26,10 @@ class FakePlatform final : public host::Platform {
     void run(std::function<void()> firstReady) override {
         ++runs;
         firstReady();
+        askTheHost();
         // Close every window the setup opened, as a user would.
         if (!quitCalled) {
-            for (const auto& windowSpec : created) events_.windowDestroyed(windowSpec.label);
+            for (const auto& windowSpec : created) reportWindowDestroyed(windowSpec.label);
         }
     }
     void quit() override { quitCalled = true; }
@@ -36,15 +39,22 @@ class FakePlatform final : public host::Platform {
     static inline bool failCreation = false;
     static inline bool quitCalled = false;
     static inline int runs = 0;
+    // The status each page request was answered with, in order.
+    static inline std::vector<int> answers;
 
   private:
-    host::PlatformEvents& events_;
+    void askTheHost() {
+        host::PageResponse response{0, {}, {}};
+        pages().handleRequest(test_support::schemeRequest("main", "ipc", "GET", "/ping"),
+                              test_support::respondInto(response));
+        answers.push_back(response.status);
+    }
 };
 
 host::PlatformFactory fakeFactory() {
-    return [](host::PlatformEvents& events,
+    return [](host::WindowLifecycle& windows,
               const config::ConfigurationBundle&) -> Result<std::unique_ptr<host::Platform>> {
-        return std::make_unique<FakePlatform>(events);
+        return std::make_unique<FakePlatform>(windows);
     };
 }
 
@@ -55,6 +65,7 @@ class StartupTest : public ::testing::Test {
         FakePlatform::failCreation = false;
         FakePlatform::quitCalled = false;
         FakePlatform::runs = 0;
+        FakePlatform::answers.clear();
     }
     // What the client wrote to its error stream, one line per message.
     std::string errors;
@@ -83,6 +94,16 @@ TEST_F(StartupTest, OpensTheMainWindowAndEndsWithStatusZero) {
               0u);
     EXPECT_EQ(windowSpec.icon != nullptr, true);
     EXPECT_EQ(host::readEnvironmentVariable(kBrowserArgumentsVariable), kBrowserArguments);
+}
+
+TEST_F(StartupTest, PageRequestsAreAnsweredBeforeAndAfterTheBridgeExists) {
+    StartupSeams seams;
+    seams.platformFactory = fakeFactory();
+    seams.errors = errorLines;
+    EXPECT_EQ(runClient(seams), 0);
+    // Before the bridge: not found, never left hanging. After: the bridge's own
+    // answer to a GET on its call scheme, straight from the platform.
+    EXPECT_EQ(FakePlatform::answers, (std::vector<int>{404, 405}));
 }
 
 TEST_F(StartupTest, ReplacesAnInheritedBrowserArgumentsValue) {
@@ -119,7 +140,7 @@ TEST_F(StartupTest, WindowCreationFailureIsTheSetupError) {
 
 TEST_F(StartupTest, ShellBuildFailureNamesTheDiagnostic) {
     StartupSeams seams;
-    seams.platformFactory = [](host::PlatformEvents&, const config::ConfigurationBundle&)
+    seams.platformFactory = [](host::WindowLifecycle&, const config::ConfigurationBundle&)
         -> Result<std::unique_ptr<host::Platform>> { return fail("no display"); };
     seams.errors = errorLines;
     EXPECT_NE(runClient(seams), 0);
