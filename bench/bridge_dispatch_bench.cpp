@@ -9,6 +9,7 @@
 #include "config/allow_list.h"
 #include "tests/support/page_requests.h"
 #include "tests/support/probe_plugin.h"
+#include "tests/support/windows.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ class NullHost final : public host::WebviewHost {
         return {};
     }
     void postToMain(std::function<void()> task) override { task(); }
+    const host::WindowDirectory& windows() const override { return registry; }
+    host::WindowRegistry registry;
 };
 
 struct Fixture {
@@ -36,6 +39,7 @@ struct Fixture {
         };
         hostBridge.emplace(bridge::InvocationKey::fromText(kKey), configuration, host, options);
         hostBridge->pageStartScripts("main", "main");
+        test_support::openWindow(host.registry, "main");
         origin = config::compiledFrontendOrigin();
         origin.pop_back();
     }

@@ -20,7 +20,7 @@ HostBridge::HostBridge(InvocationKey key, const config::ConfigurationBundle& con
                                "http"),
                   options.diagnostics ? std::move(options.diagnostics)
                                       : host::LineSink(host::writeStandardErrorLine)),
-      transports_(configuration_, webviews, windows_, dispatcher_, channels_, *this) {
+      transports_(configuration_, webviews, dispatcher_, channels_, *this) {
     if (options.registerPlugins) {
         options.registerPlugins(dispatcher_.plugins());
     } else {
@@ -42,9 +42,6 @@ HostBridge::HostBridge(InvocationKey key, const config::ConfigurationBundle& con
 
 std::vector<host::PageScript> HostBridge::pageStartScripts(const std::string& windowLabel,
                                                            const std::string& webviewLabel) {
-    // The web view exists for the bridge from here on: its first requests may come
-    // before the platform reports it created.
-    windows_.add(webviewLabel, windowLabel);
     return scripts_->forWebview(windowLabel, webviewLabel);
 }
 
@@ -53,8 +50,7 @@ void HostBridge::windowCreated(const std::string& windowLabel) {
                        toJsonText(AnswerJson{{"label", windowLabel}}));
 }
 
-void HostBridge::webviewCreated(const std::string& windowLabel, const std::string& webviewLabel) {
-    windows_.add(webviewLabel, windowLabel);
+void HostBridge::webviewCreated(const std::string&, const std::string& webviewLabel) {
     (void)events_.emit(std::string(names::kEventWebviewCreated),
                        toJsonText(AnswerJson{{"label", webviewLabel}}));
 }
@@ -72,14 +68,13 @@ void HostBridge::documentStarted(const std::string& webviewLabel) {
 
 void HostBridge::windowDestroyed(const std::string& windowLabel) {
     events_.windowEvent(windowLabel, host::WindowEvent{host::WindowEvent::Kind::Destroyed});
-    // One web view per window, under the window's label; it is forgotten only after
+    // One web view per window, under the window's label; its state goes only after
     // the window's Destroyed event went out to it.
     webviewDestroyed(windowLabel);
 }
 
 void HostBridge::webviewDestroyed(const std::string& webviewLabel) {
     documentStarted(webviewLabel);
-    windows_.remove(webviewLabel);
 }
 
 }  // namespace quill::bridge

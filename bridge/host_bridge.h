@@ -65,7 +65,8 @@ class HostBridge final : public host::WebviewBridge, public CommandServices {
     }
     void windowDestroyed(const std::string& windowLabel) override;
 
-    // The web view is gone: its page-side state and its record go with it.
+    // The web view is gone: its page-side state goes with it (the shell's registry
+    // forgets the web view right after).
     void webviewDestroyed(const std::string& webviewLabel);
 
     // Checks the key, the origin and the allow-list, then moves the call into its
@@ -113,7 +114,6 @@ class HostBridge final : public host::WebviewBridge, public CommandServices {
   private:
     const config::ConfigurationBundle& configuration_;
     std::vector<std::string> schemes_;
-    WebviewWindows windows_;
     EventHub events_;
     ChannelHub channels_;
     ResourceTable resources_;

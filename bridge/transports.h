@@ -4,8 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -19,39 +17,14 @@
 
 namespace quill::bridge {
 
-// Which window holds each web view: the bridge's one record of web views, from the
-// moment their page-start scripts are made until they are destroyed.
-class WebviewWindows {
-  public:
-    void add(const std::string& webviewLabel, const std::string& windowLabel) {
-        std::lock_guard lock(mutex_);
-        windows_[webviewLabel] = windowLabel;
-    }
-    void remove(const std::string& webviewLabel) {
-        std::lock_guard lock(mutex_);
-        windows_.erase(webviewLabel);
-    }
-    std::optional<std::string> windowOf(const std::string& webviewLabel) const {
-        std::lock_guard lock(mutex_);
-        const auto found = windows_.find(webviewLabel);
-        if (found == windows_.end()) return std::nullopt;
-        return found->second;
-    }
-
-  private:
-    mutable std::mutex mutex_;
-    std::map<std::string, std::string> windows_;  // web view label -> window label
-};
-
 class Transports {
   public:
     // Everything given must outlive the transports and every reply they make.
     Transports(const config::ConfigurationBundle& configuration, host::WebviewHost& webviews,
-               const WebviewWindows& windows, Dispatcher& dispatcher, ChannelHub& channels,
-               CommandServices& services)
+               Dispatcher& dispatcher, ChannelHub& channels, CommandServices& services)
         : configuration_(configuration),
           webviews_(webviews),
-          windows_(windows),
+          windows_(webviews.windows()),
           dispatcher_(dispatcher),
           channels_(channels),
           services_(services) {}
@@ -77,7 +50,8 @@ class Transports {
 
     const config::ConfigurationBundle& configuration_;
     host::WebviewHost& webviews_;
-    const WebviewWindows& windows_;
+    // The shell's record: which window holds each web view.
+    const host::WindowDirectory& windows_;
     Dispatcher& dispatcher_;
     ChannelHub& channels_;
     CommandServices& services_;

@@ -36,13 +36,9 @@ void Shell::runSetupOnce() {
 }
 
 Result<void> Shell::createWindow(const WindowRequest& request) {
-    if (!isValidLabel(request.label)) {
-        return fail(
-            "Window label must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
-    }
-    if (windows_.contains(request.label)) {
-        return fail("a window with label `" + request.label + "` already exists");
-    }
+    // Held from here on, and given up again if the window does not open. The
+    // platform may report events for the window while creating it.
+    QUILL_TRY(slot, windows_.reserve(request.label));
     QUILL_TRY(url, config::resolvePagePath(configuration_.app, request.pagePath));
 
     NativeWindowSpec windowSpec;
@@ -65,12 +61,11 @@ Result<void> Shell::createWindow(const WindowRequest& request) {
                                        request.pageStartScripts.end());
     windowSpec.icon = &configuration_.defaultWindowIcon;
 
-    // Recorded first: the platform may report events for the window while creating it.
-    windows_.insert(request.label);
-    if (auto created = platform_->createWindow(windowSpec); !created) {
-        windows_.erase(request.label);
-        return created;
-    }
+    // The web view is known before its window is created: its first requests may
+    // come while the platform creates it.
+    slot.addWebview(request.label);
+    QUILL_TRY(platform_->createWindow(windowSpec));
+    std::move(slot).confirm();
     if (webviewBridge_) {
         webviewBridge_->windowCreated(request.label);
         webviewBridge_->webviewCreated(request.label, request.label);
@@ -79,8 +74,9 @@ Result<void> Shell::createWindow(const WindowRequest& request) {
 }
 
 void Shell::windowDestroyed(const std::string& label) {
-    // The bridge has had the window's last event from the platform already.
-    windows_.erase(label);
+    // The bridge has had the window's last event from the platform and dropped its
+    // page state already.
+    windows_.remove(label);
     // Nothing vetoes the exit request once the last window is gone.
     if (windows_.empty()) platform_->quit();
 }

@@ -1,11 +1,11 @@
-// The portable desktop shell: owns the configuration, the windows by label and the
-// one-shot setup hook; drives a Platform for everything native.
+// The portable desktop shell: owns the configuration, the windows by label (its
+// WindowRegistry, the one record of them) and the one-shot setup hook; drives a
+// Platform for everything native.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +13,7 @@
 #include "config/app_configuration.h"
 #include "host/platform.h"
 #include "host/webview_bridge.h"
+#include "host/window_registry.h"
 #include "host/window_request.h"
 
 namespace quill::host {
@@ -52,6 +53,7 @@ class Shell final : public App, public WebviewHost, private WindowLifecycle {
     Result<void> evaluateScriptIn(const std::string& webviewLabel, const std::string& context,
                                   const std::string& script) override;
     void postToMain(std::function<void()> task) override;
+    const WindowDirectory& windows() const override { return windows_; }
 
     // Takes the configuration and creates the platform (event loop and engine).
     Result<void> build(config::ConfigurationBundle configuration, const PlatformFactory& factory);
@@ -74,7 +76,7 @@ class Shell final : public App, public WebviewHost, private WindowLifecycle {
     std::optional<SetupStep> setup_;
     PageStartScriptProvider bridgeScripts_;
     WebviewBridge* webviewBridge_ = nullptr;
-    std::set<std::string> windows_;
+    WindowRegistry windows_;
     std::optional<Error> setupError_;
 };
 

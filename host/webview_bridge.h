@@ -11,6 +11,7 @@
 
 #include "base/result.h"
 #include "host/page_request.h"
+#include "host/window_registry.h"
 #include "host/window_request.h"
 
 namespace quill::host {
@@ -55,6 +56,9 @@ class WebviewHost {
     }
     // Queues work to run on the main thread; callable from any thread.
     virtual void postToMain(std::function<void()> task) = 0;
+    // Which windows and web views exist: the shell's record, read-only and readable
+    // from any thread.
+    virtual const WindowDirectory& windows() const = 0;
 
   protected:
     ~WebviewHost() = default;
@@ -78,7 +82,8 @@ class PageEvents {
 };
 
 // Implemented by the bridge: the shell asks it for what a new web view needs and
-// tells it what was created; the platform sends it the page events.
+// tells it what was created (for the page's events; the record of it is the
+// shell's); the platform sends it the page events.
 class WebviewBridge : public PageEvents {
   public:
     // Bridge scripts for a web view, before the window's own.

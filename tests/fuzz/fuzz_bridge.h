@@ -10,6 +10,7 @@
 
 #include "bridge/host_bridge.h"
 #include "config/app_configuration.h"
+#include "tests/support/windows.h"
 
 namespace quill::fuzz {
 
@@ -66,6 +67,8 @@ class NullWebviews final : public host::WebviewHost {
         return {};
     }
     void postToMain(std::function<void()> task) override { task(); }
+    const host::WindowDirectory& windows() const override { return registry; }
+    host::WindowRegistry registry;
     std::size_t scripts = 0;
 };
 
@@ -78,6 +81,7 @@ struct FuzzBridge {
                      quietOptions()) {
         hostBridge.setDesktop(&desktop);
         hostBridge.pageStartScripts("main", "main");
+        test_support::openWindow(webviews.registry, "main");
         hostBridge.webviewCreated("main", "main");
     }
     static bridge::HostBridgeOptions quietOptions() {

@@ -7,6 +7,7 @@
 #include "bridge/commands/builtin_plugins.h"
 #include "bridge/names.h"
 #include "tests/support/page_requests.h"
+#include "tests/support/windows.h"
 
 namespace quill::bridge {
 namespace {
@@ -30,6 +31,8 @@ class RecordingHost final : public host::WebviewHost {
         return done;
     }
     void postToMain(std::function<void()> task) override { task(); }
+    const host::WindowDirectory& windows() const override { return registry; }
+    host::WindowRegistry registry;
 
     std::vector<std::string> scriptsFor(const std::string& label) const {
         std::vector<std::string> out;
@@ -79,7 +82,7 @@ class HostBridgeTest : public ::testing::Test {
         configuration = std::move(*built);
         bridge.emplace(InvocationKey::fromText(kKey), configuration, host,
                        withDiagnostics(diagnostics));
-        bridge->pageStartScripts("main", "main");
+        test_support::openWindow(host.registry, "main");
         bridge->webviewCreated("main", "main");
     }
 
@@ -466,7 +469,7 @@ TEST_F(HostBridgeTest, BuiltInWindowEventsReachTheirListeners) {
         << host.scripts[0].second;
 }
 
-TEST_F(HostBridgeTest, AGoneWindowSendsDestroyedBeforeItsWebviewIsForgotten) {
+TEST_F(HostBridgeTest, AGoneWindowSendsDestroyedThenDropsItsPageState) {
     run(call("plugin:event|listen", {{"event", "quill://destroyed"},
                                      {"target", {{"kind", "Window"}, {"label", "main"}}},
                                      {"handler", 1}}));
@@ -477,6 +480,10 @@ TEST_F(HostBridgeTest, AGoneWindowSendsDestroyedBeforeItsWebviewIsForgotten) {
               std::string::npos)
         << host.scripts[0].second;
 
+    EXPECT_EQ(bridge->listeners().listenerCount("main"), 0u);
+
+    // Then the shell forgets the window; its web view's requests fail from there on.
+    host.registry.remove("main");
     host::PageResponse response;
     bridge->handleRequest(
         test_support::schemeRequest("main", "ipc", "POST", "/plugin%3Aevent%7Cemit"),

@@ -13,6 +13,7 @@
 
 #include "bridge/host_bridge.h"
 #include "tests/support/page_requests.h"
+#include "tests/support/windows.h"
 
 namespace quill::bridge {
 namespace {
@@ -114,6 +115,8 @@ class QueueingHost final : public host::WebviewHost {
         tasks_.push_back(std::move(task));
         posted_.notify_all();
     }
+    const host::WindowDirectory& windows() const override { return registry; }
+    host::WindowRegistry registry;
     // Waits for one task and runs it here.
     void runOne() {
         std::unique_lock lock(mutex_);
@@ -157,7 +160,7 @@ class AsyncCommandTest : public ::testing::Test {
                 });
         };
         bridge.emplace(InvocationKey::fromText(kKey), configuration, host, std::move(options));
-        bridge->pageStartScripts("main", "main");
+        test_support::openWindow(host.registry, "main");
     }
     void TearDown() override {
         if (worker.joinable()) worker.join();

@@ -164,6 +164,7 @@ TEST_F(SecurityTest, TheKeyNeverLeavesTheInvocationScript) {
         if (script.source.find(kKey) != std::string::npos) ++holding;
     }
     EXPECT_EQ(holding, 1u) << "only the invocation script carries the key";
+    test_support::openWindow(pageHost.registry, "main");
     watched.webviewCreated("main", "main");
 
     std::vector<std::string> replies;

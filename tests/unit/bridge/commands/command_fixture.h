@@ -9,6 +9,7 @@
 #include "bridge/host_bridge.h"
 #include "config/app_configuration.h"
 #include "tests/support/page_requests.h"
+#include "tests/support/windows.h"
 
 namespace quill::bridge::testing {
 
@@ -95,6 +96,8 @@ class RecordingHost final : public host::WebviewHost {
         return {};
     }
     void postToMain(std::function<void()> task) override { task(); }
+    const host::WindowDirectory& windows() const override { return registry; }
+    host::WindowRegistry registry;
     std::vector<std::string> scripts;
 };
 
@@ -106,7 +109,7 @@ class CommandTest : public ::testing::Test {
         configuration = std::move(*built);
         bridge.emplace(InvocationKey::fromText(kTestKey), configuration, host);
         bridge->setDesktop(&desktop);
-        bridge->pageStartScripts("main", "main");
+        test_support::openWindow(host.registry, "main");
         bridge->webviewCreated("main", "main");
     }
 
