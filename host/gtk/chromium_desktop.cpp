@@ -5,7 +5,6 @@
 
 #include "host/gtk/gdk_screen.h"
 #include "host/gtk/gtk_menus.h"
-#include "host/gtk/gtk_trays.h"
 
 namespace quill::host {
 namespace {
@@ -18,8 +17,7 @@ std::uint32_t physicalSize(std::int64_t logical, double scale) {
 }  // namespace
 
 ChromiumDesktop::ChromiumDesktop()
-    : trays_(std::make_unique<GtkTrays>(
-          [this](const std::string& action) { runPredefined(action); })) {}
+    : GdkScreenDesktop([this](const std::string& action) { runPredefined(action); }) {}
 
 ChromiumDesktop::~ChromiumDesktop() = default;
 
@@ -96,22 +94,6 @@ Result<std::optional<MonitorInfo>> ChromiumDesktop::currentMonitor(const std::st
                           static_cast<double>(snapshot_.top + snapshot_.height / 2));
 }
 
-std::optional<MonitorInfo> ChromiumDesktop::primaryMonitor() {
-    return gdkPrimaryMonitor();
-}
-
-std::optional<MonitorInfo> ChromiumDesktop::monitorFromPoint(double x, double y) {
-    return monitorAtPoint(monitors(), x, y);
-}
-
-std::vector<MonitorInfo> ChromiumDesktop::monitors() {
-    return gdkMonitors();
-}
-
-Result<PhysicalPosition> ChromiumDesktop::cursorPosition() {
-    return gdkCursorPosition();
-}
-
 std::vector<WebviewRecord> ChromiumDesktop::webviews() {
     if (!known(snapshot_.label)) return {};
     return {{snapshot_.label, snapshot_.label}};
@@ -159,15 +141,6 @@ Result<void> ChromiumDesktop::setWindowMenu(const std::string& windowLabel,
     // Removing a bar that cannot be there leaves the window as it is.
     if (!menu) return {};
     return fail(std::string(kNoMenuBarOnChromium));
-}
-
-Result<void> ChromiumDesktop::showTray(std::uint32_t key, const TrayState& state,
-                                       MenuActivated activated) {
-    return trays_->show(key, state, std::move(activated));
-}
-
-void ChromiumDesktop::removeTray(std::uint32_t key) {
-    trays_->remove(key);
 }
 
 void ChromiumDesktop::runPredefined(const std::string& action) {

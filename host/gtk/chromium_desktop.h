@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "host/desktop.h"
+#include "host/gtk/gdk_screen_desktop.h"
 
 namespace quill::host {
 
@@ -45,9 +46,7 @@ class BrowserWindowControl {
     ~BrowserWindowControl() = default;
 };
 
-class GtkTrays;
-
-class ChromiumDesktop final : public Desktop {
+class ChromiumDesktop final : public GdkScreenDesktop {
   public:
     ChromiumDesktop();
     ~ChromiumDesktop();
@@ -64,19 +63,12 @@ class ChromiumDesktop final : public Desktop {
     Result<WindowState> windowState(const std::string& label) override;
     Result<void> toggleMaximize(const std::string& label) override;
     Result<std::optional<MonitorInfo>> currentMonitor(const std::string& windowLabel) override;
-    std::optional<MonitorInfo> primaryMonitor() override;
-    std::optional<MonitorInfo> monitorFromPoint(double x, double y) override;
-    std::vector<MonitorInfo> monitors() override;
-    Result<PhysicalPosition> cursorPosition() override;
     std::vector<WebviewRecord> webviews() override;
     Result<PhysicalRect> webviewBounds(const std::string& label) override;
     Result<void> popupMenu(const std::string& windowLabel, const MenuNode& menu,
                            std::optional<PhysicalPosition> at, MenuActivated activated) override;
     Result<void> setWindowMenu(const std::string& windowLabel, const std::optional<MenuNode>& menu,
                                MenuActivated activated) override;
-    Result<void> showTray(std::uint32_t key, const TrayState& state,
-                          MenuActivated activated) override;
-    void removeTray(std::uint32_t key) override;
 
   private:
     bool known(const std::string& label) const;
@@ -84,7 +76,6 @@ class ChromiumDesktop final : public Desktop {
 
     BrowserWindowControl* control_ = nullptr;
     BrowserWindowSnapshot snapshot_;
-    std::unique_ptr<GtkTrays> trays_;
 };
 
 }  // namespace quill::host

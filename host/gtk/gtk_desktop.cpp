@@ -5,7 +5,6 @@
 
 #include "host/gtk/gdk_screen.h"
 #include "host/gtk/gtk_menus.h"
-#include "host/gtk/gtk_trays.h"
 
 namespace quill::host {
 namespace {
@@ -65,8 +64,7 @@ PredefinedAction predefinedFor(std::optional<DesktopWindow> target) {
 }  // namespace
 
 GtkDesktop::GtkDesktop(WindowList windows)
-    : windows_(std::move(windows)),
-      trays_(std::make_unique<GtkTrays>(predefinedFor(std::nullopt))) {}
+    : GdkScreenDesktop(predefinedFor(std::nullopt)), windows_(std::move(windows)) {}
 
 GtkDesktop::~GtkDesktop() = default;
 
@@ -145,22 +143,6 @@ Result<std::optional<MonitorInfo>> GtkDesktop::currentMonitor(const std::string&
     return gdkMonitorOfWindow(gtk_widget_get_window(GTK_WIDGET(found->window)));
 }
 
-std::optional<MonitorInfo> GtkDesktop::primaryMonitor() {
-    return gdkPrimaryMonitor();
-}
-
-std::optional<MonitorInfo> GtkDesktop::monitorFromPoint(double x, double y) {
-    return monitorAtPoint(monitors(), x, y);
-}
-
-std::vector<MonitorInfo> GtkDesktop::monitors() {
-    return gdkMonitors();
-}
-
-Result<PhysicalPosition> GtkDesktop::cursorPosition() {
-    return gdkCursorPosition();
-}
-
 std::vector<WebviewRecord> GtkDesktop::webviews() {
     std::vector<WebviewRecord> list;
     // One web view per window, under the window's label.
@@ -232,15 +214,6 @@ void GtkDesktop::windowGone(const std::string& label) {
         g_object_unref(old->second.accelerators);
         menuBars_.erase(old);
     }
-}
-
-Result<void> GtkDesktop::showTray(std::uint32_t key, const TrayState& state,
-                                  MenuActivated activated) {
-    return trays_->show(key, state, std::move(activated));
-}
-
-void GtkDesktop::removeTray(std::uint32_t key) {
-    trays_->remove(key);
 }
 
 }  // namespace quill::host

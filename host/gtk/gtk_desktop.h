@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/desktop.h"
+#include "host/gtk/gdk_screen_desktop.h"
 
 namespace quill::host {
 
@@ -22,9 +23,7 @@ struct DesktopWindow {
     WebKitWebView* view = nullptr;
 };
 
-class GtkTrays;
-
-class GtkDesktop final : public Desktop {
+class GtkDesktop final : public GdkScreenDesktop {
   public:
     using WindowList = std::function<std::vector<DesktopWindow>()>;
     explicit GtkDesktop(WindowList windows);
@@ -34,19 +33,12 @@ class GtkDesktop final : public Desktop {
     Result<WindowState> windowState(const std::string& label) override;
     Result<void> toggleMaximize(const std::string& label) override;
     Result<std::optional<MonitorInfo>> currentMonitor(const std::string& windowLabel) override;
-    std::optional<MonitorInfo> primaryMonitor() override;
-    std::optional<MonitorInfo> monitorFromPoint(double x, double y) override;
-    std::vector<MonitorInfo> monitors() override;
-    Result<PhysicalPosition> cursorPosition() override;
     std::vector<WebviewRecord> webviews() override;
     Result<PhysicalRect> webviewBounds(const std::string& label) override;
     Result<void> popupMenu(const std::string& windowLabel, const MenuNode& menu,
                            std::optional<PhysicalPosition> at, MenuActivated activated) override;
     Result<void> setWindowMenu(const std::string& windowLabel, const std::optional<MenuNode>& menu,
                                MenuActivated activated) override;
-    Result<void> showTray(std::uint32_t key, const TrayState& state,
-                          MenuActivated activated) override;
-    void removeTray(std::uint32_t key) override;
 
     // The window is going: forget its menu bar.
     void windowGone(const std::string& label);
@@ -60,7 +52,6 @@ class GtkDesktop final : public Desktop {
     };
     WindowList windows_;
     std::map<std::string, MenuBar> menuBars_;
-    std::unique_ptr<GtkTrays> trays_;
 };
 
 }  // namespace quill::host
