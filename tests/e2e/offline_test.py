@@ -5,12 +5,17 @@ or at once when the user presses "Try again"."""
 import time
 import unittest
 
-from harness import (PAGE_ORIGIN, Client, ClosedPort, FixtureServer, click, colour_box,
-                     wait_until, window_title)
+from harness import (CHROMIUM, PAGE_ORIGIN, Client, ClosedPort, FixtureServer, click,
+                     colour_box, wait_until, window_title)
 
 BUTTON_COLOUR = "2f6fd6"  # the offline page's "Try again" button
 ROOM_COLOUR = "c0ffee"    # the fixture room page's background
 FAILURE_LINE = f"could not load {PAGE_ORIGIN}/: "
+# The engine's own words for the refused connection: Chromium's net error name,
+# WebKitGTK's message.
+REFUSED = "net::ERR_CONNECTION_REFUSED" if CHROMIUM else "Connection refused"
+# Chromium's app window takes the page's title: the offline page's, then the room's.
+ROOM_TITLE = "Room" if CHROMIUM else "Quillvane"
 
 
 class OfflinePageTest(unittest.TestCase):
@@ -32,7 +37,7 @@ class OfflinePageTest(unittest.TestCase):
         self.assertGreater(button[0], 1500, button)
         errors = client.stderr()
         self.assertIn(FAILURE_LINE, errors)
-        self.assertIn("Connection refused; trying again in 2 s", errors)
+        self.assertIn(f"{REFUSED}; trying again in 2 s", errors)
         return port, client, window
 
     def failures(self, client):
@@ -53,7 +58,7 @@ class OfflinePageTest(unittest.TestCase):
             self.assertEqual(room["name"], "Quillvane")
             wait_until(lambda: colour_box(window, ROOM_COLOUR), 10, what="the room page shown")
             self.assertIsNone(colour_box(window, BUTTON_COLOUR))
-            self.assertEqual(window_title(window), "Quillvane")
+            self.assertEqual(window_title(window), ROOM_TITLE)
 
     def test_try_again_loads_the_room_page_at_once(self):
         port, client, window = self.start_offline()
