@@ -1,9 +1,9 @@
-// The offline page on the Chromium engine. Until the window's first page commits,
-// the page's main-frame document requests to the frontend origin are intercepted
-// at the response stage; one that failed is answered with a redirect to a page of
-// the host's own at http://offline.localhost/, which is not a local origin: its
-// documents get no command through the bridge. That page's "Try again" calls a
-// binding of its own, the one thing it can tell the host.
+// The offline page on the Chromium engine. Every attempt to load the window's
+// first page is the host's own navigation, whose reply says whether it failed;
+// after a failure the host navigates the window to a page of its own at
+// http://offline.localhost/, answered through Fetch interception. That origin is
+// not a local one: its documents get no command through the bridge. The page's
+// "Try again" calls a binding of its own, the one thing it can tell the host.
 #pragma once
 
 #include <memory>
@@ -37,11 +37,17 @@ class ChromiumOfflinePage {
     // A paused request of any session: true when it was this page's to answer.
     bool requestPaused(const devtools::Event& event);
 
+    // The reply to a navigation to the first page (the host's first one, or an
+    // attempt): a failure shows the offline page and sets the next attempt.
+    void navigated(const Result<devtools::Json>& reply);
+
+    // Whether the offline page has been shown.
+    bool shown() const { return !html_.empty(); }
+
     // "Try again" from a document of `origin` in frame `frameId`.
     void tryAgain(std::string_view origin, std::string_view frameId);
 
-    // Whether a top-frame document at `url` is the first page (neither the
-    // offline page nor the browser's own error page).
+    // Whether a top-frame document at `url` is the first page.
     static bool isFirstPage(std::string_view url);
 
   private:
@@ -52,7 +58,6 @@ class ChromiumOfflinePage {
     std::string pageSession_;
     std::string mainFrame_;
     std::string roomUrl_;
-    std::string roomOrigin_;
     std::string html_;  // the page for the last failure
     FirstPageRetry retry_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -208,7 +208,9 @@ class ChromiumPlatform final : public Platform {
             ChromiumWindow::Target{label_, bounds.windowId, pageTarget_, pageSession_,
                                    process_->pid(), windowSpec.minInnerSize});
         // Scripts, binding and interception are in place: now the first page.
-        QUILL_TRY(await("Page.navigate", {{"url", windowSpec.url}}, pageSession_));
+        QUILL_TRY(navigation, await("Page.navigate", {{"url", windowSpec.url}}, pageSession_));
+        // The page may have committed already, and the offline page gone with it.
+        if (offline_) offline_->navigated(navigation);
         started_ = true;
         return {};
     }
@@ -251,9 +253,14 @@ class ChromiumPlatform final : public Platform {
         return patterns;
     }
 
-    // The first page is in: from here on its failures are the page's own, and no
-    // document request waits for the host any more.
+    // The first page is in: from here on its failures are the page's own (the
+    // browser's error page), and the offline page's address is answered no more.
     void firstPageIn() {
+        // The failed attempts and offline pages before it are no place to go back to.
+        if (offline_->shown()) {
+            client().send("Page.resetNavigationHistory", Json::object(), pageSession_,
+                          [](Result<Json>) {});
+        }
         offline_.reset();
         client().send("Fetch.enable", {{"patterns", hostSchemePatterns()}}, pageSession_,
                       [](Result<Json>) {});

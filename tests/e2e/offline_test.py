@@ -31,14 +31,18 @@ class OfflinePageTest(unittest.TestCase):
         except AssertionError as error:
             raise AssertionError(f"{error}; exit status {client.process.poll()}, standard "
                                  f"error:\n{client.stderr()}") from None
-        button = wait_until(lambda: colour_box(window, BUTTON_COLOUR), 30,
-                            what="the offline page's Try again button")
-        # A real button, not a stray pixel: at least 60 x 25 pixels of its colour.
-        self.assertGreater(button[0], 1500, button)
+        # A real button, not a stray pixel: at least 60 x 25 pixels of its colour
+        # (Chromium may show a first frame with part of the page painted).
+        wait_until(lambda: self.button(window), 30, what="the offline page's Try again button")
         errors = client.stderr()
         self.assertIn(FAILURE_LINE, errors)
         self.assertIn(f"{REFUSED}; trying again in 2 s", errors)
         return port, client, window
+
+    def button(self, window):
+        """The box of the Try again button once it is drawn whole, else None."""
+        box = colour_box(window, BUTTON_COLOUR)
+        return box if box and box[0] > 1500 else None
 
     def failures(self, client):
         return client.stderr().count(FAILURE_LINE)
@@ -68,11 +72,20 @@ class OfflinePageTest(unittest.TestCase):
         self.assertIn("trying again in 8 s", client.stderr())
         port.open()
         with FixtureServer("offline") as server:
-            # The page was drawn again for the third failure; press its button.
-            _, x0, y0, x1, y1 = wait_until(lambda: colour_box(window, BUTTON_COLOUR), 5,
-                                           what="the Try again button")
-            click(window, (x0 + x1) // 2, (y0 + y1) // 2)
-            server.wait_report(lambda r: r["kind"] == "room", timeout=10)
+            # The page is drawn again for the third failure (on Chromium after the
+            # browser's error page for the failed attempt): a click that lands
+            # while the page is replaced is lost, so press until the room reports,
+            # well before the timer's attempt.
+            while True:
+                _, x0, y0, x1, y1 = wait_until(lambda: self.button(window), 5,
+                                               what="the Try again button")
+                click(window, (x0 + x1) // 2, (y0 + y1) // 2)
+                try:
+                    server.wait_report(lambda r: r["kind"] == "room", timeout=1)
+                    break
+                except AssertionError:
+                    if time.monotonic() - third > 6:
+                        raise
             self.assertLess(time.monotonic() - third, 7.5, "the room came with the timer, "
                             "not with the button")
             self.assertEqual(self.failures(client), 3)

@@ -209,41 +209,40 @@ struct OfflineProtocol {
     }
 };
 
-TEST(ChromiumOfflinePage, RedirectsAFailedFirstPageToAPageOfItsOwn) {
+TEST(ChromiumOfflinePage, ShowsAPageOfItsOwnAfterAFailedNavigation) {
     OfflineProtocol p;
     // Nothing to show before a failure.
     EXPECT_TRUE(p.paused("http://offline.localhost/", {}));
     EXPECT_EQ(p.sent.back()["params"]["responseCode"], 404);
+    // Requests of other addresses are not its business.
+    EXPECT_FALSE(p.paused("http://127.0.0.1:47801/", {}));
+    EXPECT_FALSE(p.paused("http://ipc.localhost/plugin%3Aapp%7Cname", {}));
 
-    // The server answered, a child frame's document, another session, another
-    // origin, and an aborted load: the browser goes on as it is.
-    EXPECT_FALSE(p.paused("http://127.0.0.1:47801/", {{"responseStatusCode", 200}}));
-    EXPECT_FALSE(p.paused("http://127.0.0.1:47801/", {{"responseStatusCode", 503}}));
-    EXPECT_FALSE(p.paused("http://127.0.0.1:47801/frame",
-                          {{"responseErrorReason", "ConnectionRefused"}}, "page-session", "child"));
-    EXPECT_FALSE(p.paused("http://127.0.0.1:47801/", {{"responseErrorReason", "ConnectionRefused"}},
-                          "child-session"));
-    EXPECT_FALSE(
-        p.paused("http://127.0.0.1:4780/", {{"responseErrorReason", "ConnectionRefused"}}));
-    EXPECT_FALSE(p.paused("http://127.0.0.1:47801/", {{"responseErrorReason", "Aborted"}}));
+    // The navigation loads, or the browser dropped it for a newer one: nothing to do.
     const auto before = p.sent.size();
+    p.offline.navigated(devtools::Json{{"frameId", "main-frame"}, {"loaderId", "L1"}});
+    p.offline.navigated(
+        devtools::Json{{"frameId", "main-frame"}, {"errorText", "net::ERR_ABORTED"}});
+    EXPECT_EQ(p.sent.size(), before);
+    EXPECT_FALSE(p.offline.shown());
 
-    // A refused connection: a redirect to the offline page, which then has the news.
-    ASSERT_TRUE(
-        p.paused("http://127.0.0.1:47801/", {{"responseErrorReason", "ConnectionRefused"}}));
+    // A refused connection: the window goes to the offline page, which has the news.
+    p.offline.navigated(
+        devtools::Json{{"frameId", "main-frame"}, {"errorText", "net::ERR_CONNECTION_REFUSED"}});
     ASSERT_EQ(p.sent.size(), before + 1);
-    const auto redirect = p.sent.back();
-    EXPECT_EQ(redirect["method"], "Fetch.fulfillRequest");
-    EXPECT_EQ(redirect["sessionId"], "page-session");
-    EXPECT_EQ(redirect["params"]["responseCode"], 302);
-    EXPECT_EQ(p.header(redirect, "Location"), "http://offline.localhost/");
+    EXPECT_EQ(p.sent.back()["method"], "Page.navigate");
+    EXPECT_EQ(p.sent.back()["sessionId"], "page-session");
+    EXPECT_EQ(p.sent.back()["params"]["url"], "http://offline.localhost/");
+    EXPECT_TRUE(p.offline.shown());
 
     ASSERT_TRUE(p.paused("http://offline.localhost/", {}));
     const auto page = p.sent.back();
+    EXPECT_EQ(page["method"], "Fetch.fulfillRequest");
     EXPECT_EQ(page["params"]["responseCode"], 200);
     EXPECT_EQ(p.header(page, "Content-Security-Policy").find("default-src 'none'"), 0u);
-    const auto html = g_base64_decode(page["params"]["body"].get<std::string>().c_str(), nullptr);
-    const std::string text(reinterpret_cast<const char*>(html));
+    gsize size = 0;
+    guchar* html = g_base64_decode(page["params"]["body"].get<std::string>().c_str(), &size);
+    const std::string text(reinterpret_cast<const char*>(html), size);
     g_free(html);
     EXPECT_NE(text.find(std::string(failureText(LoadFailure::Refused))), std::string::npos);
     EXPECT_NE(text.find("net::ERR_CONNECTION_REFUSED"), std::string::npos);
@@ -252,8 +251,14 @@ TEST(ChromiumOfflinePage, RedirectsAFailedFirstPageToAPageOfItsOwn) {
     // Only the top document of the page gets it.
     ASSERT_TRUE(p.paused("http://offline.localhost/", {}, "page-session", "child"));
     EXPECT_EQ(p.sent.back()["params"]["responseCode"], 404);
+    ASSERT_TRUE(p.paused("http://offline.localhost/", {}, "child-session"));
+    EXPECT_EQ(p.sent.back()["params"]["responseCode"], 404);
     ASSERT_TRUE(p.paused("http://offline.localhost/favicon.ico", {{"resourceType", "Image"}}));
     EXPECT_EQ(p.sent.back()["params"]["responseCode"], 404);
+
+    // A navigation the browser would not even start counts as a failure too.
+    p.offline.navigated(std::unexpected(Error{"the browser refused Page.navigate: no (1)"}));
+    EXPECT_EQ(p.sent.back()["params"]["url"], "http://offline.localhost/");
 }
 
 TEST(ChromiumOfflinePage, TriesAgainOnlyForItsOwnTopDocument) {
@@ -261,8 +266,8 @@ TEST(ChromiumOfflinePage, TriesAgainOnlyForItsOwnTopDocument) {
     // Before any failure there is nothing to try again.
     p.offline.tryAgain("http://offline.localhost", "main-frame");
     EXPECT_TRUE(p.sent.empty());
-    ASSERT_TRUE(
-        p.paused("http://127.0.0.1:47801/", {{"responseErrorReason", "ConnectionRefused"}}));
+    p.offline.navigated(
+        devtools::Json{{"frameId", "main-frame"}, {"errorText", "net::ERR_NAME_NOT_RESOLVED"}});
     const auto before = p.sent.size();
     p.offline.tryAgain("http://127.0.0.1:47801", "main-frame");
     p.offline.tryAgain("http://offline.localhost", "child");
@@ -270,18 +275,19 @@ TEST(ChromiumOfflinePage, TriesAgainOnlyForItsOwnTopDocument) {
     EXPECT_EQ(p.sent.size(), before);
     p.offline.tryAgain("http://offline.localhost", "main-frame");
     ASSERT_EQ(p.sent.size(), before + 1);
-    EXPECT_EQ(p.sent.back()["method"], "Runtime.evaluate");
-    EXPECT_EQ(p.sent.back()["params"]["expression"],
-              "location.replace(\"http://127.0.0.1:47801/\")");
+    EXPECT_EQ(p.sent.back()["method"], "Page.navigate");
+    EXPECT_EQ(p.sent.back()["params"]["url"], "http://127.0.0.1:47801/");
     // One attempt at a time.
     p.offline.tryAgain("http://offline.localhost", "main-frame");
     EXPECT_EQ(p.sent.size(), before + 1);
 
     EXPECT_TRUE(ChromiumOfflinePage::isFirstPage("http://127.0.0.1:47801/"));
     EXPECT_TRUE(ChromiumOfflinePage::isFirstPage("https://login.example/"));
+    EXPECT_TRUE(ChromiumOfflinePage::isFirstPage("http://offline.localhost.example/"));
     EXPECT_FALSE(ChromiumOfflinePage::isFirstPage("http://offline.localhost/"));
     EXPECT_FALSE(ChromiumOfflinePage::isFirstPage("chrome-error://chromewebdata/"));
     EXPECT_FALSE(ChromiumOfflinePage::isFirstPage("about:blank"));
+    EXPECT_FALSE(ChromiumOfflinePage::isFirstPage("data:text/html,"));
 }
 
 TEST(PermissionMemory, KeepsEachAnswerPerOriginAndKind) {
