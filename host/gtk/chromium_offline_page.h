@@ -9,8 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "host/gtk/devtools_client.h"
 #include "host/gtk/first_page_retry.h"

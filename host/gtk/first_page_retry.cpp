@@ -1,8 +1,6 @@
 #include "host/gtk/first_page_retry.h"
 
 #include <algorithm>
-#include <array>
-#include <utility>
 
 #include "host/diagnostics.h"
 #include "host/gtk/gobject_ptr.h"
@@ -27,30 +25,6 @@ std::optional<LoadFailure> classifyNetError(std::string_view name, bool networkA
     }
     if (name == "ERR_CONNECTION_TIMED_OUT" || name == "ERR_TIMED_OUT") return LoadFailure::TimedOut;
     return LoadFailure::Unreachable;
-}
-
-std::string netErrorName(std::string_view fetchErrorReason) {
-    // The browser's own table, from its net errors to the protocol's reasons;
-    // every other net error is reported as "Failed".
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kNames = {{
-        {"Aborted", "ABORTED"},
-        {"TimedOut", "TIMED_OUT"},
-        {"AccessDenied", "ACCESS_DENIED"},
-        {"ConnectionClosed", "CONNECTION_CLOSED"},
-        {"ConnectionReset", "CONNECTION_RESET"},
-        {"ConnectionRefused", "CONNECTION_REFUSED"},
-        {"ConnectionAborted", "CONNECTION_ABORTED"},
-        {"ConnectionFailed", "CONNECTION_FAILED"},
-        {"NameNotResolved", "NAME_NOT_RESOLVED"},
-        {"InternetDisconnected", "INTERNET_DISCONNECTED"},
-        {"AddressUnreachable", "ADDRESS_UNREACHABLE"},
-        {"BlockedByClient", "BLOCKED_BY_CLIENT"},
-        {"BlockedByResponse", "BLOCKED_BY_RESPONSE"},
-    }};
-    for (const auto& [reason, name] : kNames) {
-        if (reason == fetchErrorReason) return "net::ERR_" + std::string(name);
-    }
-    return "net::ERR_FAILED";
 }
 
 std::chrono::seconds retryPause(int failures) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quill::host {
 
@@ -28,10 +29,6 @@ enum class LoadFailure {
 // as a failure; nullopt when nothing failed to reach the server (the load was
 // aborted or blocked by the browser itself).
 std::optional<LoadFailure> classifyNetError(std::string_view name, bool networkAvailable);
-
-// The net error name behind a DevTools Fetch error reason ("ConnectionRefused" is
-// "net::ERR_CONNECTION_REFUSED"); "net::ERR_FAILED" for "Failed" and unknown ones.
-std::string netErrorName(std::string_view fetchErrorReason);
 
 // The pause before the next automatic attempt after `failures` failed ones
 // (1 or more): 2 s, doubling with each failure, at most 60 s.

@@ -129,25 +129,6 @@ TEST(OfflinePage, ClassifiesChromiumNetErrors) {
     }
 }
 
-TEST(OfflinePage, NamesTheNetErrorBehindAFetchErrorReason) {
-    const std::pair<std::string_view, std::string_view> cases[] = {
-        {"ConnectionRefused", "net::ERR_CONNECTION_REFUSED"},
-        {"NameNotResolved", "net::ERR_NAME_NOT_RESOLVED"},
-        {"InternetDisconnected", "net::ERR_INTERNET_DISCONNECTED"},
-        {"TimedOut", "net::ERR_TIMED_OUT"},
-        {"AddressUnreachable", "net::ERR_ADDRESS_UNREACHABLE"},
-        {"Aborted", "net::ERR_ABORTED"},
-        {"BlockedByClient", "net::ERR_BLOCKED_BY_CLIENT"},
-        {"Failed", "net::ERR_FAILED"},
-        {"SomethingNew", "net::ERR_FAILED"},
-        {"", "net::ERR_FAILED"},
-    };
-    for (const auto& [reason, name] : cases) EXPECT_EQ(netErrorName(reason), name) << reason;
-    // Every name it gives is one the classification knows.
-    EXPECT_EQ(classifyNetError(netErrorName("ConnectionRefused"), true), LoadFailure::Refused);
-    EXPECT_EQ(classifyNetError(netErrorName("Aborted"), true), std::nullopt);
-}
-
 TEST(OfflinePage, PauseGrowsFromTwoSecondsToOneMinute) {
     std::vector<long> pauses;
     for (int failures = 0; failures <= 9; ++failures)
