@@ -86,8 +86,8 @@ Description: desktop client for Quillvane voice, video and screen-sharing rooms
  .
  A window that hosts the room server's page, tells the page which server to
  use and gives it a guarded bridge to a fixed set of desktop functions. The
- page runs in a WebKitGTK web view, or in the system's Chromium, which
- calls need, when QUILLVANE_ENGINE=chromium is set. When the page cannot be
+ page runs in the system's Chromium, which calls need, or without it in a
+ WebKitGTK web view. When the page cannot be
  loaded, the window says why and tries again by itself.
 CONTROL
 (cd "$stage" && find usr -type f -print0 | sort -z | xargs -0 md5sum >DEBIAN/md5sums)

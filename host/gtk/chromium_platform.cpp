@@ -17,6 +17,7 @@
 
 #include "host/diagnostics.h"
 #include "host/gtk/chromium_arguments.h"
+#include "host/gtk/chromium_offline_page.h"
 #include "host/gtk/chromium_process.h"
 #include "host/gtk/chromium_window.h"
 #include "host/gtk/devtools_pipe.h"
@@ -72,6 +73,7 @@ class ChromiumPlatform final : public Platform {
     ~ChromiumPlatform() override {
         *alive_ = false;
         if (exitWait_) g_source_remove(exitWait_);
+        offline_.reset();
         window_.reset();
         pipe_.reset();
         process_.reset();  // ends the browser's process group
@@ -97,6 +99,7 @@ class ChromiumPlatform final : public Platform {
         label_ = windowSpec.label;
         hostSchemes_ = windowSpec.hostSchemes;
         if (auto started = start(windowSpec); !started) {
+            offline_.reset();
             window_.reset();
             pipe_.reset();
             process_.reset();
@@ -192,7 +195,10 @@ class ChromiumPlatform final : public Platform {
             // This engine cannot restrict a script to some top-level documents.
             if (!script.onlyInTopDocumentsAt) pageScripts_.push_back(script.source);
         }
-        for (auto& command : sessionSetup()) {
+        // Until the first page commits, a failed load of it shows the offline page.
+        offline_ = std::make_unique<ChromiumOfflinePage>(client(), pageSession_, pageTarget_,
+                                                         windowSpec.url);
+        for (auto& command : sessionSetup(true)) {
             QUILL_TRY(await(command.first, std::move(command.second), pageSession_));
         }
         QUILL_TRY(window, await("Browser.getWindowForTarget", {{"targetId", pageTarget_}}, ""));
@@ -202,14 +208,17 @@ class ChromiumPlatform final : public Platform {
             ChromiumWindow::Target{label_, bounds.windowId, pageTarget_, pageSession_,
                                    process_->pid(), windowSpec.minInnerSize});
         // Scripts, binding and interception are in place: now the first page.
-        QUILL_TRY(await("Page.navigate", {{"url", windowSpec.url}}, pageSession_));
+        QUILL_TRY(navigation, await("Page.navigate", {{"url", windowSpec.url}}, pageSession_));
+        // The page may have committed already, and the offline page gone with it.
+        if (offline_) offline_->navigated(navigation);
         started_ = true;
         return {};
     }
 
     // What every session that shows a document of ours gets, in order: the page's
-    // and its child frames' alike.
-    std::vector<std::pair<std::string, Json>> sessionSetup() const {
+    // and its child frames' alike; the page's also what the offline page needs
+    // while it may be shown.
+    std::vector<std::pair<std::string, Json>> sessionSetup(bool page) const {
         std::vector<std::pair<std::string, Json>> commands = {
             {"Page.enable", Json::object()},
             {"Runtime.enable", Json::object()},
@@ -221,10 +230,10 @@ class ChromiumPlatform final : public Platform {
             commands.emplace_back("Page.addScriptToEvaluateOnNewDocument",
                                   Json{{"source", source}});
         }
-        Json patterns = Json::array();
-        for (const auto& scheme : hostSchemes_) {
-            patterns.push_back(
-                {{"urlPattern", "http://" + scheme + ".localhost/*"}, {"requestStage", "Request"}});
+        Json patterns = hostSchemePatterns();
+        if (page && offline_) {
+            commands.emplace_back("Runtime.addBinding", Json{{"name", kOfflineBinding}});
+            for (auto& pattern : offline_->fetchPatterns()) patterns.push_back(std::move(pattern));
         }
         commands.emplace_back("Fetch.enable", Json{{"patterns", std::move(patterns)}});
         // Child frames of other sites run in processes of their own: each is a
@@ -233,6 +242,30 @@ class ChromiumPlatform final : public Platform {
             "Target.setAutoAttach",
             Json{{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}});
         return commands;
+    }
+
+    Json hostSchemePatterns() const {
+        Json patterns = Json::array();
+        for (const auto& scheme : hostSchemes_) {
+            patterns.push_back(
+                {{"urlPattern", "http://" + scheme + ".localhost/*"}, {"requestStage", "Request"}});
+        }
+        return patterns;
+    }
+
+    // The first page is in: from here on its failures are the page's own (the
+    // browser's error page), and the offline page's address is answered no more.
+    void firstPageIn() {
+        // The failed attempts and offline pages before it are no place to go back to.
+        if (offline_->shown()) {
+            client().send("Page.resetNavigationHistory", Json::object(), pageSession_,
+                          [](Result<Json>) {});
+        }
+        offline_.reset();
+        client().send("Fetch.enable", {{"patterns", hostSchemePatterns()}}, pageSession_,
+                      [](Result<Json>) {});
+        client().send("Runtime.removeBinding", {{"name", kOfflineBinding}}, pageSession_,
+                      [](Result<Json>) {});
     }
 
     Result<Json> await(std::string_view method, Json params, std::string_view sessionId) {
@@ -284,6 +317,7 @@ class ChromiumPlatform final : public Platform {
         c.onAnyEvent("Target.attachedToTarget", [this](const Event& e) { childAttached(e); });
         c.onAnyEvent("Target.detachedFromTarget", [this](const Event& e) {
             const std::string session = e.params.value("sessionId", "");
+            if (window_) window_->frameDetached(session);
             std::erase_if(contexts_,
                           [&](const auto& entry) { return entry.first.first == session; });
             client().forgetSession(session);
@@ -317,6 +351,9 @@ class ChromiumPlatform final : public Platform {
             const Json& frame = e.params.value("frame", Json::object());
             if (e.sessionId == pageSession_ && !frame.contains("parentId")) {
                 pages().documentStarted(label_);
+                if (offline_ && ChromiumOfflinePage::isFirstPage(frame.value("url", ""))) {
+                    firstPageIn();
+                }
             }
         });
         c.onEvent("", "Target.targetInfoChanged", [this](const Event& e) {
@@ -346,22 +383,32 @@ class ChromiumPlatform final : public Platform {
         // A new page of the page's making stays paused until targetCreated's close.
         if (info.value("type", "") == "page" && info.value("targetId", "") != pageTarget_) return;
         if (info.value("type", "") == "iframe") {
-            for (auto& command : sessionSetup()) {
+            for (auto& command : sessionSetup(false)) {
                 client().send(command.first, std::move(command.second), session,
                               [](Result<Json>) {});
             }
+            // Before the frame's document starts, so that it starts in the scheme.
+            if (window_) window_->frameAttached(session);
         }
         client().send("Runtime.runIfWaitingForDebugger", Json::object(), session,
                       [](Result<Json>) {});
     }
 
     void bindingCalled(const Event& event) {
-        if (event.params.value("name", "") != kBindingName) return;
+        const std::string name = event.params.value("name", "");
         const auto found =
             contexts_.find({event.sessionId, event.params.value("executionContextId", 0)});
         // The origin of the document that called, whichever frame it is in.
         std::string origin = found != contexts_.end() ? found->second.origin : std::string();
         std::string context = found != contexts_.end() ? found->second.uniqueId : std::string();
+        if (name == kOfflineBinding) {
+            if (offline_ && found != contexts_.end() && event.sessionId == pageSession_) {
+                offline_->tryAgain(origin, found->second.frameId);
+            }
+            return;
+        }
+        // The offline page is the host's, not the client's: nothing of it reaches the bridge.
+        if (name != kBindingName || origin == kOfflineOrigin) return;
         const std::string text = event.params.value("payload", "");
         PageRequest message;
         message.kind = PageRequest::Kind::Posted;
@@ -373,6 +420,7 @@ class ChromiumPlatform final : public Platform {
     }
 
     void requestPaused(const Event& event) {
+        if (offline_ && offline_->requestPaused(event)) return;
         const std::string requestId = event.params.value("requestId", "");
         const Json& request = event.params.value("request", Json::object());
         const std::string url = request.value("url", "");
@@ -506,7 +554,8 @@ class ChromiumPlatform final : public Platform {
     std::string pipeEndReason_;
     guint exitWait_ = 0;
     ChromiumDesktop desktop_;
-    std::unique_ptr<ChromiumWindow> window_;  // shown by desktop_ while it lives
+    std::unique_ptr<ChromiumWindow> window_;        // shown by desktop_ while it lives
+    std::unique_ptr<ChromiumOfflinePage> offline_;  // until the first page commits
 };
 
 }  // namespace

@@ -55,11 +55,21 @@ ChromiumWindow::~ChromiumWindow() {
 
 void ChromiumWindow::applyTheme(ColourTheme theme) {
     desktop_.snapshot().theme = theme == ColourTheme::Dark ? WindowTheme::Dark : WindowTheme::Light;
+    sendTheme(theme, target_.pageSession);
+    for (const auto& session : frameSessions_) sendTheme(theme, session);
+}
+
+void ChromiumWindow::frameAttached(const std::string& session) {
+    frameSessions_.insert(session);
+    sendTheme(theme_.current(), session);
+}
+
+void ChromiumWindow::sendTheme(ColourTheme theme, const std::string& session) {
     // The page's prefers-color-scheme follows the desktop, as on WebKitGTK.
     client_.send("Emulation.setEmulatedMedia",
                  {{"features",
                    Json::array({{{"name", "prefers-color-scheme"}, {"value", themeName(theme)}}})}},
-                 target_.pageSession, [](Result<Json>) {});
+                 session, [](Result<Json>) {});
 }
 
 void ChromiumWindow::scheduleRead() {

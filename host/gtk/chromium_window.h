@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "host/gtk/browser_window_watch.h"
@@ -45,6 +46,11 @@ class ChromiumWindow final : public BrowserWindowControl {
     // title cannot be read.
     void titleChanged(std::string title) { pageTitle_ = std::move(title); }
 
+    // A child frame of another site runs in a session of its own: it gets the
+    // page's colour scheme too, now and with every change, until it goes.
+    void frameAttached(const std::string& session);
+    void frameDetached(const std::string& session) { frameSessions_.erase(session); }
+
     void setWindowState(std::string_view state) override;
     void runEditingCommand(std::string_view command) override;
     void closeWindow() override;
@@ -57,6 +63,7 @@ class ChromiumWindow final : public BrowserWindowControl {
                     std::int64_t pageHeight);
     void keepMinimumSize();
     void applyTheme(ColourTheme theme);
+    void sendTheme(ColourTheme theme, const std::string& session);
 
     devtools::Client& client_;
     PageEvents& events_;
@@ -70,6 +77,7 @@ class ChromiumWindow final : public BrowserWindowControl {
     std::optional<std::pair<std::int64_t, std::int64_t>> size_, position_;
     std::optional<double> scale_;
     std::string pageTitle_;
+    std::set<std::string> frameSessions_;
 };
 
 }  // namespace quill::host

@@ -19,9 +19,9 @@ inline constexpr char kChromiumVariable[] = "QUILLVANE_CHROMIUM";
 // Looked up on PATH in this order when QUILLVANE_CHROMIUM is not set.
 inline constexpr std::string_view kChromiumNames[] = {"chromium", "chromium-browser"};
 
-// Without QUILLVANE_ENGINE, Chromium is chosen when one is found. Off until the
-// Chromium engine runs every end-to-end suite that WebKitGTK runs.
-inline constexpr bool kChromiumWhenFound = false;
+// Without QUILLVANE_ENGINE, Chromium is chosen when one is found: WebKitGTK as
+// distributions build it has no WebRTC, so only Chromium can hold a call.
+inline constexpr bool kChromiumWhenFound = true;
 
 struct EngineChoice {
     Engine engine = Engine::WebKitGtk;

@@ -9,8 +9,8 @@ namespace quill::host {
 
 inline constexpr char kNoWebRtcMessage[] =
     "Voice and video calls are not available: this system's WebKitGTK was built without "
-    "WebRTC. To join calls, install the chromium package and start Quillvane with "
-    "QUILLVANE_ENGINE=chromium; everything else keeps working.";
+    "WebRTC. To join calls, install the chromium package: Quillvane uses it from its next "
+    "start. Everything else keeps working.";
 
 // The run's one check; owned by the platform, main thread only.
 struct WebRtcNoticeState {

@@ -5,12 +5,17 @@ or at once when the user presses "Try again"."""
 import time
 import unittest
 
-from harness import (PAGE_ORIGIN, Client, ClosedPort, FixtureServer, click, colour_box,
-                     wait_until, window_title)
+from harness import (CHROMIUM, PAGE_ORIGIN, Client, ClosedPort, FixtureServer, click,
+                     colour_box, wait_until, window_title)
 
 BUTTON_COLOUR = "2f6fd6"  # the offline page's "Try again" button
 ROOM_COLOUR = "c0ffee"    # the fixture room page's background
 FAILURE_LINE = f"could not load {PAGE_ORIGIN}/: "
+# The engine's own words for the refused connection: Chromium's net error name,
+# WebKitGTK's message.
+REFUSED = "net::ERR_CONNECTION_REFUSED" if CHROMIUM else "Connection refused"
+# Chromium's app window takes the page's title: the offline page's, then the room's.
+ROOM_TITLE = "Room" if CHROMIUM else "Quillvane"
 
 
 class OfflinePageTest(unittest.TestCase):
@@ -26,14 +31,18 @@ class OfflinePageTest(unittest.TestCase):
         except AssertionError as error:
             raise AssertionError(f"{error}; exit status {client.process.poll()}, standard "
                                  f"error:\n{client.stderr()}") from None
-        button = wait_until(lambda: colour_box(window, BUTTON_COLOUR), 30,
-                            what="the offline page's Try again button")
-        # A real button, not a stray pixel: at least 60 x 25 pixels of its colour.
-        self.assertGreater(button[0], 1500, button)
+        # A real button, not a stray pixel: at least 60 x 25 pixels of its colour
+        # (Chromium may show a first frame with part of the page painted).
+        wait_until(lambda: self.button(window), 30, what="the offline page's Try again button")
         errors = client.stderr()
         self.assertIn(FAILURE_LINE, errors)
-        self.assertIn("Connection refused; trying again in 2 s", errors)
+        self.assertIn(f"{REFUSED}; trying again in 2 s", errors)
         return port, client, window
+
+    def button(self, window):
+        """The box of the Try again button once it is drawn whole, else None."""
+        box = colour_box(window, BUTTON_COLOUR)
+        return box if box and box[0] > 1500 else None
 
     def failures(self, client):
         return client.stderr().count(FAILURE_LINE)
@@ -53,7 +62,7 @@ class OfflinePageTest(unittest.TestCase):
             self.assertEqual(room["name"], "Quillvane")
             wait_until(lambda: colour_box(window, ROOM_COLOUR), 10, what="the room page shown")
             self.assertIsNone(colour_box(window, BUTTON_COLOUR))
-            self.assertEqual(window_title(window), "Quillvane")
+            self.assertEqual(window_title(window), ROOM_TITLE)
 
     def test_try_again_loads_the_room_page_at_once(self):
         port, client, window = self.start_offline()
@@ -63,11 +72,20 @@ class OfflinePageTest(unittest.TestCase):
         self.assertIn("trying again in 8 s", client.stderr())
         port.open()
         with FixtureServer("offline") as server:
-            # The page was drawn again for the third failure; press its button.
-            _, x0, y0, x1, y1 = wait_until(lambda: colour_box(window, BUTTON_COLOUR), 5,
-                                           what="the Try again button")
-            click(window, (x0 + x1) // 2, (y0 + y1) // 2)
-            server.wait_report(lambda r: r["kind"] == "room", timeout=10)
+            # The page is drawn again for the third failure (on Chromium after the
+            # browser's error page for the failed attempt): a click that lands
+            # while the page is replaced is lost, so press until the room reports,
+            # well before the timer's attempt.
+            while True:
+                _, x0, y0, x1, y1 = wait_until(lambda: self.button(window), 5,
+                                               what="the Try again button")
+                click(window, (x0 + x1) // 2, (y0 + y1) // 2)
+                try:
+                    server.wait_report(lambda r: r["kind"] == "room", timeout=1)
+                    break
+                except AssertionError:
+                    if time.monotonic() - third > 6:
+                        raise
             self.assertLess(time.monotonic() - third, 7.5, "the room came with the timer, "
                             "not with the button")
             self.assertEqual(self.failures(client), 3)

@@ -246,6 +246,8 @@ TEST_F(HostBridgeTest, ChromiumOnLinuxNamesLinuxAndAddressesHostsByLocalhostName
     }
     EXPECT_FALSE(onChromium.isLocalOrigin("ipc://localhost"));
     EXPECT_TRUE(onChromium.isLocalOrigin("http://ipc.localhost"));
+    // The host's own offline page on this engine is none of the client's origins.
+    EXPECT_FALSE(onChromium.isLocalOrigin("http://offline.localhost"));
 
     HostBridge onWebkit(InvocationKey::fromText(kKey), configuration, host, forOs(HostOs::Linux));
     const auto webkit = sources(onWebkit.pageStartScripts("main", "main"));
@@ -322,6 +324,10 @@ TEST_F(HostBridgeTest, RefusalsAndRouting) {
         {"plugin:window|inner_size", "", "this host does not give access to its window system"},
         {"my_command", "", "Command my_command not found"},
         {"my_command", "https://evil.example", "Command my_command not allowed by ACL"},
+        // The Chromium host's offline page: it gets the key as every document
+        // does there, and nothing for it.
+        {"plugin:app|name", "http://offline.localhost",
+         "Command plugin:app|name not allowed by ACL"},
         {"plugin:quill_channel|fetch", "https://evil.example", "missing channel id header"},
     };
     for (const auto& c : cases) {

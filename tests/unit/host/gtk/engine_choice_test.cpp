@@ -60,7 +60,7 @@ TEST(ChooseEngine, FollowsTheVariablesThenWhatIsInstalled) {
          none,
          false,
          "error: QUILLVANE_ENGINE must be `chromium` or `webkitgtk`, not `gecko`"},
-        // While Chromium is not the default, only the variable selects it.
+        // With Chromium found only on request, only the variable selects it.
         {"not default, unset", {}, {}, debian, false, "webkitgtk"},
         {"not default, chosen", "chromium", {}, debian, false, "chromium /usr/bin/chromium"},
         {"not default, chosen and missing", "chromium", {}, none, false, notFound},
@@ -81,6 +81,23 @@ TEST(ChooseEngine, FollowsTheVariablesThenWhatIsInstalled) {
                                     : "chromium " + chosen->chromium;
         EXPECT_EQ(got, c.expected) << c.name;
     }
+}
+
+TEST(ChooseEngine, ChromiumByDefaultWhenFound) {
+    const auto installed = [](std::set<std::string> paths) {
+        return [paths](std::string_view name) -> std::optional<std::string> {
+            const std::string path = "/usr/bin/" + std::string(name);
+            if (paths.contains(path)) return path;
+            return std::nullopt;
+        };
+    };
+    const auto found = chooseEngine(EngineEnvironment{{}, {}, installed({"/usr/bin/chromium"})});
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->engine, Engine::Chromium);
+    EXPECT_EQ(found->chromium, "/usr/bin/chromium");
+    const auto missing = chooseEngine(EngineEnvironment{{}, {}, installed({})});
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->engine, Engine::WebKitGtk);
 }
 
 TEST(ChromiumArguments, PipeProfileWindowAndOnlyTheSwitchesAsked) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include "host/gtk/chromium_offline_page.h"
 #include "host/gtk/engine_environment.h"
 #include "host/gtk/file_drops.h"
 #include "host/gtk/media_permissions.h"
@@ -85,6 +86,49 @@ TEST(OfflinePage, ClassifiesWhyTheFirstPageFailed) {
     }
 }
 
+TEST(OfflinePage, ClassifiesChromiumNetErrors) {
+    struct Case {
+        std::string_view name;
+        bool networkAvailable;
+        std::optional<LoadFailure> expected;
+    };
+    const Case cases[] = {
+        {"net::ERR_CONNECTION_REFUSED", true, LoadFailure::Refused},
+        {"ERR_CONNECTION_REFUSED", true, LoadFailure::Refused},
+        {"net::ERR_NAME_NOT_RESOLVED", true, LoadFailure::NameNotResolved},
+        {"net::ERR_NAME_RESOLUTION_FAILED", true, LoadFailure::NameNotResolved},
+        {"net::ERR_INTERNET_DISCONNECTED", true, LoadFailure::NoNetwork},
+        {"net::ERR_CONNECTION_TIMED_OUT", true, LoadFailure::TimedOut},
+        {"net::ERR_TIMED_OUT", true, LoadFailure::TimedOut},
+        {"net::ERR_CERT_AUTHORITY_INVALID", true, LoadFailure::SecureConnection},
+        {"net::ERR_CERT_DATE_INVALID", true, LoadFailure::SecureConnection},
+        {"net::ERR_SSL_PROTOCOL_ERROR", true, LoadFailure::SecureConnection},
+        {"net::ERR_BAD_SSL_CLIENT_AUTH_CERT", true, LoadFailure::SecureConnection},
+        {"net::ERR_ADDRESS_UNREACHABLE", true, LoadFailure::Unreachable},
+        {"net::ERR_CONNECTION_RESET", true, LoadFailure::Unreachable},
+        {"net::ERR_EMPTY_RESPONSE", true, LoadFailure::Unreachable},
+        {"net::ERR_FAILED", true, LoadFailure::Unreachable},
+        // Without a network, a name that does not resolve is the network's fault; a
+        // refusal or a bad certificate still came from the server.
+        {"net::ERR_NAME_NOT_RESOLVED", false, LoadFailure::NoNetwork},
+        {"net::ERR_CONNECTION_TIMED_OUT", false, LoadFailure::NoNetwork},
+        {"net::ERR_FAILED", false, LoadFailure::NoNetwork},
+        {"net::ERR_CONNECTION_REFUSED", false, LoadFailure::Refused},
+        {"net::ERR_CERT_AUTHORITY_INVALID", false, LoadFailure::SecureConnection},
+        // The browser stopped the load itself, or this is no net error at all.
+        {"net::ERR_ABORTED", true, std::nullopt},
+        {"ERR_ABORTED", false, std::nullopt},
+        {"net::ERR_BLOCKED_BY_CLIENT", true, std::nullopt},
+        {"net::ERR_BLOCKED_BY_RESPONSE", true, std::nullopt},
+        {"", true, std::nullopt},
+        {"Connection refused", true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(classifyNetError(c.name, c.networkAvailable), c.expected)
+            << c.name << " " << c.networkAvailable;
+    }
+}
+
 TEST(OfflinePage, PauseGrowsFromTwoSecondsToOneMinute) {
     std::vector<long> pauses;
     for (int failures = 0; failures <= 9; ++failures)
@@ -93,16 +137,19 @@ TEST(OfflinePage, PauseGrowsFromTwoSecondsToOneMinute) {
 }
 
 TEST(OfflinePage, SaysWhatHappenedAndEscapesWhatItQuotes) {
-    const std::string page =
-        offlinePageHtml(LoadFailure::Refused, "https://sala.example/?a=1&b=<2>",
-                        "Could not connect: \"refused\" <b>", std::chrono::seconds(4));
+    const std::string page = offlinePageHtml(
+        LoadFailure::Refused, "https://sala.example/?a=1&b=<2>",
+        "Could not connect: \"refused\" <b>", std::chrono::seconds(4), "tellTheHost('try-again');");
     EXPECT_NE(page.find(std::string(failureText(LoadFailure::Refused))), std::string::npos);
     EXPECT_NE(page.find("https://sala.example/?a=1&amp;b=&lt;2&gt;"), std::string::npos);
     EXPECT_NE(page.find("Could not connect: &quot;refused&quot; &lt;b&gt;"), std::string::npos);
     EXPECT_NE(page.find("data-retry-in=\"4\""), std::string::npos);
     EXPECT_NE(page.find(">Try again</button>"), std::string::npos);
+    EXPECT_NE(page.find("tellTheHost('try-again');"), std::string::npos);
+    EXPECT_NE(page.find("<title>Quillvane</title>"), std::string::npos);
     EXPECT_EQ(page.find("<b>"), std::string::npos);
-    for (const char* placeholder : {"@RETRY_IN@", "@WHAT@", "@SERVER@", "@DETAIL@"}) {
+    for (const char* placeholder :
+         {"@RETRY_IN@", "@WHAT@", "@SERVER@", "@DETAIL@", "@TRY_AGAIN@"}) {
         EXPECT_EQ(page.find(placeholder), std::string::npos) << placeholder;
     }
     // Every failure has its own words.
@@ -113,6 +160,115 @@ TEST(OfflinePage, SaysWhatHappenedAndEscapesWhatItQuotes) {
         texts.insert(failureText(failure));
     }
     EXPECT_EQ(texts.size(), 6u);
+}
+
+// The Chromium offline page's answers to the browser, without a browser: what it
+// sends for each paused request and "Try again".
+struct OfflineProtocol {
+    std::vector<devtools::Json> sent;
+    devtools::Client client{[this](std::string framed) {
+                                framed.pop_back();  // the NUL
+                                sent.push_back(devtools::Json::parse(framed));
+                            },
+                            [](std::string_view) {}};
+    ChromiumOfflinePage offline{client, "page-session", "main-frame", "http://127.0.0.1:47801/"};
+
+    bool paused(const std::string& url, devtools::Json extra, std::string session = "page-session",
+                std::string frame = "main-frame") {
+        devtools::Json params = {{"requestId", "r" + std::to_string(sent.size())},
+                                 {"request", {{"url", url}, {"method", "GET"}}},
+                                 {"frameId", frame},
+                                 {"resourceType", "Document"}};
+        if (extra.is_object()) params.update(extra);
+        return offline.requestPaused(devtools::Event{"Fetch.requestPaused", session, params});
+    }
+    std::string header(const devtools::Json& command, const std::string& name) const {
+        for (const auto& h : command["params"].value("responseHeaders", devtools::Json::array())) {
+            if (h["name"] == name) return h["value"];
+        }
+        return "";
+    }
+};
+
+TEST(ChromiumOfflinePage, ShowsAPageOfItsOwnAfterAFailedNavigation) {
+    OfflineProtocol p;
+    // Nothing to show before a failure.
+    EXPECT_TRUE(p.paused("http://offline.localhost/", {}));
+    EXPECT_EQ(p.sent.back()["params"]["responseCode"], 404);
+    // Requests of other addresses are not its business.
+    EXPECT_FALSE(p.paused("http://127.0.0.1:47801/", {}));
+    EXPECT_FALSE(p.paused("http://ipc.localhost/plugin%3Aapp%7Cname", {}));
+
+    // The navigation loads, or the browser dropped it for a newer one: nothing to do.
+    const auto before = p.sent.size();
+    p.offline.navigated(devtools::Json{{"frameId", "main-frame"}, {"loaderId", "L1"}});
+    p.offline.navigated(
+        devtools::Json{{"frameId", "main-frame"}, {"errorText", "net::ERR_ABORTED"}});
+    EXPECT_EQ(p.sent.size(), before);
+    EXPECT_FALSE(p.offline.shown());
+
+    // A refused connection: the window goes to the offline page, which has the news.
+    p.offline.navigated(
+        devtools::Json{{"frameId", "main-frame"}, {"errorText", "net::ERR_CONNECTION_REFUSED"}});
+    ASSERT_EQ(p.sent.size(), before + 1);
+    EXPECT_EQ(p.sent.back()["method"], "Page.navigate");
+    EXPECT_EQ(p.sent.back()["sessionId"], "page-session");
+    EXPECT_EQ(p.sent.back()["params"]["url"], "http://offline.localhost/");
+    EXPECT_TRUE(p.offline.shown());
+
+    ASSERT_TRUE(p.paused("http://offline.localhost/", {}));
+    const auto page = p.sent.back();
+    EXPECT_EQ(page["method"], "Fetch.fulfillRequest");
+    EXPECT_EQ(page["params"]["responseCode"], 200);
+    EXPECT_EQ(p.header(page, "Content-Security-Policy").find("default-src 'none'"), 0u);
+    gsize size = 0;
+    guchar* html = g_base64_decode(page["params"]["body"].get<std::string>().c_str(), &size);
+    const std::string text(reinterpret_cast<const char*>(html), size);
+    g_free(html);
+    EXPECT_NE(text.find(std::string(failureText(LoadFailure::Refused))), std::string::npos);
+    EXPECT_NE(text.find("net::ERR_CONNECTION_REFUSED"), std::string::npos);
+    EXPECT_NE(text.find("window.__quillvaneOffline('try-again')"), std::string::npos);
+
+    // Only the top document of the page gets it.
+    ASSERT_TRUE(p.paused("http://offline.localhost/", {}, "page-session", "child"));
+    EXPECT_EQ(p.sent.back()["params"]["responseCode"], 404);
+    ASSERT_TRUE(p.paused("http://offline.localhost/", {}, "child-session"));
+    EXPECT_EQ(p.sent.back()["params"]["responseCode"], 404);
+    ASSERT_TRUE(p.paused("http://offline.localhost/favicon.ico", {{"resourceType", "Image"}}));
+    EXPECT_EQ(p.sent.back()["params"]["responseCode"], 404);
+
+    // A navigation the browser would not even start counts as a failure too.
+    p.offline.navigated(std::unexpected(Error{"the browser refused Page.navigate: no (1)"}));
+    EXPECT_EQ(p.sent.back()["params"]["url"], "http://offline.localhost/");
+}
+
+TEST(ChromiumOfflinePage, TriesAgainOnlyForItsOwnTopDocument) {
+    OfflineProtocol p;
+    // Before any failure there is nothing to try again.
+    p.offline.tryAgain("http://offline.localhost", "main-frame");
+    EXPECT_TRUE(p.sent.empty());
+    p.offline.navigated(
+        devtools::Json{{"frameId", "main-frame"}, {"errorText", "net::ERR_NAME_NOT_RESOLVED"}});
+    const auto before = p.sent.size();
+    p.offline.tryAgain("http://127.0.0.1:47801", "main-frame");
+    p.offline.tryAgain("http://offline.localhost", "child");
+    p.offline.tryAgain("null", "main-frame");
+    EXPECT_EQ(p.sent.size(), before);
+    p.offline.tryAgain("http://offline.localhost", "main-frame");
+    ASSERT_EQ(p.sent.size(), before + 1);
+    EXPECT_EQ(p.sent.back()["method"], "Page.navigate");
+    EXPECT_EQ(p.sent.back()["params"]["url"], "http://127.0.0.1:47801/");
+    // One attempt at a time.
+    p.offline.tryAgain("http://offline.localhost", "main-frame");
+    EXPECT_EQ(p.sent.size(), before + 1);
+
+    EXPECT_TRUE(ChromiumOfflinePage::isFirstPage("http://127.0.0.1:47801/"));
+    EXPECT_TRUE(ChromiumOfflinePage::isFirstPage("https://login.example/"));
+    EXPECT_TRUE(ChromiumOfflinePage::isFirstPage("http://offline.localhost.example/"));
+    EXPECT_FALSE(ChromiumOfflinePage::isFirstPage("http://offline.localhost/"));
+    EXPECT_FALSE(ChromiumOfflinePage::isFirstPage("chrome-error://chromewebdata/"));
+    EXPECT_FALSE(ChromiumOfflinePage::isFirstPage("about:blank"));
+    EXPECT_FALSE(ChromiumOfflinePage::isFirstPage("data:text/html,"));
 }
 
 TEST(PermissionMemory, KeepsEachAnswerPerOriginAndKind) {
