@@ -153,10 +153,15 @@ quill::host::Bytes bytesOf(const void* data, std::size_t size) {
     return quill::host::Bytes(first, first + size);
 }
 
-class ChromiumFloor final : public quill::host::Platform, public quill::host::PlatformEvents {
+class ChromiumFloor final : public quill::host::Platform, public quill::host::PageEvents {
   public:
-    explicit ChromiumFloor(quill::host::PlatformEvents& events) : events_(events) {}
-    void adopt(std::unique_ptr<quill::host::Platform> inner) { inner_ = std::move(inner); }
+    explicit ChromiumFloor(quill::host::WindowLifecycle& windows) : Platform(windows) {}
+    // The inner platform reports its page events here; the bridge the shell connects
+    // to this platform gets all but the floor's.
+    void adopt(std::unique_ptr<quill::host::Platform> inner) {
+        inner_ = std::move(inner);
+        inner_->connectPages(*this);
+    }
 
     // Platform: the inner one's, with the floor's name among the intercepted hosts.
     quill::host::PageAddressing pageAddressing() const override { return inner_->pageAddressing(); }
@@ -180,9 +185,8 @@ class ChromiumFloor final : public quill::host::Platform, public quill::host::Pl
     quill::host::Desktop* desktop() override { return inner_->desktop(); }
     std::optional<std::string> engineLost() const override { return inner_->engineLost(); }
 
-    // PlatformEvents: the floor's requests and messages are answered here.
-    void windowDestroyed(const std::string& label) override { events_.windowDestroyed(label); }
-    void pageRequest(quill::host::PageRequest request, quill::host::Responder respond) override {
+    // PageEvents: the floor's requests and messages are answered here.
+    void handleRequest(quill::host::PageRequest request, quill::host::Responder respond) override {
         if (request.kind == quill::host::PageRequest::Kind::Scheme &&
             request.scheme == kFloorScheme) {
             return std::move(respond).send(floorResponse(request));
@@ -197,14 +201,17 @@ class ChromiumFloor final : public quill::host::Platform, public quill::host::Pl
                                            "window.__floorReply(" + id + ", {})");
             return;
         }
-        events_.pageRequest(std::move(request), std::move(respond));
+        pages().handleRequest(std::move(request), std::move(respond));
     }
     void documentStarted(const std::string& webviewLabel) override {
-        events_.documentStarted(webviewLabel);
+        pages().documentStarted(webviewLabel);
     }
     void windowEvent(const std::string& windowLabel,
                      const quill::host::WindowEvent& event) override {
-        events_.windowEvent(windowLabel, event);
+        pages().windowEvent(windowLabel, event);
+    }
+    void windowDestroyed(const std::string& windowLabel) override {
+        pages().windowDestroyed(windowLabel);
     }
 
   private:
@@ -232,7 +239,6 @@ class ChromiumFloor final : public quill::host::Platform, public quill::host::Pl
         return response;
     }
 
-    quill::host::PlatformEvents& events_;
     std::unique_ptr<quill::host::Platform> inner_;
 };
 
@@ -249,11 +255,11 @@ int main() {
     seams.adjustConfiguration = quill::test_support::allowProbeCommands;
     seams.extraPlugins = quill::test_support::registerProbePlugin;
     if (chromiumEngine()) {
-        seams.platformFactory = [](quill::host::PlatformEvents& events,
+        seams.platformFactory = [](quill::host::WindowLifecycle& windows,
                                    const quill::config::ConfigurationBundle& configuration)
             -> quill::Result<std::unique_ptr<quill::host::Platform>> {
-            auto floor = std::make_unique<ChromiumFloor>(events);
-            QUILL_TRY(inner, quill::host::createPlatform(*floor, configuration));
+            auto floor = std::make_unique<ChromiumFloor>(windows);
+            QUILL_TRY(inner, quill::host::createPlatform(windows, configuration));
             floor->adopt(std::move(inner));
             return floor;
         };

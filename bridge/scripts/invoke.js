@@ -53,33 +53,49 @@
     window.ipc.postMessage(data)
   }
 
-  function readBody(response, callback, error) {
-    const target = response.headers.get('Quill-Response') === 'ok' ? callback : error
+  function readBody(response) {
     const contentType = (response.headers.get('Content-Type') || '').split(',')[0]
     switch (contentType) {
       case 'application/json':
-        return response.json().then((body) => [target, body])
+        return response.json()
       case 'text/plain':
-        return response.text().then((body) => [target, body])
+        return response.text()
       default:
-        return response.arrayBuffer().then((body) => [target, body])
+        return response.arrayBuffer()
     }
   }
 
   function sendHttp(message) {
     const { cmd, callback, error, payload, options } = message
     const { contentType, data } = encode(payload)
-    const headers = new Headers((options && options.headers) || {})
-    headers.set('Content-Type', contentType)
-    headers.set('Quill-Callback', callback)
-    headers.set('Quill-Error', error)
-    headers.set('Quill-Invoke-Key', invokeKey)
+    let headers
+    if (options && options.headers) {
+      // The caller's headers may come in any form fetch takes; ours replace theirs.
+      headers = new Headers(options.headers)
+      headers.set('Content-Type', contentType)
+      headers.set('Quill-Callback', callback)
+      headers.set('Quill-Error', error)
+      headers.set('Quill-Invoke-Key', invokeKey)
+    } else {
+      // A plain record costs the engine far less than a Headers object to build
+      // and to read into the request.
+      headers = {
+        'Content-Type': contentType,
+        'Quill-Callback': String(callback),
+        'Quill-Error': String(error),
+        'Quill-Invoke-Key': invokeKey
+      }
+    }
     // A plain array of byte values travels as those bytes.
     const body = Array.isArray(data) ? new Uint8Array(data) : data
+    let target
     fetch(internals.convertFileSrc(cmd, 'ipc'), { method: 'POST', body, headers })
-      .then((response) => readBody(response, callback, error))
+      .then((response) => {
+        target = response.headers.get('Quill-Response') === 'ok' ? callback : error
+        return readBody(response)
+      })
       .then(
-        ([target, body]) => internals.runCallback(target, body),
+        (body) => internals.runCallback(target, body),
         (reason) => {
           console.warn(
             'The bridge request failed (' + cmd + '); posted messages are used from now on.',

@@ -13,6 +13,11 @@ from harness import CHROMIUM, Client, FixtureServer, wait_until
 PROBE = os.environ.get("QUILLVANE_BRIDGE_PROBE")
 
 
+# The fixture's convertible() payload as the encoder sends it, echoed back.
+CONVERTED = {"map": {"a": 1, "b": [2]}, "bytes": {"inner": [1, 2]}, "buffer": [[3, 4]],
+             "own": {"as": "sent"}, "plain": ["s", 0, None, True]}
+
+
 def reports_by_scenario(reports):
     found = {}
     for report in reports:
@@ -57,6 +62,7 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(r["path"], {"sep": "/", "delimiter": ":"})
         # Byte data travels raw both ways and arrives as an ArrayBuffer.
         self.assertEqual(r["bytes"], [1, 2, 255])
+        self.assertEqual(r["converted"], CONVERTED)
 
     def test_refused_commands_reject_with_exact_texts(self):
         texts = self.report("refusals")["texts"]
@@ -128,6 +134,7 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(r["count"], 1, "the failed call is delivered exactly once")
         self.assertEqual(r["httpAttempts"], 1, "later calls do not try HTTP again")
         self.assertEqual(r["later"], {"later": True})
+        self.assertEqual(r["converted"], CONVERTED)
         self.assertEqual(r["bigSize"], 20000)
         if CHROMIUM:
             # The host's posted-message function is taken before any page script
@@ -136,7 +143,7 @@ class BridgeTest(unittest.TestCase):
         # The page saw every posted message it sent: the failed call once, then the rest.
         self.assertTrue(r["wrapped"])
         self.assertEqual(r["posted"], [["plugin:event|emit", True], ["plugin:probe|echo", True],
-                                       ["plugin:probe|make", True]])
+                                       ["plugin:probe|echo", True], ["plugin:probe|make", True]])
 
 
 if __name__ == "__main__":
