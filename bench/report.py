@@ -74,11 +74,10 @@ def percentile(values, fraction):
     return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
 
 
-def small_batch(page):
-    for key in ("httpSmall", "postedSmall", "httpHostOnly", "postedHostOnly"):
-        if key in page:
-            return page[key]["batch"]
-    return 1
+def batch_sizes(page):
+    """The calls per batch of each latency comparison, smallest to largest."""
+    sizes = sorted({r["batch"] for r in page.values() if isinstance(r, dict) and "pairs" in r})
+    return ", ".join(str(size) for size in sizes) or "1"
 
 
 def rows_from_page(page, chromium=False):
@@ -245,7 +244,7 @@ def main():
         print(f"engine and start-up rows: median of {repeats} runs of each benchmark")
     if page:
         print(f"engine rows: the page clock steps by {page['clockStepMs'] * 1000:.0f} us, so floor and quillvane "
-              f"alternate in batches ({small_batch(page)} small calls, 1 large call); median and p99 "
+              f"alternate in batches of at least 50 steps ({batch_sizes(page)} calls); median and p99 "
               f"are over batches; ratio = median of neighbouring batches' time ratios")
     for row in [header] + rows:
         print("  ".join(str(cell).ljust(width) for cell, width in zip(row, widths)).rstrip())

@@ -1,6 +1,8 @@
 #include "bridge/page_json.h"
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "bridge/call_limits.h"
 
@@ -68,6 +70,48 @@ class EnvelopeReader final : public nlohmann::json_sax<json> {
     CallEnvelope envelope_;
 };
 
+// nlohmann's own value-building parser, watching the top-level keys on the way.
+// Its handlers are found by name at compile time, so these hide the base's.
+class TopKeyWatchingParser final : public nlohmann::detail::json_sax_dom_parser<json> {
+    using Base = nlohmann::detail::json_sax_dom_parser<json>;
+
+  public:
+    explicit TopKeyWatchingParser(PageJson& out) : Base(out.value, true), out_(out) {}
+
+    bool start_object(std::size_t size) {
+        ++depth_;
+        return Base::start_object(size);
+    }
+    bool end_object() {
+        --depth_;
+        return Base::end_object();
+    }
+    bool start_array(std::size_t size) {
+        ++depth_;
+        return Base::start_array(size);
+    }
+    bool end_array() {
+        --depth_;
+        return Base::end_array();
+    }
+    bool key(json::string_t& name) {
+        if (depth_ == 1 && !out_.repeatedTopLevelKey) {
+            // A message has a handful of top-level keys: a list is the cheapest set.
+            if (std::find(seen_.begin(), seen_.end(), name) != seen_.end()) {
+                out_.repeatedTopLevelKey = name;
+            } else {
+                seen_.push_back(name);
+            }
+        }
+        return Base::key(name);
+    }
+
+  private:
+    PageJson& out_;
+    std::size_t depth_ = 0;
+    std::vector<std::string> seen_;
+};
+
 }  // namespace
 
 bool nestsTooDeep(std::string_view text) {
@@ -94,14 +138,27 @@ bool nestsTooDeep(std::string_view text) {
     return false;
 }
 
-Result<json> parsePageJson(std::string_view text, const JsonParseHook& hook) {
-    if (nestsTooDeep(text)) return fail(std::string(kJsonTooDeepMessage));
+Result<json> parsePageJson(std::string_view text) {
+    const auto checked = checkDepth(text);
+    if (!checked) return fail(std::string(kJsonTooDeepMessage));
+    QUILL_TRY(parsed, parsePageJson(*checked));
+    return std::move(parsed.value);
+}
+
+std::optional<DepthCheckedJson> checkDepth(std::string_view text) {
+    if (nestsTooDeep(text)) return std::nullopt;
+    return DepthCheckedJson(text);
+}
+
+Result<PageJson> parsePageJson(DepthCheckedJson text) {
+    PageJson parsed;
+    TopKeyWatchingParser parser(parsed);
     try {
-        if (hook) return json::parse(text, hook);
-        return json::parse(text);
+        json::sax_parse(text.text(), &parser);
     } catch (const json::exception& parseError) {
         return fail(parseError.what());
     }
+    return parsed;
 }
 
 Result<CallEnvelope> readCallEnvelope(std::string_view text, std::string_view keyField) {

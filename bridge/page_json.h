@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,14 +20,33 @@ namespace quill::bridge {
 // loosely; it fails to parse in any case.
 bool nestsTooDeep(std::string_view text);
 
-// Sees every parse event, as nlohmann's parser callback does; returning false
-// drops the value (a dropped object member is left out).
-using JsonParseHook =
-    std::function<bool(int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed)>;
-
 // kJsonTooDeepMessage for text nested too deeply, the parser's message for text
 // that is not JSON.
-Result<nlohmann::json> parsePageJson(std::string_view text, const JsonParseHook& hook = {});
+Result<nlohmann::json> parsePageJson(std::string_view text);
+
+// Text whose nesting is within kMaxJsonDepth. Only checkDepth makes one, so a
+// parse of it need not count again.
+class DepthCheckedJson {
+  public:
+    std::string_view text() const { return text_; }
+
+  private:
+    friend std::optional<DepthCheckedJson> checkDepth(std::string_view text);
+    explicit DepthCheckedJson(std::string_view text) : text_(text) {}
+    std::string_view text_;
+};
+// Nothing when `text` nests too deeply.
+std::optional<DepthCheckedJson> checkDepth(std::string_view text);
+
+// A parsed value with the first top-level key of an object that its text
+// repeats: the parser keeps only the last value of a repeated key, so repeats
+// are seen while the text is read.
+struct PageJson {
+    nlohmann::json value;
+    std::optional<std::string> repeatedTopLevelKey;
+};
+// The parser's message for text that is not JSON.
+Result<PageJson> parsePageJson(DepthCheckedJson text);
 
 // The top-level members of an object that say where a call's answer goes, read
 // without building anything else, in constant memory whatever the text's size or

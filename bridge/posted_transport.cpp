@@ -1,7 +1,5 @@
 #include "bridge/posted_transport.h"
 
-#include <set>
-
 #include "bridge/call_limits.h"
 #include "bridge/names.h"
 #include "bridge/page_json.h"
@@ -70,21 +68,14 @@ Result<Call> refusedCall(std::string_view text, std::string_view message) {
 
 Result<Call> readPostedCall(std::string_view text) {
     if (text.size() > kMaxCallBytes) return refusedCall(text, kMessageTooLargeMessage);
-    if (nestsTooDeep(text)) return refusedCall(text, kJsonTooDeepMessage);
-    std::string duplicate;
-    std::set<std::string, std::less<>> seen;
-    // Top-level keys are checked as they are read: the parser itself keeps only
-    // the last of a repeated key.
-    auto parsed = parsePageJson(text, [&](int depth, json::parse_event_t event, json& value) {
-        if (depth == 1 && event == json::parse_event_t::key && value.is_string()) {
-            const auto& name = value.get_ref<const std::string&>();
-            if (!seen.insert(name).second && duplicate.empty()) duplicate = name;
-        }
-        return true;
-    });
-    QUILL_TRY(message, std::move(parsed));  // the payload moves out of it
+    const auto checked = checkDepth(text);
+    if (!checked) return refusedCall(text, kJsonTooDeepMessage);
+    QUILL_TRY(parsed, parsePageJson(*checked));
+    json& message = parsed.value;  // the payload moves out of it
     if (!message.is_object()) return fail(invalidType(message, "struct Message"));
-    if (!duplicate.empty()) return fail("duplicate field `" + duplicate + "`");
+    if (parsed.repeatedTopLevelKey) {
+        return fail("duplicate field `" + *parsed.repeatedTopLevelKey + "`");
+    }
 
     const auto field = [&](std::string_view name) -> json* {
         const auto found = message.find(std::string(name));

@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <set>
@@ -56,8 +57,19 @@ constexpr const char* kEntryKey = "quill-window-entry";
 std::vector<std::uint8_t> readAll(GInputStream* stream) {
     std::vector<std::uint8_t> body;
     if (!stream) return body;
-    // Read straight into the body, without a buffer between.
+    // Most bodies are small: they gather on the stack and the body is made at its
+    // size, without zeroing a read buffer first. A larger one is read straight
+    // into the body from there on.
     constexpr std::size_t kStep = 16384;
+    std::array<std::uint8_t, kStep> first;  // NOLINT: filled by the reads, never zeroed
+    std::size_t gathered = 0;
+    while (gathered < first.size()) {
+        const gssize got = g_input_stream_read(stream, first.data() + gathered,
+                                               first.size() - gathered, nullptr, nullptr);
+        if (got <= 0) return {first.begin(), first.begin() + static_cast<std::ptrdiff_t>(gathered)};
+        gathered += static_cast<std::size_t>(got);
+    }
+    body.assign(first.begin(), first.end());
     while (body.size() < kSchemeBodyReadLimit) {
         const std::size_t at = body.size();
         const std::size_t want = std::min(kStep, kSchemeBodyReadLimit - at);

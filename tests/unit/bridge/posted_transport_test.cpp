@@ -31,6 +31,9 @@ TEST(PostedParser, OptionsMayBeMissingOrNullAndUnknownFieldsAreIgnored) {
           R"({"cmd":"c","callback":1,"error":2,"payload":[],"options":null,"extra":{"x":1},)"
           R"("__QUILLVANE_INVOKE_KEY__":"k"})",
           R"({"cmd":"c","callback":1,"error":2,"payload":0,"options":{},)"
+          R"("__QUILLVANE_INVOKE_KEY__":"k"})",
+          // Only top-level keys must be unique; the payload's are its own.
+          R"({"cmd":"c","callback":1,"error":2,"payload":{"cmd":1,"cmd":[{"cmd":2}]},)"
           R"("__QUILLVANE_INVOKE_KEY__":"k"})"}) {
         auto call = readPostedCall(text);
         ASSERT_TRUE(call) << text << ": " << call.error().message;
@@ -59,6 +62,9 @@ TEST(PostedParser, RefusesMalformedMessages) {
         {R"({"cmd":"c","cmd":"d","callback":1,"error":2,"payload":{},)"
          R"("__QUILLVANE_INVOKE_KEY__":"k"})",
          "duplicate field `cmd`"},
+        {R"({"payload":[{"error":1}],"cmd":"c","callback":1,"error":2,"error":3,)"
+         R"("__QUILLVANE_INVOKE_KEY__":"k"})",
+         "duplicate field `error`"},
         {R"({"cmd":"c","callback":-1,"error":2,"payload":{},"__QUILLVANE_INVOKE_KEY__":"k"})",
          "expected u32"},
         {R"({"cmd":"c","callback":4294967296,"error":2,"payload":{},)"
