@@ -52,11 +52,6 @@ std::vector<std::uint8_t> decodeBase64(const std::string& text) {
     return std::vector<std::uint8_t>(data, data + size);
 }
 
-std::string encodeBase64(const std::vector<std::uint8_t>& bytes) {
-    GCharPtr text(g_base64_encode(bytes.data(), bytes.size()));
-    return text.get();
-}
-
 // An execution context as the browser announced it: one per document and world.
 struct Context {
     std::string origin;
@@ -487,7 +482,7 @@ class ChromiumPlatform final : public Platform {
                                   {{"requestId", requestId},
                                    {"responseCode", response.status},
                                    {"responseHeaders", std::move(headers)},
-                                   {"body", encodeBase64(response.body)}},
+                                   {"body", devtools::encodeBase64(response.body)}},
                                   session, [](Result<Json>) {});
                 });
             });
