@@ -14,6 +14,7 @@
 #include "bridge/resource_table.h"
 #include "config/app_configuration.h"
 #include "host/desktop.h"
+#include "host/window_registry.h"
 
 namespace quill::bridge {
 
@@ -21,6 +22,8 @@ class CommandServices {
   public:
     // The host's window system; null where the host has none.
     virtual host::Desktop* desktop() = 0;
+    // Which windows and web views exist: the shell's record.
+    virtual const host::WindowDirectory& windows() const = 0;
     virtual const config::ConfigurationBundle& configuration() const = 0;
     // Objects the pages created; each page's go when its document does.
     virtual ResourceTable& resources() = 0;

@@ -8,6 +8,7 @@ namespace quill::bridge {
 HostBridge::HostBridge(InvocationKey key, const config::ConfigurationBundle& configuration,
                        host::WebviewHost& webviews, HostBridgeOptions options)
     : configuration_(configuration),
+      windows_(webviews.windows()),
       schemes_{std::string(names::kIpcScheme), std::string(names::kAppScheme)},
       events_(webviews),
       channels_(webviews),

@@ -77,6 +77,7 @@ class HostBridge final : public host::WebviewBridge, public CommandServices {
 
     // CommandServices
     host::Desktop* desktop() override { return desktop_; }
+    const host::WindowDirectory& windows() const override { return windows_; }
     const config::ConfigurationBundle& configuration() const override { return configuration_; }
     ResourceTable& resources() override { return resources_; }
     Result<std::uint32_t> listen(const std::string& webviewLabel, const std::string& event,
@@ -113,6 +114,7 @@ class HostBridge final : public host::WebviewBridge, public CommandServices {
 
   private:
     const config::ConfigurationBundle& configuration_;
+    const host::WindowDirectory& windows_;
     std::vector<std::string> schemes_;
     EventHub events_;
     ChannelHub channels_;

@@ -66,11 +66,6 @@ struct WindowState {
     WindowTheme theme = WindowTheme::Light;
 };
 
-struct WebviewRecord {
-    std::string label;
-    std::string windowLabel;
-};
-
 // An RGBA image, four bytes per pixel, rows top to bottom.
 struct RgbaImage {
     std::vector<std::uint8_t> rgba;
@@ -111,8 +106,8 @@ struct TrayState {
 
 class Desktop {
   public:
-    // Windows. A label that names no window fails with "window not found".
-    virtual std::vector<std::string> windowLabels() = 0;
+    // Windows. A label that names no window fails with "window not found". Which
+    // windows and web views exist is the shell's record (WindowDirectory).
     virtual Result<WindowState> windowState(const std::string& label) = 0;
     // The window is restored if maximized, else maximized if it may be; a window
     // that is not resizable stays as it is.
@@ -126,7 +121,6 @@ class Desktop {
     virtual Result<PhysicalPosition> cursorPosition() = 0;
 
     // Web views; an unknown label fails with "webview not found".
-    virtual std::vector<WebviewRecord> webviews() = 0;
     virtual Result<PhysicalRect> webviewBounds(const std::string& label) = 0;
 
     // Menus. `at` is relative to the window's client area; absent: at the cursor.

@@ -35,6 +35,8 @@ struct NativeWindowSpec {
 class WindowLifecycle {
   public:
     virtual void windowDestroyed(const std::string& label) = 0;
+    // The page closed itself: its web view is gone, its window stays.
+    virtual void webviewClosed(const std::string& webviewLabel) = 0;
 
   protected:
     ~WindowLifecycle() = default;
@@ -120,6 +122,9 @@ class Platform {
     void reportWindowDestroyed(const std::string& label) {
         pages_->windowDestroyed(label);
         windows_.windowDestroyed(label);
+    }
+    void reportWebviewClosed(const std::string& webviewLabel) {
+        windows_.webviewClosed(webviewLabel);
     }
 
   private:

@@ -69,6 +69,9 @@ class Shell final : public App, public WebviewHost, private WindowLifecycle {
 
   private:
     void windowDestroyed(const std::string& label) override;
+    void webviewClosed(const std::string& webviewLabel) override {
+        windows_.removeWebview(webviewLabel);
+    }
     void runSetupOnce();
 
     config::ConfigurationBundle configuration_;

@@ -27,6 +27,16 @@ std::vector<std::string> WindowDirectory::labels() const {
     return created;
 }
 
+std::vector<WebviewRecord> WindowDirectory::webviews() const {
+    std::lock_guard lock(mutex_);
+    std::vector<WebviewRecord> records;
+    for (const auto& [label, window] : windows_) {
+        if (!window.created) continue;
+        for (const auto& webview : window.webviews) records.push_back({webview, label});
+    }
+    return records;
+}
+
 WindowSlot::WindowSlot(WindowSlot&& other) noexcept
     : registry_(std::exchange(other.registry_, nullptr)),
       label_(std::move(other.label_)),
@@ -73,6 +83,16 @@ void WindowRegistry::remove(const std::string& windowLabel) {
     if (const auto found = windows_.find(windowLabel); found != windows_.end()) {
         eraseLocked(found);
     }
+}
+
+void WindowRegistry::removeWebview(const std::string& webviewLabel) {
+    std::lock_guard lock(mutex_);
+    const auto found = webviews_.find(webviewLabel);
+    if (found == webviews_.end()) return;
+    if (const auto window = windows_.find(found->second); window != windows_.end()) {
+        std::erase(window->second.webviews, webviewLabel);
+    }
+    webviews_.erase(found);
 }
 
 bool WindowRegistry::empty() const {

@@ -15,6 +15,12 @@
 
 namespace quill::host {
 
+struct WebviewRecord {
+    std::string label;
+    std::string windowLabel;
+    bool operator==(const WebviewRecord&) const = default;
+};
+
 // The read-only view of the registry. Every call may be made from any thread.
 class WindowDirectory {
   public:
@@ -29,6 +35,9 @@ class WindowDirectory {
     bool contains(const std::string& windowLabel) const;
     // The labels of the windows created, in label order.
     std::vector<std::string> labels() const;
+    // The web views of the windows created: by window in label order, each
+    // window's in the order they were recorded.
+    std::vector<WebviewRecord> webviews() const;
 
   protected:
     WindowDirectory() = default;
@@ -84,6 +93,8 @@ class WindowRegistry final : public WindowDirectory {
     Result<WindowSlot> reserve(const std::string& windowLabel);
     // The window is gone: its label and its web views' records go.
     void remove(const std::string& windowLabel);
+    // The web view closed while its window stays (the page closed itself).
+    void removeWebview(const std::string& webviewLabel);
     // No window exists or is being created.
     bool empty() const;
 

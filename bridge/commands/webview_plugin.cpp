@@ -20,9 +20,8 @@ void registerWebviewPlugin(PluginRegistry& registry) {
         .command(
             "get_all_webviews",
             [](CommandContext& context) -> CommandResult {
-                QUILL_TRY(desktop, desktopOf(context));
                 AnswerJson list = AnswerJson::array();
-                for (const auto& record : desktop->webviews()) {
+                for (const auto& record : context.services().windows().webviews()) {
                     list.push_back({{"label", record.label}, {"window_label", record.windowLabel}});
                 }
                 return jsonResult(list);

@@ -1,6 +1,8 @@
 // The window plug-in: the window and monitor getters, the maximize toggle of the
 // drag regions, and the page-start script that turns clicks on marked elements into
 // window commands.
+#include <algorithm>
+
 #include "bridge/commands/builtin_plugins.h"
 #include "bridge/commands/command_support.h"
 #include "bridge/script_texts.h"
@@ -113,10 +115,11 @@ void registerWindowPlugin(PluginRegistry& registry) {
         .command("get_all_windows",
                  [](CommandContext& context) -> CommandResult {
                      QUILL_TRY(label, windowLabelArgument(context));
-                     QUILL_TRY(desktop, desktopOf(context));
-                     QUILL_TRY(state, desktop->windowState(label));
-                     (void)state;
-                     return jsonResult(desktop->windowLabels());
+                     const auto labels = context.services().windows().labels();
+                     if (std::ranges::find(labels, label) == labels.end()) {
+                         return fail("window not found");
+                     }
+                     return jsonResult(labels);
                  })
         .command("internal_toggle_maximize",
                  [](CommandContext& context) -> CommandResult {

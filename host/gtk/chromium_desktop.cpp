@@ -37,11 +37,6 @@ double ChromiumDesktop::scaleFactor() {
     return primary ? primary->scaleFactor : 1.0;
 }
 
-std::vector<std::string> ChromiumDesktop::windowLabels() {
-    if (!known(snapshot_.label)) return {};
-    return {snapshot_.label};
-}
-
 Result<WindowState> ChromiumDesktop::windowState(const std::string& label) {
     if (!known(label)) return fail("window not found");
     const auto& s = snapshot_;
@@ -92,11 +87,6 @@ Result<std::optional<MonitorInfo>> ChromiumDesktop::currentMonitor(const std::st
     // Not found on the X server (another display server): by the window's middle.
     return monitorAtPoint(monitors(), static_cast<double>(snapshot_.left + snapshot_.width / 2),
                           static_cast<double>(snapshot_.top + snapshot_.height / 2));
-}
-
-std::vector<WebviewRecord> ChromiumDesktop::webviews() {
-    if (!known(snapshot_.label)) return {};
-    return {{snapshot_.label, snapshot_.label}};
 }
 
 Result<PhysicalRect> ChromiumDesktop::webviewBounds(const std::string& label) {

@@ -59,11 +59,9 @@ class ChromiumDesktop final : public GdkScreenDesktop {
     // The scale of the monitor that shows the window.
     double scaleFactor();
 
-    std::vector<std::string> windowLabels() override;
     Result<WindowState> windowState(const std::string& label) override;
     Result<void> toggleMaximize(const std::string& label) override;
     Result<std::optional<MonitorInfo>> currentMonitor(const std::string& windowLabel) override;
-    std::vector<WebviewRecord> webviews() override;
     Result<PhysicalRect> webviewBounds(const std::string& label) override;
     Result<void> popupMenu(const std::string& windowLabel, const MenuNode& menu,
                            std::optional<PhysicalPosition> at, MenuActivated activated) override;

@@ -1,6 +1,6 @@
 #include "host/gtk/chromium_offline_page.h"
 
-#include "host/gtk/gobject_ptr.h"
+#include "host/gtk/devtools_protocol.h"
 
 namespace quill::host {
 namespace {
@@ -13,11 +13,6 @@ constexpr char kTryAgainCall[] = "window.__quillvaneOffline('try-again');";
 constexpr char kPolicy[] =
     "default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'; "
     "form-action 'none'; base-uri 'none'; frame-ancestors 'none'";
-
-std::string base64(std::string_view text) {
-    GCharPtr encoded(g_base64_encode(reinterpret_cast<const guchar*>(text.data()), text.size()));
-    return encoded.get();
-}
 
 }  // namespace
 
@@ -71,7 +66,7 @@ bool ChromiumOfflinePage::requestPaused(const devtools::Event& event) {
          {{"requestId", requestId},
           {"responseCode", page ? 200 : 404},
           {"responseHeaders", std::move(headers)},
-          {"body", page ? base64(html_) : std::string()}},
+          {"body", page ? devtools::encodeBase64(html_) : std::string()}},
          event.sessionId);
     return true;
 }

@@ -52,11 +52,6 @@ std::vector<std::uint8_t> decodeBase64(const std::string& text) {
     return std::vector<std::uint8_t>(data, data + size);
 }
 
-std::string encodeBase64(const std::vector<std::uint8_t>& bytes) {
-    GCharPtr text(g_base64_encode(bytes.data(), bytes.size()));
-    return text.get();
-}
-
 // An execution context as the browser announced it: one per document and world.
 struct Context {
     std::string origin;
@@ -68,7 +63,12 @@ class ChromiumPlatform final : public Platform {
   public:
     ChromiumPlatform(WindowLifecycle& windows, const config::ConfigurationBundle& configuration,
                      std::string executable)
-        : Platform(windows), configuration_(configuration), executable_(std::move(executable)) {}
+        : Platform(windows),
+          configuration_(configuration),
+          executable_(std::move(executable)),
+          theme_([this](ColourTheme theme) {
+              if (window_) window_->themeChanged(theme);
+          }) {}
 
     ~ChromiumPlatform() override {
         *alive_ = false;
@@ -204,7 +204,7 @@ class ChromiumPlatform final : public Platform {
         QUILL_TRY(window, await("Browser.getWindowForTarget", {{"targetId", pageTarget_}}, ""));
         QUILL_TRY(bounds, devtools::BrowserWindow::read(window));
         window_ = std::make_unique<ChromiumWindow>(
-            client(), pages(), desktop_,
+            client(), pages(), desktop_, theme_,
             ChromiumWindow::Target{label_, bounds.windowId, pageTarget_, pageSession_,
                                    process_->pid(), windowSpec.minInnerSize});
         // Scripts, binding and interception are in place: now the first page.
@@ -487,7 +487,7 @@ class ChromiumPlatform final : public Platform {
                                   {{"requestId", requestId},
                                    {"responseCode", response.status},
                                    {"responseHeaders", std::move(headers)},
-                                   {"body", encodeBase64(response.body)}},
+                                   {"body", devtools::encodeBase64(response.body)}},
                                   session, [](Result<Json>) {});
                 });
             });
@@ -554,6 +554,7 @@ class ChromiumPlatform final : public Platform {
     std::string pipeEndReason_;
     guint exitWait_ = 0;
     ChromiumDesktop desktop_;
+    DesktopTheme theme_;                            // the window's while there is one
     std::unique_ptr<ChromiumWindow> window_;        // shown by desktop_ while it lives
     std::unique_ptr<ChromiumOfflinePage> offline_;  // until the first page commits
 };

@@ -35,9 +35,11 @@ class ChromiumWindow final : public BrowserWindowControl {
     // Starts following the window and sets the page's colour scheme: call before
     // the first navigation, so that the first document starts in it.
     // `desktop` shows this window to the host commands while it lives; `events`
-    // is the bridge the platform was connected to before its first window.
+    // is the bridge the platform was connected to before its first window. The
+    // theme is the platform's, asked before the browser starts so that the
+    // desktop's answer is mostly in by the first page; it outlives the window.
     ChromiumWindow(devtools::Client& client, PageEvents& events, ChromiumDesktop& desktop,
-                   Target target);
+                   const DesktopTheme& theme, Target target);
     ~ChromiumWindow();
     ChromiumWindow(const ChromiumWindow&) = delete;
     ChromiumWindow& operator=(const ChromiumWindow&) = delete;
@@ -50,6 +52,10 @@ class ChromiumWindow final : public BrowserWindowControl {
     // page's colour scheme too, now and with every change, until it goes.
     void frameAttached(const std::string& session);
     void frameDetached(const std::string& session) { frameSessions_.erase(session); }
+
+    // The desktop's theme changed: the page's colour scheme follows, and the page
+    // is told.
+    void themeChanged(ColourTheme theme);
 
     void setWindowState(std::string_view state) override;
     void runEditingCommand(std::string_view command) override;
@@ -69,7 +75,7 @@ class ChromiumWindow final : public BrowserWindowControl {
     PageEvents& events_;
     Target target_;
     ChromiumDesktop& desktop_;
-    DesktopTheme theme_;
+    const DesktopTheme& theme_;
     std::unique_ptr<BrowserWindowWatch> watch_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     guint readTimer_ = 0;

@@ -1,5 +1,8 @@
 #include "host/gtk/desktop_theme.h"
 
+#include <memory>
+#include <string>
+
 namespace quill::host {
 namespace {
 
@@ -18,6 +21,14 @@ GVariant* unwrapVariants(GVariant* value) {
         value = inner;
     }
     return value;
+}
+
+std::string gtkThemeName(GtkSettings* settings) {
+    if (!settings) return {};
+    gchar* raw = nullptr;
+    g_object_get(settings, "gtk-theme-name", &raw, nullptr);
+    const GCharPtr name(raw);
+    return name ? std::string(name.get()) : std::string();
 }
 
 std::optional<std::uint32_t> colorSchemeOf(GVariant* value) {
@@ -49,6 +60,16 @@ ColourTheme themeFromGtk(bool preferDark, const std::string& name) {
     return markedDark ? ColourTheme::Dark : ColourTheme::Light;
 }
 
+// What an answer of the portal needs: the theme it is for, and whether that is
+// still there (the cancellable, with a reference of its own, says so).
+struct DesktopTheme::PortalCall {
+    DesktopTheme* theme;
+    GObjectPtr<GCancellable> cancellable;
+    const char* method = nullptr;
+
+    bool themeGone() const { return g_cancellable_is_cancelled(cancellable.get()); }
+};
+
 DesktopTheme::DesktopTheme(Listener changed) : changed_(std::move(changed)) {
     GtkSettings* settings = gtk_settings_get_default();
     if (settings) {
@@ -60,21 +81,20 @@ DesktopTheme::DesktopTheme(Listener changed) : changed_(std::move(changed)) {
         settingHandlers_[1] =
             g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(onGtkSetting), this);
     }
+    // Where it starts: nothing is reported for it.
+    current_ = themeFromGtk(userPrefersDark_.value_or(false), gtkThemeName(settings));
+    update();
     // A missing portal (no session bus, no service) leaves the GTK fallback.
-    portal_.reset(g_dbus_proxy_new_for_bus_sync(
+    g_dbus_proxy_new_for_bus(
         G_BUS_TYPE_SESSION,
         static_cast<GDBusProxyFlags>(G_DBUS_PROXY_FLAGS_DO_NOT_LOAD_PROPERTIES |
                                      G_DBUS_PROXY_FLAGS_DO_NOT_AUTO_START_AT_CONSTRUCTION),
-        nullptr, kPortalName, kPortalPath, kSettingsInterface, nullptr, nullptr));
-    if (portal_) {
-        g_signal_connect(portal_.get(), "g-signal", G_CALLBACK(onPortalSignal), this);
-        readPortal();
-    }
-    current_ = portalTheme_.value_or(themeFromGtk(userPrefersDark_.value_or(false), ""));
-    update();
+        nullptr, kPortalName, kPortalPath, kSettingsInterface, cancellable_.get(), onPortalReady,
+        portalCall(nullptr));
 }
 
 DesktopTheme::~DesktopTheme() {
+    g_cancellable_cancel(cancellable_.get());
     GtkSettings* settings = gtk_settings_get_default();
     for (gulong handler : settingHandlers_) {
         if (settings && handler) g_signal_handler_disconnect(settings, handler);
@@ -82,18 +102,42 @@ DesktopTheme::~DesktopTheme() {
     if (portal_) g_signal_handlers_disconnect_by_data(portal_.get(), this);
 }
 
-void DesktopTheme::readPortal() {
-    for (const char* method : {"ReadOne", "Read"}) {
-        GVariant* reply = g_dbus_proxy_call_sync(portal_.get(), method,
-                                                 g_variant_new("(ss)", kAppearance, kColorScheme),
-                                                 G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
-        if (!reply) continue;
-        GVariant* value = g_variant_get_child_value(reply, 0);
-        if (auto scheme = colorSchemeOf(value)) portalTheme_ = themeFromPortal(*scheme);
-        g_variant_unref(value);
-        g_variant_unref(reply);
+DesktopTheme::PortalCall* DesktopTheme::portalCall(const char* method) {
+    // Owned by the callback, which always runs, cancelled or not.
+    auto call = std::make_unique<PortalCall>(
+        this, GObjectPtr<GCancellable>(G_CANCELLABLE(g_object_ref(cancellable_.get()))), method);
+    return call.release();
+}
+
+void DesktopTheme::onPortalReady(GObject*, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<PortalCall> call(static_cast<PortalCall*>(data));
+    GObjectPtr<GDBusProxy> proxy(g_dbus_proxy_new_for_bus_finish(result, nullptr));
+    if (call->themeGone() || !proxy) return;
+    DesktopTheme* self = call->theme;
+    self->portal_ = std::move(proxy);
+    g_signal_connect(self->portal_.get(), "g-signal", G_CALLBACK(onPortalSignal), self);
+    self->readPortal("ReadOne");
+}
+
+void DesktopTheme::readPortal(const char* method) {
+    g_dbus_proxy_call(portal_.get(), method, g_variant_new("(ss)", kAppearance, kColorScheme),
+                      G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(), onPortalRead,
+                      portalCall(method));
+}
+
+void DesktopTheme::onPortalRead(GObject* proxy, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<PortalCall> call(static_cast<PortalCall*>(data));
+    GVariantPtr reply(g_dbus_proxy_call_finish(G_DBUS_PROXY(proxy), result, nullptr));
+    if (call->themeGone()) return;
+    DesktopTheme* self = call->theme;
+    if (!reply) {
+        // Portals from before ReadOne have only Read.
+        if (g_strcmp0(call->method, "ReadOne") == 0) self->readPortal("Read");
         return;
     }
+    GVariantPtr value(g_variant_get_child_value(reply.get(), 0));
+    if (auto scheme = colorSchemeOf(value.get())) self->portalTheme_ = themeFromPortal(*scheme);
+    self->update();
 }
 
 void DesktopTheme::onPortalSignal(GDBusProxy*, gchar*, gchar* signal, GVariant* parameters,
@@ -125,16 +169,9 @@ void DesktopTheme::onGtkSetting(GObject* settings, GParamSpec* property, gpointe
 }
 
 void DesktopTheme::update() {
-    std::string gtkTheme;
     GtkSettings* settings = gtk_settings_get_default();
-    if (settings) {
-        gchar* name = nullptr;
-        g_object_get(settings, "gtk-theme-name", &name, nullptr);
-        if (name) gtkTheme = name;
-        g_free(name);
-    }
-    const ColourTheme theme =
-        portalTheme_.value_or(themeFromGtk(userPrefersDark_.value_or(false), gtkTheme));
+    const ColourTheme theme = portalTheme_.value_or(
+        themeFromGtk(userPrefersDark_.value_or(false), gtkThemeName(settings)));
     if (settings) {
         // The web views' prefers-color-scheme follows this setting, live.
         applying_ = true;

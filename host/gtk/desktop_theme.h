@@ -1,7 +1,9 @@
 // Follows the desktop's light or dark preference: the desktop portal's
 // colour-scheme setting when a portal answers, GTK's own dark preference and theme
 // name otherwise. The page's prefers-color-scheme follows GTK's dark preference,
-// so the host keeps that setting in step.
+// so the host keeps that setting in step. The portal is asked without waiting: a
+// portal that is slow to start never holds up the first window, and its answer,
+// when it comes, counts like a change.
 #pragma once
 
 #include <gio/gio.h>
@@ -31,8 +33,9 @@ class DesktopTheme {
   public:
     using Listener = std::function<void(ColourTheme)>;
 
-    // Reads the current preference and starts following it; `changed` runs on
-    // the main thread whenever the theme differs from the last one reported.
+    // Starts from GTK's preference, asks the portal and follows both; `changed`
+    // runs on the main thread whenever the theme differs from the last one
+    // reported, never after the object is gone.
     explicit DesktopTheme(Listener changed);
     ~DesktopTheme();
     DesktopTheme(const DesktopTheme&) = delete;
@@ -41,13 +44,19 @@ class DesktopTheme {
     ColourTheme current() const { return current_; }
 
   private:
+    struct PortalCall;
+    static void onPortalReady(GObject*, GAsyncResult* result, gpointer call);
+    static void onPortalRead(GObject* proxy, GAsyncResult* result, gpointer call);
     static void onPortalSignal(GDBusProxy*, gchar*, gchar* signal, GVariant* parameters,
                                gpointer self);
     static void onGtkSetting(GObject*, GParamSpec*, gpointer self);
-    void readPortal();
+    PortalCall* portalCall(const char* method);
+    void readPortal(const char* method);
     void update();
 
     Listener changed_;
+    // Cancelled with this object: the portal's answers that come later find it gone.
+    GObjectPtr<GCancellable> cancellable_{g_cancellable_new()};
     GObjectPtr<GDBusProxy> portal_;
     std::optional<ColourTheme> portalTheme_;
     std::optional<bool> userPrefersDark_;  // GTK's setting as the desktop gave it

@@ -19,7 +19,40 @@ Result<std::int64_t> readInteger(const Json& object, const char* name, std::stri
     return found->get<std::int64_t>();
 }
 
+constexpr char kBase64Alphabet[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
 }  // namespace
+
+std::string encodeBase64(std::span<const std::uint8_t> bytes) {
+    std::string text;
+    const std::size_t length = (bytes.size() + 2) / 3 * 4;
+    // Every character is written below: no need to clear the buffer first. The
+    // length is ours, not the one passed in: GCC 12's library passes the grown
+    // capacity instead (16 to 30 characters after the short-string buffer).
+    text.resize_and_overwrite(length, [bytes, length](char* out, std::size_t) {
+        const std::uint8_t* in = bytes.data();
+        std::size_t left = bytes.size();
+        for (; left >= 3; left -= 3, in += 3, out += 4) {
+            const std::uint32_t group =
+                std::uint32_t{in[0]} << 16 | std::uint32_t{in[1]} << 8 | in[2];
+            out[0] = kBase64Alphabet[group >> 18];
+            out[1] = kBase64Alphabet[group >> 12 & 63];
+            out[2] = kBase64Alphabet[group >> 6 & 63];
+            out[3] = kBase64Alphabet[group & 63];
+        }
+        if (left > 0) {
+            const std::uint32_t group =
+                std::uint32_t{in[0]} << 16 | (left == 2 ? std::uint32_t{in[1]} << 8 : 0);
+            out[0] = kBase64Alphabet[group >> 18];
+            out[1] = kBase64Alphabet[group >> 12 & 63];
+            out[2] = left == 2 ? kBase64Alphabet[group >> 6 & 63] : '=';
+            out[3] = '=';
+        }
+        return length;
+    });
+    return text;
+}
 
 Result<AttachedSession> AttachedSession::read(const Json& result) {
     QUILL_TRY(sessionId, readString(result, "sessionId", "Target.attachToTarget's reply"));

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "host/gtk/devtools_messages.h"
 
@@ -35,5 +37,13 @@ struct EvaluatedValue {
     Json value;
     static Result<EvaluatedValue> read(const Json& result);
 };
+
+// Binary data as the protocol carries it (Fetch.fulfillRequest's body): base64
+// with padding and no line breaks. Written straight into the text it returns, so
+// a 16 MiB body costs one pass and no copy.
+std::string encodeBase64(std::span<const std::uint8_t> bytes);
+inline std::string encodeBase64(std::string_view text) {
+    return encodeBase64(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
 
 }  // namespace quill::host::devtools

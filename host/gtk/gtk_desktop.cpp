@@ -75,12 +75,6 @@ std::optional<DesktopWindow> GtkDesktop::find(const std::string& label) {
     return std::nullopt;
 }
 
-std::vector<std::string> GtkDesktop::windowLabels() {
-    std::vector<std::string> labels;
-    for (const auto& window : windows_()) labels.push_back(window.label);
-    return labels;
-}
-
 Result<WindowState> GtkDesktop::windowState(const std::string& label) {
     const auto found = find(label);
     if (!found) return fail("window not found");
@@ -141,15 +135,6 @@ Result<std::optional<MonitorInfo>> GtkDesktop::currentMonitor(const std::string&
     const auto found = find(windowLabel);
     if (!found) return fail("window not found");
     return gdkMonitorOfWindow(gtk_widget_get_window(GTK_WIDGET(found->window)));
-}
-
-std::vector<WebviewRecord> GtkDesktop::webviews() {
-    std::vector<WebviewRecord> list;
-    // One web view per window, under the window's label.
-    for (const auto& window : windows_()) {
-        if (window.view) list.push_back({window.label, window.label});
-    }
-    return list;
 }
 
 Result<PhysicalRect> GtkDesktop::webviewBounds(const std::string& label) {

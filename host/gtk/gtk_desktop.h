@@ -29,11 +29,9 @@ class GtkDesktop final : public GdkScreenDesktop {
     explicit GtkDesktop(WindowList windows);
     ~GtkDesktop();
 
-    std::vector<std::string> windowLabels() override;
     Result<WindowState> windowState(const std::string& label) override;
     Result<void> toggleMaximize(const std::string& label) override;
     Result<std::optional<MonitorInfo>> currentMonitor(const std::string& windowLabel) override;
-    std::vector<WebviewRecord> webviews() override;
     Result<PhysicalRect> webviewBounds(const std::string& label) override;
     Result<void> popupMenu(const std::string& windowLabel, const MenuNode& menu,
                            std::optional<PhysicalPosition> at, MenuActivated activated) override;

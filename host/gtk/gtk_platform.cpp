@@ -225,6 +225,7 @@ class GtkPlatform final : public Platform {
                                 entryPtr->webView = nullptr;
                                 entryPtr->committedUrl.clear();
                                 entryPtr->platform->pages().documentStarted(entryPtr->label);
+                                entryPtr->platform->reportWebviewClosed(entryPtr->label);
                             }});
         installWebRtcNotice(GTK_WINDOW(window), entry->webView, webRtcNotice_);
         installPermissionPrompts(GTK_WINDOW(window), entry->webView, permissions_);

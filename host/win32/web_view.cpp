@@ -403,6 +403,7 @@ Result<void> WebView::registerEvents() {
         if (container_ == nullptr) return S_OK;
         revokeDropTargets(nullptr);
         if (!DestroyWindow(container_)) return HRESULT_FROM_WIN32(GetLastError());
+        if (spec_.handlers.closed) spec_.handlers.closed();
         return S_OK;
     });
     QUILL_ENGINE_CALL(webview_->add_WindowCloseRequested(closeRequested.get(), &token));

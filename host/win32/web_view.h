@@ -33,6 +33,8 @@ struct WebViewHandlers {
     std::function<void()> documentCommitted;
     // File drags over the engine's windows, delivered after the drag call returns.
     std::function<void(const WindowEvent&)> fileDrag;
+    // The page closed itself: the view is gone, the window stays.
+    std::function<void()> closed;
 };
 
 struct WebViewSpec {

@@ -106,12 +106,6 @@ std::optional<DesktopWindow> Win32Desktop::findByHandle(HWND hwnd) {
     return std::nullopt;
 }
 
-std::vector<std::string> Win32Desktop::windowLabels() {
-    std::vector<std::string> labels;
-    for (const auto& window : windows_()) labels.push_back(window.label);
-    return labels;
-}
-
 Result<WindowState> Win32Desktop::windowState(const std::string& label) {
     const auto found = find(label);
     if (!found) return fail("window not found");
@@ -151,15 +145,6 @@ std::vector<MonitorInfo> Win32Desktop::monitors() {
 
 Result<PhysicalPosition> Win32Desktop::cursorPosition() {
     return win32::cursorPosition();
-}
-
-std::vector<WebviewRecord> Win32Desktop::webviews() {
-    std::vector<WebviewRecord> list;
-    // One web view per window, under the window's label.
-    for (const auto& window : windows_()) {
-        if (window.webviewBounds) list.push_back({window.label, window.label});
-    }
-    return list;
 }
 
 Result<PhysicalRect> Win32Desktop::webviewBounds(const std::string& label) {

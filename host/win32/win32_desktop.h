@@ -47,7 +47,6 @@ class Win32Desktop final : public Desktop {
     Win32Desktop(const Win32Desktop&) = delete;
     Win32Desktop& operator=(const Win32Desktop&) = delete;
 
-    std::vector<std::string> windowLabels() override;
     Result<WindowState> windowState(const std::string& label) override;
     Result<void> toggleMaximize(const std::string& label) override;
     Result<std::optional<MonitorInfo>> currentMonitor(const std::string& windowLabel) override;
@@ -55,7 +54,6 @@ class Win32Desktop final : public Desktop {
     std::optional<MonitorInfo> monitorFromPoint(double x, double y) override;
     std::vector<MonitorInfo> monitors() override;
     Result<PhysicalPosition> cursorPosition() override;
-    std::vector<WebviewRecord> webviews() override;
     Result<PhysicalRect> webviewBounds(const std::string& label) override;
     // The menu opens after the command returns (it runs its own modal loop).
     Result<void> popupMenu(const std::string& windowLabel, const MenuNode& menu,

@@ -97,6 +97,7 @@ class Win32Platform final : public Platform {
         view.handlers.fileDrag = [this, label](const WindowEvent& event) {
             pages().windowEvent(label, event);
         };
+        view.handlers.closed = [this, label] { reportWebviewClosed(label); };
         QUILL_TRY(webView, win32::WebView::create(*loader_, std::move(view)));
         entry.webView = std::move(webView);
         win32::WebView* created = entry.webView.get();

@@ -33,8 +33,14 @@ XML = """
 
 
 class FakePortal:
-    def __init__(self, color_scheme=0):
+    """With `hold`, reads are kept unanswered until `release()`, as by a portal
+    that is slow to start."""
+
+    def __init__(self, color_scheme=0, hold=False):
         self.color_scheme = color_scheme
+        self.hold = hold
+        self.held = []
+        self.asked = threading.Event()
         self.context = GLib.MainContext.new()
         self.loop = GLib.MainLoop.new(self.context, False)
         self.ready = threading.Event()
@@ -76,6 +82,13 @@ class FakePortal:
         return GLib.Variant("u", self.color_scheme)
 
     def _call(self, connection, sender, path, interface, method, parameters, invocation):
+        self.asked.set()
+        if self.hold:
+            self.held.append((method, parameters, invocation))
+            return
+        self._answer(method, parameters, invocation)
+
+    def _answer(self, method, parameters, invocation):
         namespace, key = parameters.unpack()
         if (namespace, key) != ("org.freedesktop.appearance", "color-scheme"):
             invocation.return_dbus_error("org.freedesktop.portal.Error.NotFound", "no such setting")
@@ -86,6 +99,18 @@ class FakePortal:
 
     def _get_property(self, *args):
         return GLib.Variant("u", 2)
+
+    def release(self):
+        """Answers the reads held so far, and every later one at once."""
+
+        def answer():
+            self.hold = False
+            for call in self.held:
+                self._answer(*call)
+            self.held.clear()
+            return False
+
+        self.context.invoke_full(GLib.PRIORITY_DEFAULT, answer)
 
     def set_color_scheme(self, value):
         """Changes the setting and announces it, as the desktop does."""

@@ -25,6 +25,18 @@ class ThemeTest(unittest.TestCase):
             first = server.wait_report(lambda r: r["why"] == "load")
             self.assertFalse(first["dark"])
 
+    def test_a_late_answer_of_the_portal_still_turns_the_page(self):
+        # The portal answers only once the page is in: the window does not wait
+        # for it, and the answer, when it comes, counts like a change.
+        with FakePortal(color_scheme=1, hold=True) as portal, FixtureServer("theme") as server, \
+                Client() as client:
+            self.assertTrue(portal.asked.wait(30), "the client never asked the portal")
+            first = server.wait_report(lambda r: r["why"] == "load")
+            self.assertFalse(first["dark"])
+            portal.release()
+            server.wait_report(lambda r: r["why"] == "change" and r["dark"])
+            client.window()
+
 
 if __name__ == "__main__":
     unittest.main()

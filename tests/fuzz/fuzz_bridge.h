@@ -18,7 +18,6 @@ inline constexpr const char* kKey = "0123456789abcdefghij";
 
 class NullDesktop final : public host::Desktop {
   public:
-    std::vector<std::string> windowLabels() override { return {"main"}; }
     Result<host::WindowState> windowState(const std::string& label) override {
         if (label != "main") return fail("window not found");
         return host::WindowState{};
@@ -37,7 +36,6 @@ class NullDesktop final : public host::Desktop {
     }
     std::vector<host::MonitorInfo> monitors() override { return {host::MonitorInfo{}}; }
     Result<host::PhysicalPosition> cursorPosition() override { return host::PhysicalPosition{}; }
-    std::vector<host::WebviewRecord> webviews() override { return {{"main", "main"}}; }
     Result<host::PhysicalRect> webviewBounds(const std::string& label) override {
         if (label != "main") return fail("webview not found");
         return host::PhysicalRect{};

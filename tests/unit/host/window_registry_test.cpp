@@ -55,6 +55,31 @@ TEST(WindowRegistry, AWebViewIsKnownFromItsSlotAndAWindowListedOnceConfirmed) {
     EXPECT_EQ(registry.windowOf("main"), "main");
 }
 
+TEST(WindowRegistry, ListsTheWebViewsOfCreatedWindowsByWindowThenAsRecorded) {
+    WindowRegistry registry;
+    auto second = registry.reserve("second");
+    ASSERT_TRUE(second);
+    second->addWebview("second-top");
+    second->addWebview("second-side");
+    std::move(*second).confirm();
+    auto first = registry.reserve("first");
+    ASSERT_TRUE(first);
+    first->addWebview("first-view");
+    EXPECT_EQ(registry.webviews(),
+              (std::vector<WebviewRecord>{{"second-top", "second"}, {"second-side", "second"}}));
+    std::move(*first).confirm();
+    EXPECT_EQ(registry.webviews(),
+              (std::vector<WebviewRecord>{
+                  {"first-view", "first"}, {"second-top", "second"}, {"second-side", "second"}}));
+
+    // A page that closed itself takes its web view out; the window stays.
+    registry.removeWebview("second-top");
+    EXPECT_EQ(registry.windowOf("second-top"), std::nullopt);
+    EXPECT_EQ(registry.webviews(),
+              (std::vector<WebviewRecord>{{"first-view", "first"}, {"second-side", "second"}}));
+    EXPECT_EQ(registry.labels(), (std::vector<std::string>{"first", "second"}));
+}
+
 TEST(WindowRegistry, AnUnconfirmedSlotLeavesNothingBehind) {
     WindowRegistry registry;
     {
@@ -151,6 +176,7 @@ class ScriptedPlatform final : public Platform {
     void quit() override { ++quits; }
     void post(std::function<void()> task) override { task(); }
     void close(const std::string& label) { reportWindowDestroyed(label); }
+    void closeView(const std::string& label) { reportWebviewClosed(label); }
 
     bool failNext = false;
     std::vector<std::string> created;
@@ -216,6 +242,11 @@ TEST(ShellWindows, TheShellsRegistryFollowsCreationAndDestruction) {
     platform->close("main");
     EXPECT_TRUE(bridge.goneStillKnown) << "the bridge hears of the end before the shell forgets";
     EXPECT_EQ(shell.windows().windowOf("main"), std::nullopt);
+    EXPECT_EQ(platform->quits, 0);
+    // The page of the last window closes itself: the window stays, without it.
+    platform->closeView("second");
+    EXPECT_TRUE(shell.windows().webviews().empty());
+    EXPECT_EQ(shell.windows().labels(), std::vector<std::string>{"second"});
     EXPECT_EQ(platform->quits, 0);
     platform->close("second");
     EXPECT_TRUE(shell.windows().labels().empty());

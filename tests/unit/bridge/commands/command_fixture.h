@@ -25,7 +25,6 @@ inline std::string localOrigin() {
 
 class FakeDesktop final : public host::Desktop {
   public:
-    std::vector<std::string> windowLabels() override { return {"main"}; }
     Result<host::WindowState> windowState(const std::string& label) override {
         if (label != "main") return fail("window not found");
         return state;
@@ -48,7 +47,6 @@ class FakeDesktop final : public host::Desktop {
     Result<host::PhysicalPosition> cursorPosition() override {
         return host::PhysicalPosition{5, 6};
     }
-    std::vector<host::WebviewRecord> webviews() override { return {{"main", "main"}}; }
     Result<host::PhysicalRect> webviewBounds(const std::string& label) override {
         if (label != "main") return fail("webview not found");
         return host::PhysicalRect{{0, 24}, {800, 576}};

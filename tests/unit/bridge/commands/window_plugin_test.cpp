@@ -89,8 +89,36 @@ TEST_F(CommandTest, ToggleMaximizeGoesToTheWindow) {
 TEST_F(CommandTest, WithoutAWindowSystemTheCommandsSaySo) {
     bridge->setDesktop(nullptr);
     EXPECT_EQ(error("window|inner_size"), "this host does not give access to its window system");
-    EXPECT_EQ(error("webview|get_all_webviews"),
-              "this host does not give access to its window system");
+    EXPECT_EQ(error("webview|webview_size"), "this host does not give access to its window system");
+    // The listings are the shell's record, not the window system's.
+    EXPECT_EQ(ok("window|get_all_windows"), json::array({"main"}));
+    EXPECT_EQ(ok("webview|get_all_webviews"),
+              json::parse(R"([{"label":"main","window_label":"main"}])"));
+}
+
+// The windows and web views that exist, in label order; a window still being
+// created is not listed, nor can it be named.
+TEST_F(CommandTest, ListingsFollowTheShellsRecord) {
+    test_support::openWindow(host.registry, "settings");
+    test_support::openWindow(host.registry, "about");
+    auto creating = host.registry.reserve("zeta");
+    ASSERT_TRUE(creating);
+    creating->addWebview("zeta");
+    EXPECT_EQ(call("window|get_all_windows").value().text(), R"(["about","main","settings"])");
+    EXPECT_EQ(ok("window|get_all_windows", {{"label", "settings"}}),
+              json::array({"about", "main", "settings"}));
+    EXPECT_EQ(error("window|get_all_windows", json{{"label", "zeta"}}), "window not found");
+    EXPECT_EQ(call("webview|get_all_webviews").value().text(),
+              R"([{"label":"about","window_label":"about"},)"
+              R"({"label":"main","window_label":"main"},)"
+              R"({"label":"settings","window_label":"settings"}])");
+
+    std::move(*creating).confirm();
+    host.registry.remove("about");
+    EXPECT_EQ(ok("window|get_all_windows"), json::array({"main", "settings", "zeta"}));
+    EXPECT_EQ(ok("webview|get_all_webviews").size(), 3u);
+    EXPECT_EQ(ok("webview|get_all_webviews")[2],
+              (json{{"label", "zeta"}, {"window_label", "zeta"}}));
 }
 
 TEST_F(CommandTest, WebviewCommands) {

@@ -2,7 +2,9 @@
 // matched to commands, events routed by session.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/gtk/devtools_client.h"
@@ -208,6 +210,37 @@ TEST_F(ClientFixture, ReadsTypedResultsOrSaysWhatIsMissing) {
     EXPECT_EQ(got, (std::vector<std::string>{
                        "7F", "Target.attachToTarget's reply has no `sessionId`",
                        "5 1180x800 normal", "the script threw: Uncaught", "5 0x0 maximized"}));
+}
+
+TEST(EncodeBase64, GivesTheStandardTextForEveryLength) {
+    // RFC 4648, section 10, then every character of the alphabet and bytes with
+    // the high bit set.
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"foobarfoobar", "Zm9vYmFyZm9vYmFy"},
+        {"\x00\x10\x83\x10\x51\x87\x20\x92\x8b\x30\xd3\x8f\x41\x14\x93\x51\x55\x97"
+         "\x61\x96\x9b\x71\xd7\x9f\x82\x18\xa3\x92\x59\xa7\xa2\x9a\xab\xb2\xdb\xaf"
+         "\xc3\x1c\xb3\xd3\x5d\xb7\xe3\x9e\xbb\xf3\xdf\xbf"s,
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"},
+        {"\xff\xfe\xfd\x00\x80"s, "//79AIA="},
+    };
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(encodeBase64(bytes), text) << text;
+    // Four characters for every three bytes or part of them, whatever the length
+    // (the string grows out of its short buffer on the way).
+    for (std::size_t size = 0; size <= 100; ++size) {
+        const std::string text = encodeBase64(std::string(size, 'a'));
+        EXPECT_EQ(text.size(), (size + 2) / 3 * 4) << size;
+        EXPECT_EQ(text.find('\0'), std::string::npos) << size;
+    }
+    // The binary form says the same as the text form.
+    const std::vector<std::uint8_t> body = {'f', 'o', 'o', 'b', 'a'};
+    EXPECT_EQ(encodeBase64(body), "Zm9vYmE=");
 }
 
 }  // namespace

@@ -218,16 +218,10 @@ TEST_F(Win32DesktopTest, UnknownLabelsAndWebViews) {
     expectError(desktop().currentMonitor("other"), "window not found");
     expectError(desktop().popupMenu("other", menu, std::nullopt, {}), "window not found");
     expectError(desktop().setWindowMenu("other", menu, {}), "window not found");
-    EXPECT_EQ(desktop().windowLabels(), std::vector<std::string>{"main"});
 
-    // A window without a web view has none to report.
+    // A window without a web view has no bounds to report.
     expectError(desktop().webviewBounds("main"), "webview not found");
-    EXPECT_TRUE(desktop().webviews().empty());
     window_.webviewBounds = PhysicalRect{{0, 20}, {300, 200}};
-    const auto views = desktop().webviews();
-    ASSERT_EQ(views.size(), 1u);
-    EXPECT_EQ(views[0].label, "main");
-    EXPECT_EQ(views[0].windowLabel, "main");
     auto bounds = desktop().webviewBounds("main");
     ASSERT_TRUE(bounds);
     EXPECT_EQ(*bounds, (PhysicalRect{{0, 20}, {300, 200}}));
