@@ -16,17 +16,12 @@ constexpr guint kReadDelayMs = 50;
 }  // namespace
 
 ChromiumWindow::ChromiumWindow(devtools::Client& client, PageEvents& events,
-                               ChromiumDesktop& desktop, Target target)
+                               ChromiumDesktop& desktop, const DesktopTheme& theme, Target target)
     : client_(client),
       events_(events),
       target_(std::move(target)),
       desktop_(desktop),
-      theme_([this](ColourTheme theme) {
-          applyTheme(theme);
-          WindowEvent changed{WindowEvent::Kind::ThemeChanged};
-          changed.dark = theme == ColourTheme::Dark;
-          events_.windowEvent(target_.label, changed);
-      }) {
+      theme_(theme) {
     desktop_.attach(this);
     desktop_.snapshot().label = target_.label;
     applyTheme(theme_.current());
@@ -51,6 +46,13 @@ ChromiumWindow::~ChromiumWindow() {
     *alive_ = false;
     desktop_.attach(nullptr);
     if (readTimer_) g_source_remove(readTimer_);
+}
+
+void ChromiumWindow::themeChanged(ColourTheme theme) {
+    applyTheme(theme);
+    WindowEvent changed{WindowEvent::Kind::ThemeChanged};
+    changed.dark = theme == ColourTheme::Dark;
+    events_.windowEvent(target_.label, changed);
 }
 
 void ChromiumWindow::applyTheme(ColourTheme theme) {

@@ -36,8 +36,9 @@ class ChromiumWindow final : public BrowserWindowControl {
     // the first navigation, so that the first document starts in it.
     // `desktop` shows this window to the host commands while it lives; `events`
     // is the bridge the platform was connected to before its first window.
+    // `theme` is the desktop's, read before the browser's window exists.
     ChromiumWindow(devtools::Client& client, PageEvents& events, ChromiumDesktop& desktop,
-                   Target target);
+                   const DesktopTheme& theme, Target target);
     ~ChromiumWindow();
     ChromiumWindow(const ChromiumWindow&) = delete;
     ChromiumWindow& operator=(const ChromiumWindow&) = delete;
@@ -45,6 +46,8 @@ class ChromiumWindow final : public BrowserWindowControl {
     // The page's title as the protocol reports it, for when the window's own
     // title cannot be read.
     void titleChanged(std::string title) { pageTitle_ = std::move(title); }
+    // The desktop's theme changed: the page follows, and the bridge is told.
+    void themeChanged(ColourTheme theme);
 
     // A child frame of another site runs in a session of its own: it gets the
     // page's colour scheme too, now and with every change, until it goes.
@@ -69,7 +72,7 @@ class ChromiumWindow final : public BrowserWindowControl {
     PageEvents& events_;
     Target target_;
     ChromiumDesktop& desktop_;
-    DesktopTheme theme_;
+    const DesktopTheme& theme_;
     std::unique_ptr<BrowserWindowWatch> watch_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     guint readTimer_ = 0;
