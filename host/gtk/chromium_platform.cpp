@@ -20,6 +20,7 @@
 #include "host/gtk/chromium_offline_page.h"
 #include "host/gtk/chromium_process.h"
 #include "host/gtk/chromium_window.h"
+#include "host/gtk/desktop_theme.h"
 #include "host/gtk/devtools_pipe.h"
 #include "host/gtk/devtools_protocol.h"
 #include "host/gtk/gobject_ptr.h"
@@ -44,6 +45,10 @@ constexpr auto kStartTimeout = std::chrono::seconds(30);
 // After the pipe ends, how long to wait for the browser's exit status before
 // reporting the end without it.
 constexpr guint kExitStatusWaitMs = 2000;
+// The browser is started before the setup step asks for its window (the one
+// window this engine shows), with an app window of the main window's size. A
+// first window of another size starts it anew.
+constexpr LogicalSize kLaunchWindowSize{1180, 800};
 
 std::vector<std::uint8_t> decodeBase64(const std::string& text) {
     gsize size = 0;
@@ -65,18 +70,27 @@ class ChromiumPlatform final : public Platform {
                      std::string executable)
         : Platform(windows),
           configuration_(configuration),
-          executable_(std::move(executable)),
-          theme_([this](ColourTheme theme) {
-              if (window_) window_->themeChanged(theme);
-          }) {}
+          executable_(std::move(executable)) {}
 
     ~ChromiumPlatform() override {
         *alive_ = false;
-        if (exitWait_) g_source_remove(exitWait_);
-        offline_.reset();
-        window_.reset();
-        pipe_.reset();
-        process_.reset();  // ends the browser's process group
+        stopBrowser();
+    }
+
+    // Starts the browser and the commands that need no window. It needs nothing
+    // of GTK, so GTK starts while the browser does; a failure here is the
+    // window's to report, as when the browser is started for it.
+    void launch(LogicalSize size) {
+        launchSize_ = size;
+        if (auto launched = startBrowser(size); !launched) launchError_ = launched.error().message;
+    }
+
+    // GTK is up: the desktop's theme is read now, while the browser starts, so
+    // that the window can set it at once.
+    void gtkStarted() {
+        theme_ = std::make_unique<DesktopTheme>([this](ColourTheme theme) {
+            if (window_) window_->themeChanged(theme);
+        });
     }
 
     Desktop* desktop() override { return &desktop_; }
@@ -92,17 +106,23 @@ class ChromiumPlatform final : public Platform {
     void post(std::function<void()> task) override { GtkMainLoop::post(std::move(task)); }
 
     Result<void> createWindow(const NativeWindowSpec& windowSpec) override {
-        if (process_) {
+        if (!label_.empty()) {
             return fail("the Chromium engine shows one window; `" + windowSpec.label +
                         "` cannot open beside `" + label_ + "`");
+        }
+        // The browser started with the platform for a window of this size, unless
+        // it could not start at all; a failed window ended it.
+        const bool sized = windowSpec.innerSize.width == launchSize_.width &&
+                           windowSpec.innerSize.height == launchSize_.height;
+        if (!sized || (!process_ && !launchError_)) {
+            stopBrowser();
+            launch(windowSpec.innerSize);
         }
         label_ = windowSpec.label;
         hostSchemes_ = windowSpec.hostSchemes;
         if (auto started = start(windowSpec); !started) {
-            offline_.reset();
-            window_.reset();
-            pipe_.reset();
-            process_.reset();
+            stopBrowser();
+            label_.clear();
             return fail("failed to start the browser: " + started.error().message);
         }
         return {};
@@ -142,7 +162,9 @@ class ChromiumPlatform final : public Platform {
   private:
     devtools::Client& client() { return pipe_->client(); }
 
-    Result<void> start(const NativeWindowSpec& windowSpec) {
+    // The browser with its pipe, the protocol's events followed, and the commands
+    // that need no window sent; start() waits for their answers.
+    Result<void> startBrowser(LogicalSize size) {
         // The profile lives in the client's data folder, beside WebKitGTK's data.
         GCharPtr profile(g_build_filename(
             g_get_user_data_dir(), configuration_.app.identifier.c_str(), "chromium", nullptr));
@@ -152,8 +174,8 @@ class ChromiumPlatform final : public Platform {
         }
         ChromiumLaunch launch{executable_,
                               profile.get(),
-                              static_cast<int>(windowSpec.innerSize.width),
-                              static_cast<int>(windowSpec.innerSize.height),
+                              static_cast<int>(size.width),
+                              static_cast<int>(size.height),
                               geteuid() == 0,
 #ifdef QUILLVANE_MOCK_CAPTURE_DEVICES
                               true
@@ -173,22 +195,47 @@ class ChromiumPlatform final : public Platform {
             },
             [this](std::string reason) { pipeEnded(std::move(reason)); });
         listen();
-
-        QUILL_TRY(await("Target.setDiscoverTargets", {{"discover", true}}, ""));
+        launchCommands_.push_back(
+            sendCommand("Target.setDiscoverTargets", {{"discover", true}}, ""));
         // Pages download nothing: the browser cancels every download it is asked for.
-        QUILL_TRY(await("Browser.setDownloadBehavior", {{"behavior", "deny"}}, ""));
+        launchCommands_.push_back(
+            sendCommand("Browser.setDownloadBehavior", {{"behavior", "deny"}}, ""));
+        return {};
+    }
+
+    // Ends the browser and everything that speaks to it.
+    void stopBrowser() {
+        if (exitWait_) g_source_remove(exitWait_);
+        exitWait_ = 0;
+        launchCommands_.clear();
+        offline_.reset();
+        window_.reset();
+        pipe_.reset();
+        process_.reset();  // ends the browser's process group
+        pageTarget_.clear();
+        browserEnd_.reset();
+        launchError_.reset();
+    }
+
+    // Every set-up command goes out as soon as what it needs is known, and the
+    // answers are awaited together; each is still checked, in the order sent.
+    Result<void> start(const NativeWindowSpec& windowSpec) {
+        if (launchError_) return fail(*launchError_);
+        QUILL_TRY(awaitReplies(std::move(launchCommands_)));
         QUILL_TRY(waitFor([this] { return !pageTarget_.empty(); }, "the browser's app window"));
         // Every other page (window.open, target=_blank) waits for us before its
         // first request, and is closed without ever being resumed.
-        QUILL_TRY(await("Target.setAutoAttach",
-                        {{"autoAttach", true},
-                         {"waitForDebuggerOnStart", true},
-                         {"flatten", true},
-                         {"filter", Json::array({{{"type", "page"}}})}},
-                        ""));
-        QUILL_TRY(attached, await("Target.attachToTarget",
-                                  {{"targetId", pageTarget_}, {"flatten", true}}, ""));
-        QUILL_TRY(session, devtools::AttachedSession::read(attached));
+        std::vector<Pending> attaching;
+        attaching.push_back(sendCommand("Target.setAutoAttach",
+                                        {{"autoAttach", true},
+                                         {"waitForDebuggerOnStart", true},
+                                         {"flatten", true},
+                                         {"filter", Json::array({{{"type", "page"}}})}},
+                                        ""));
+        attaching.push_back(sendCommand("Target.attachToTarget",
+                                        {{"targetId", pageTarget_}, {"flatten", true}}, ""));
+        QUILL_TRY(attached, awaitReplies(std::move(attaching)));
+        QUILL_TRY(session, devtools::AttachedSession::read(attached.back()));
         pageSession_ = session.sessionId;
         pageScripts_.clear();
         for (const auto& script : windowSpec.pageStartScripts) {
@@ -198,13 +245,15 @@ class ChromiumPlatform final : public Platform {
         // Until the first page commits, a failed load of it shows the offline page.
         offline_ = std::make_unique<ChromiumOfflinePage>(client(), pageSession_, pageTarget_,
                                                          windowSpec.url);
+        std::vector<Pending> setup;
         for (auto& command : sessionSetup(true)) {
-            QUILL_TRY(await(command.first, std::move(command.second), pageSession_));
+            setup.push_back(sendCommand(command.first, std::move(command.second), pageSession_));
         }
-        QUILL_TRY(window, await("Browser.getWindowForTarget", {{"targetId", pageTarget_}}, ""));
-        QUILL_TRY(bounds, devtools::BrowserWindow::read(window));
+        setup.push_back(sendCommand("Browser.getWindowForTarget", {{"targetId", pageTarget_}}, ""));
+        QUILL_TRY(setupReplies, awaitReplies(std::move(setup)));
+        QUILL_TRY(bounds, devtools::BrowserWindow::read(setupReplies.back()));
         window_ = std::make_unique<ChromiumWindow>(
-            client(), pages(), desktop_, theme_,
+            client(), pages(), desktop_, *theme_,
             ChromiumWindow::Target{label_, bounds.windowId, pageTarget_, pageSession_,
                                    process_->pid(), windowSpec.minInnerSize});
         // Scripts, binding and interception are in place: now the first page.
@@ -268,17 +317,42 @@ class ChromiumPlatform final : public Platform {
                       [](Result<Json>) {});
     }
 
-    Result<Json> await(std::string_view method, Json params, std::string_view sessionId) {
-        auto reply = std::make_shared<std::optional<Result<Json>>>();
+    // A command sent during start-up, its answer still to come.
+    struct Pending {
+        std::string method;
+        std::shared_ptr<std::optional<Result<Json>>> reply;
+    };
+
+    Pending sendCommand(std::string_view method, Json params, std::string_view sessionId) {
+        Pending pending{std::string(method), std::make_shared<std::optional<Result<Json>>>()};
         client().send(method, std::move(params), sessionId,
-                      [reply](Result<Json> result) { *reply = std::move(result); });
-        QUILL_TRY(waitFor([&reply] { return reply->has_value(); }, std::string(method)));
-        if (!**reply && client().closed()) {
-            // The pipe ended: what happened to the browser says more than that.
-            QUILL_TRY(waitFor([this] { return browserEnd_.has_value(); }, std::string(method)));
-            return fail(*browserEnd_ + " while waiting for " + std::string(method));
+                      [reply = pending.reply](Result<Json> result) { *reply = std::move(result); });
+        return pending;
+    }
+
+    // The answers in the order the commands were sent; the first failure in that
+    // order fails them all, with the text a wait for that command alone gives.
+    Result<std::vector<Json>> awaitReplies(std::vector<Pending> commands) {
+        std::vector<Json> results;
+        for (auto& command : commands) {
+            const auto& reply = command.reply;
+            QUILL_TRY(waitFor([&reply] { return reply->has_value(); }, command.method));
+            if (!**reply && client().closed()) {
+                // The pipe ended: what happened to the browser says more than that.
+                QUILL_TRY(waitFor([this] { return browserEnd_.has_value(); }, command.method));
+                return fail(*browserEnd_ + " while waiting for " + command.method);
+            }
+            if (!**reply) return std::unexpected(std::move(**reply).error());
+            results.push_back(std::move(***reply));
         }
-        return std::move(**reply);
+        return results;
+    }
+
+    Result<Json> await(std::string_view method, Json params, std::string_view sessionId) {
+        std::vector<Pending> one;
+        one.push_back(sendCommand(method, std::move(params), sessionId));
+        QUILL_TRY(replies, awaitReplies(std::move(one)));
+        return std::move(replies.front());
     }
 
     // Runs the main loop until `done` holds, the browser goes away or time runs out.
@@ -553,8 +627,11 @@ class ChromiumPlatform final : public Platform {
     bool started_ = false;                   // the first page has been requested
     std::string pipeEndReason_;
     guint exitWait_ = 0;
+    LogicalSize launchSize_;
+    std::optional<std::string> launchError_;  // why the browser did not start
+    std::vector<Pending> launchCommands_;     // sent with the browser's start
     ChromiumDesktop desktop_;
-    DesktopTheme theme_;                            // the window's while there is one
+    std::unique_ptr<DesktopTheme> theme_;           // from when GTK is up
     std::unique_ptr<ChromiumWindow> window_;        // shown by desktop_ while it lives
     std::unique_ptr<ChromiumOfflinePage> offline_;  // until the first page commits
 };
@@ -563,8 +640,13 @@ class ChromiumPlatform final : public Platform {
 
 Result<std::unique_ptr<Platform>> createChromiumPlatform(
     WindowLifecycle& windows, const config::ConfigurationBundle& configuration,
-    std::string executable) {
-    return std::make_unique<ChromiumPlatform>(windows, configuration, std::move(executable));
+    std::string executable, const std::function<Result<void>()>& startGtk) {
+    auto platform =
+        std::make_unique<ChromiumPlatform>(windows, configuration, std::move(executable));
+    platform->launch(kLaunchWindowSize);
+    QUILL_TRY(startGtk());
+    platform->gtkStarted();
+    return platform;
 }
 
 }  // namespace quill::host

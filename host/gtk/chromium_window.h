@@ -36,8 +36,9 @@ class ChromiumWindow final : public BrowserWindowControl {
     // the first navigation, so that the first document starts in it.
     // `desktop` shows this window to the host commands while it lives; `events`
     // is the bridge the platform was connected to before its first window. The
-    // theme is the platform's, asked before the browser starts so that the
-    // desktop's answer is mostly in by the first page; it outlives the window.
+    // theme is the platform's, asked as soon as GTK is up, while the browser
+    // starts, so that the desktop's answer is mostly in by the first page; it
+    // outlives the window.
     ChromiumWindow(devtools::Client& client, PageEvents& events, ChromiumDesktop& desktop,
                    const DesktopTheme& theme, Target target);
     ~ChromiumWindow();
@@ -47,15 +48,13 @@ class ChromiumWindow final : public BrowserWindowControl {
     // The page's title as the protocol reports it, for when the window's own
     // title cannot be read.
     void titleChanged(std::string title) { pageTitle_ = std::move(title); }
+    // The desktop's theme changed: the page follows, and the bridge is told.
+    void themeChanged(ColourTheme theme);
 
     // A child frame of another site runs in a session of its own: it gets the
     // page's colour scheme too, now and with every change, until it goes.
     void frameAttached(const std::string& session);
     void frameDetached(const std::string& session) { frameSessions_.erase(session); }
-
-    // The desktop's theme changed: the page's colour scheme follows, and the page
-    // is told.
-    void themeChanged(ColourTheme theme);
 
     void setWindowState(std::string_view state) override;
     void runEditingCommand(std::string_view command) override;

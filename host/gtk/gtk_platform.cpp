@@ -32,6 +32,15 @@ std::string dataFolderFor(const std::string& identifier) {
     return path.get();
 }
 
+Result<void> startGtk() {
+    if (!gtk_init_check(nullptr, nullptr)) {
+        const char* display = g_getenv("DISPLAY");
+        return fail(std::string("failed to initialize GTK: cannot open display ") +
+                    (display ? display : "(DISPLAY is not set)"));
+    }
+    return {};
+}
+
 class GtkPlatform;
 
 struct GtkWindowEntry {
@@ -458,16 +467,12 @@ class GtkPlatform final : public Platform {
 Result<std::unique_ptr<Platform>> createPlatform(WindowLifecycle& windows,
                                                  const config::ConfigurationBundle& configuration) {
     QUILL_TRY(choice, chooseEngine(processEngineEnvironment()));
-    // Before GTK starts threads of its own.
-    if (choice.engine == Engine::WebKitGtk) applyRendererWorkaround();
-    if (!gtk_init_check(nullptr, nullptr)) {
-        const char* display = g_getenv("DISPLAY");
-        return fail(std::string("failed to initialize GTK: cannot open display ") +
-                    (display ? display : "(DISPLAY is not set)"));
-    }
     if (choice.engine == Engine::Chromium) {
-        return createChromiumPlatform(windows, configuration, std::move(choice.chromium));
+        return createChromiumPlatform(windows, configuration, std::move(choice.chromium), startGtk);
     }
+    // Before GTK starts threads of its own.
+    applyRendererWorkaround();
+    QUILL_TRY(startGtk());
     auto platform = std::make_unique<GtkPlatform>(windows, configuration);
     QUILL_TRY(platform->init());
     return platform;

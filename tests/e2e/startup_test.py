@@ -2,6 +2,7 @@
 before any page script runs, and ends with status 0 when the window closes."""
 
 import os
+import re
 import time
 import unittest
 
@@ -70,6 +71,33 @@ class StartupTest(unittest.TestCase):
             lines = [line for line in client.stderr().splitlines() if line.startswith("error while")]
             self.assertEqual(len(lines), 1, client.stderr())
             self.assertTrue(lines[0].startswith("error while running the application: "), lines[0])
+
+    @unittest.skipUnless(CHROMIUM, "the Chromium engine's own start-up")
+    def test_a_browser_that_fails_ends_the_start_naming_the_step(self):
+        """The browser starts before the window is asked for and the set-up commands
+        go out together, yet each failure still ends the start with one line that
+        names what happened and the first step in order that it stopped."""
+        fake = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake_browser.py")
+        prefix = ("Failed to setup app: error encountered during setup hook: "
+                  "failed to start the browser: ")
+        cases = [
+            ("exit", r"the browser \(pid \d+\) exited with status 1 "
+                     r"while waiting for Target\.setDiscoverTargets"),
+            ("signal", r"the browser \(pid \d+\) was killed by signal 11 \(Segmentation fault\) "
+                       r"while waiting for Target\.setDiscoverTargets"),
+            ("exit-in-setup", r"the browser \(pid \d+\) exited with status 3 "
+                              r"while waiting for Page\.enable"),
+            ("refuse-binding", r"the browser refused Runtime\.addBinding: "
+                               r"Cannot add binding \(-32000\)"),
+        ]
+        for failure, reason in cases:
+            with self.subTest(failure=failure), Client(env={
+                    "QUILLVANE_CHROMIUM": fake, "FAKE_BROWSER_FAILURE": failure}) as client:
+                self.assertEqual(client.wait_exit(30), 1, client.stderr())
+                lines = [line for line in client.stderr().splitlines()
+                         if not line.startswith("running as root")]
+                self.assertEqual(len(lines), 1, client.stderr())
+                self.assertRegex(lines[0], "^" + re.escape(prefix) + reason + "$")
 
 
 if __name__ == "__main__":
