@@ -68,9 +68,7 @@ class ChromiumPlatform final : public Platform {
   public:
     ChromiumPlatform(WindowLifecycle& windows, const config::ConfigurationBundle& configuration,
                      std::string executable)
-        : Platform(windows),
-          configuration_(configuration),
-          executable_(std::move(executable)) {}
+        : Platform(windows), configuration_(configuration), executable_(std::move(executable)) {}
 
     ~ChromiumPlatform() override {
         *alive_ = false;
