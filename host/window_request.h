@@ -13,6 +13,10 @@ struct LogicalSize {
     double height = 0;
 };
 
+// The main window's size as it opens. The Chromium engine starts its browser
+// with a window of this size before the window is asked for.
+inline constexpr LogicalSize kMainWindowInnerSize{1180, 800};
+
 struct PageScript {
     PageScript(std::string text,
                std::optional<std::vector<std::string>> topDocuments = std::nullopt)

@@ -45,10 +45,6 @@ constexpr auto kStartTimeout = std::chrono::seconds(30);
 // After the pipe ends, how long to wait for the browser's exit status before
 // reporting the end without it.
 constexpr guint kExitStatusWaitMs = 2000;
-// The browser is started before the setup step asks for its window (the one
-// window this engine shows), with an app window of the main window's size. A
-// first window of another size starts it anew.
-constexpr LogicalSize kLaunchWindowSize{1180, 800};
 
 std::vector<std::uint8_t> decodeBase64(const std::string& text) {
     gsize size = 0;
@@ -641,7 +637,10 @@ Result<std::unique_ptr<Platform>> createChromiumPlatform(
     std::string executable, const std::function<Result<void>()>& startGtk) {
     auto platform =
         std::make_unique<ChromiumPlatform>(windows, configuration, std::move(executable));
-    platform->launch(kLaunchWindowSize);
+    // Started before the setup step asks for its window (the one window this
+    // engine shows), with the main window's size; a first window of another size
+    // starts it anew.
+    platform->launch(kMainWindowInnerSize);
     QUILL_TRY(startGtk());
     platform->gtkStarted();
     return platform;

@@ -8,7 +8,7 @@ host::WindowRequest mainWindowRequest(const config::AppConfiguration& app,
     request.label = kMainWindowLabel;
     request.pagePath = "index.html";
     request.title = app.productName;
-    request.innerSize = {1180, 800};
+    request.innerSize = host::kMainWindowInnerSize;
     request.minInnerSize = host::LogicalSize{940, 600};
     request.pageStartScripts.push_back({std::move(bootstrapScript)});
     return request;
