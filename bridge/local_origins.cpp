@@ -16,9 +16,16 @@ LocalOrigins::LocalOrigins(const config::AppConfiguration& app,
                                      : std::string(protocolScheme) + "://" + scheme + ".localhost";
         if (auto origin = config::parseUrl(text)) origins_.push_back(*origin);
     }
+    // Each origin as the page writes it, and with the root path, when reading that
+    // text gives the origin back; most calls name their origin in one of these forms.
+    for (std::string& text : serialized()) {
+        if (containsParsed(text)) exactTexts_.push_back(text);
+        text += '/';
+        if (containsParsed(text)) exactTexts_.push_back(std::move(text));
+    }
 }
 
-bool LocalOrigins::contains(std::string_view originText) const {
+bool LocalOrigins::containsParsed(std::string_view originText) const {
     const auto origin = config::parseUrl(originText);
     if (!origin) return false;
     for (const auto& local : origins_) {
@@ -27,12 +34,20 @@ bool LocalOrigins::contains(std::string_view originText) const {
     return false;
 }
 
+bool LocalOrigins::contains(std::string_view originText) const {
+    for (const auto& text : exactTexts_) {
+        if (originText == text) return true;
+    }
+    return containsParsed(originText);
+}
+
 std::vector<std::string> LocalOrigins::serialized() const {
     std::vector<std::string> texts;
     for (const auto& origin : origins_) {
         std::string text = origin.scheme + "://" + origin.host;
         if (origin.port && origin.port != config::defaultPort(origin.scheme)) {
-            text += ":" + std::to_string(*origin.port);
+            text += ':';
+            text += std::to_string(*origin.port);
         }
         texts.push_back(std::move(text));
     }

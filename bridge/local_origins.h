@@ -41,7 +41,11 @@ class LocalOrigins {
     std::vector<std::string> documentPatterns() const;
 
   private:
+    bool containsParsed(std::string_view origin) const;
+
     std::vector<config::Url> origins_;
+    // Texts known to read as one of origins_, answered without reading them again.
+    std::vector<std::string> exactTexts_;
 };
 
 }  // namespace quill::bridge

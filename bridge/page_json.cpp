@@ -1,8 +1,6 @@
 #include "bridge/page_json.h"
 
-#include <algorithm>
 #include <map>
-#include <vector>
 
 #include "bridge/call_limits.h"
 
@@ -95,21 +93,18 @@ class TopKeyWatchingParser final : public nlohmann::detail::json_sax_dom_parser<
         return Base::end_array();
     }
     bool key(json::string_t& name) {
-        if (depth_ == 1 && !out_.repeatedTopLevelKey) {
-            // A message has a handful of top-level keys: a list is the cheapest set.
-            if (std::find(seen_.begin(), seen_.end(), name) != seen_.end()) {
-                out_.repeatedTopLevelKey = name;
-            } else {
-                seen_.push_back(name);
-            }
-        }
-        return Base::key(name);
+        if (depth_ != 1 || out_.repeatedTopLevelKey) return Base::key(name);
+        // The base adds the key to the top-level object, the root; a key already
+        // there leaves its size as it was.
+        const std::size_t before = out_.value.size();
+        const bool ok = Base::key(name);
+        if (out_.value.size() == before) out_.repeatedTopLevelKey = name;
+        return ok;
     }
 
   private:
     PageJson& out_;
     std::size_t depth_ = 0;
-    std::vector<std::string> seen_;
 };
 
 }  // namespace

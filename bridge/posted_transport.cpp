@@ -1,8 +1,8 @@
 #include "bridge/posted_transport.h"
 
 #include "bridge/call_limits.h"
+#include "bridge/json_scan.h"
 #include "bridge/names.h"
-#include "bridge/page_json.h"
 #include "bridge/script_template.h"
 
 namespace quill::bridge {
@@ -44,6 +44,26 @@ Result<std::uint32_t> readU32(const json& value) {
     return fail(invalidType(value, "u32"));
 }
 
+// The members of a message's options that the host reads. Null is no options.
+Result<void> readOptions(const json& options, Call& call) {
+    if (options.is_null()) return {};
+    if (!options.is_object()) return fail(invalidType(options, "struct Options"));
+    if (const auto headers = options.find("headers");
+        headers != options.end() && !headers->is_null()) {
+        if (!headers->is_object()) return fail(invalidType(*headers, "a map"));
+        for (const auto& [name, value] : headers->items()) {
+            if (!value.is_string()) return fail(invalidType(value, "a string"));
+            call.headers.emplace_back(name, value.get<std::string>());
+        }
+    }
+    if (const auto blocked = options.find("customProtocolIpcBlocked");
+        blocked != options.end() && !blocked->is_null()) {
+        if (!blocked->is_boolean()) return fail(invalidType(*blocked, "a boolean"));
+        call.customProtocolIpcBlocked = blocked->get<bool>();
+    }
+    return {};
+}
+
 // A message past a bound is not built: only the fields that say where its refusal
 // goes are read. Without them it cannot be answered as a call.
 Result<Call> refusedCall(std::string_view text, std::string_view message) {
@@ -70,7 +90,62 @@ Result<Call> readPostedCall(std::string_view text) {
     if (text.size() > kMaxCallBytes) return refusedCall(text, kMessageTooLargeMessage);
     const auto checked = checkDepth(text);
     if (!checked) return refusedCall(text, kJsonTooDeepMessage);
-    QUILL_TRY(parsed, parsePageJson(*checked));
+    if (auto call = readPlainPostedCall(*checked)) return std::move(*call);
+    return readPostedCallInFull(*checked);
+}
+
+std::optional<Call> readPlainPostedCall(DepthCheckedJson text) {
+    enum Field : unsigned { Cmd = 1, Callback = 2, Error = 4, Payload = 8, Options = 16, Key = 32 };
+    JsonScan scan(text.text());
+    if (!scan.take('{')) return std::nullopt;
+    Call call;
+    call.transport = Transport::Posted;
+    unsigned seen = 0;
+    const auto first = [&seen](Field field) {
+        const bool isFirst = (seen & field) == 0;
+        seen |= field;
+        return isFirst;
+    };
+    const auto readJson = [&scan]() -> std::optional<json> {
+        const auto valueText = scan.valueText();
+        if (!valueText) return std::nullopt;
+        json value = json::parse(*valueText, nullptr, false);
+        if (value.is_discarded()) return std::nullopt;
+        return value;
+    };
+    do {
+        const auto name = scan.plainString();
+        if (!name || !scan.take(':')) return std::nullopt;
+        if (*name == "cmd" && first(Cmd)) {
+            const auto command = scan.plainString();
+            if (!command) return std::nullopt;
+            call.command = std::string(*command);
+        } else if ((*name == "callback" && first(Callback)) || (*name == "error" && first(Error))) {
+            const auto id = scan.plainU32();
+            if (!id) return std::nullopt;
+            (*name == "callback" ? call.callback : call.error) = *id;
+        } else if (*name == "payload" && first(Payload)) {
+            auto payload = readJson();
+            if (!payload) return std::nullopt;
+            call.body = std::move(*payload);
+        } else if (*name == "options" && first(Options)) {
+            const auto options = readJson();
+            if (!options || !readOptions(*options, call)) return std::nullopt;
+        } else if (*name == names::kPostedKeyField && first(Key)) {
+            const auto key = scan.plainString();
+            if (!key) return std::nullopt;
+            call.invokeKey = std::string(*key);
+        } else {
+            return std::nullopt;
+        }
+    } while (scan.take(','));
+    if (!scan.take('}') || !scan.atEnd()) return std::nullopt;
+    if ((seen | Options) != (Cmd | Callback | Error | Payload | Options | Key)) return std::nullopt;
+    return call;
+}
+
+Result<Call> readPostedCallInFull(DepthCheckedJson text) {
+    QUILL_TRY(parsed, parsePageJson(text));
     json& message = parsed.value;  // the payload moves out of it
     if (!message.is_object()) return fail(invalidType(message, "struct Message"));
     if (parsed.repeatedTopLevelKey) {
@@ -78,7 +153,7 @@ Result<Call> readPostedCall(std::string_view text) {
     }
 
     const auto field = [&](std::string_view name) -> json* {
-        const auto found = message.find(std::string(name));
+        const auto found = message.find(name);
         return found == message.end() ? nullptr : &*found;
     };
     const auto missing = [](std::string_view name) {
@@ -87,10 +162,10 @@ Result<Call> readPostedCall(std::string_view text) {
 
     Call call;
     call.transport = Transport::Posted;
-    const json* cmd = field("cmd");
+    json* cmd = field("cmd");
     if (!cmd) return missing("cmd");
     if (!cmd->is_string()) return fail(invalidType(*cmd, "a string"));
-    call.command = cmd->get<std::string>();
+    call.command = std::move(cmd->get_ref<std::string&>());
 
     const json* callback = field("callback");
     if (!callback) return missing("callback");
@@ -106,27 +181,12 @@ Result<Call> readPostedCall(std::string_view text) {
     if (!payload) return missing("payload");
     call.body = std::move(*payload);
 
-    if (const json* options = field("options"); options && !options->is_null()) {
-        if (!options->is_object()) return fail(invalidType(*options, "struct Options"));
-        if (const auto headers = options->find("headers");
-            headers != options->end() && !headers->is_null()) {
-            if (!headers->is_object()) return fail(invalidType(*headers, "a map"));
-            for (const auto& [name, value] : headers->items()) {
-                if (!value.is_string()) return fail(invalidType(value, "a string"));
-                call.headers.emplace_back(name, value.get<std::string>());
-            }
-        }
-        if (const auto blocked = options->find("customProtocolIpcBlocked");
-            blocked != options->end() && !blocked->is_null()) {
-            if (!blocked->is_boolean()) return fail(invalidType(*blocked, "a boolean"));
-            call.customProtocolIpcBlocked = blocked->get<bool>();
-        }
-    }
+    if (const json* options = field("options")) QUILL_TRY(readOptions(*options, call));
 
-    const json* key = field(names::kPostedKeyField);
+    json* key = field(names::kPostedKeyField);
     if (!key) return missing(names::kPostedKeyField);
     if (!key->is_string()) return fail(invalidType(*key, "a string"));
-    call.invokeKey = key->get<std::string>();
+    call.invokeKey = std::move(key->get_ref<std::string&>());
     return call;
 }
 

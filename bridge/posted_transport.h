@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/result.h"
 #include "bridge/call.h"
+#include "bridge/page_json.h"
 
 namespace quill::bridge {
 
@@ -15,6 +17,14 @@ namespace quill::bridge {
 // key field (all required), options (optional, may be null). Unknown fields are
 // ignored; a repeated field is an error. Labels and origin are the caller's.
 Result<Call> readPostedCall(std::string_view text);
+
+// The two readers behind readPostedCall, for tests that hold them to the same
+// answers. The plain reader takes the shape the page's own script posts (the known
+// fields once each, short ASCII strings without escapes, plain integer ids) and
+// builds only the payload and options; it gives nothing for any other text, which
+// the full reader then reads, errors included.
+std::optional<Call> readPlainPostedCall(DepthCheckedJson text);
+Result<Call> readPostedCallInFull(DepthCheckedJson text);
 
 // console.error(<message as a JSON string>), for a message that did not parse.
 std::string postedParseErrorScript(std::string_view message);

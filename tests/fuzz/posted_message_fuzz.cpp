@@ -1,11 +1,37 @@
 // The posted-message parser and the dispatch behind it. An input is the text the
 // page posts; the string "KEY" (with its quotes) stands for the run's real key, so
-// that inputs reach the commands and not only the key check.
+// that inputs reach the commands and not only the key check. The two readers of a
+// message are also held to the same answers.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "bridge/call_limits.h"
+#include "bridge/posted_transport.h"
 #include "fuzz_bridge.h"
+
+namespace {
+
+// Whatever the plain reader takes, the full reader reads to the same call.
+void checkPlainReaderAgrees(const std::string& text) {
+    using namespace quill::bridge;
+    const auto checked = checkDepth(text);
+    if (!checked) return;
+    const auto plain = readPlainPostedCall(*checked);
+    if (!plain) return;
+    const auto full = readPostedCallInFull(*checked);
+    if (!full || plain->command != full->command || plain->callback != full->callback ||
+        plain->error != full->error ||
+        std::get<nlohmann::json>(plain->body).dump() !=
+            std::get<nlohmann::json>(full->body).dump() ||
+        plain->headers != full->headers ||
+        plain->customProtocolIpcBlocked != full->customProtocolIpcBlocked ||
+        plain->invokeKey != full->invokeKey) {
+        __builtin_trap();
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quill;
@@ -13,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const std::size_t at = text.find("\"KEY\""); at != std::string::npos) {
         text.replace(at, 5, "\"" + std::string(fuzz::kKey) + "\"");
     }
+    if (text.size() <= bridge::kMaxCallBytes) checkPlainReaderAgrees(text);
     auto& fuzz = fuzz::fuzzBridge();
     host::PageRequest message;
     message.kind = host::PageRequest::Kind::Posted;

@@ -89,6 +89,78 @@ TEST(PostedParser, RefusesMalformedMessages) {
     }
 }
 
+// The plain reader takes the page script's own shape and nothing else; whatever it
+// takes, the full reader reads to the same call, and whatever it leaves, the full
+// reader answers (errors included) as readPostedCall does.
+TEST(PostedParser, PlainReaderAgreesWithTheFullReader) {
+    const auto message = [](std::string fields) {
+        return "{" + fields + R"(,"__QUILLVANE_INVOKE_KEY__":"k"})";
+    };
+    const std::string ids = R"("callback":1,"error":2)";
+    const struct {
+        std::string text;
+        bool plain;
+    } cases[] = {
+        {kValid, true},
+        {" {\n \"cmd\" : \"c\" ,\t\"callback\":0, \"error\" : 4294967295 ,\r"
+         "\"payload\" : { } , \"__QUILLVANE_INVOKE_KEY__\" : \"k\" }\n",
+         true},
+        {R"({"__QUILLVANE_INVOKE_KEY__":"k","payload":null,"options":null,"error":2,)"
+         R"("callback":1,"cmd":"c"})",
+         true},
+        {message(R"("cmd":"c",)" + ids + R"(,"payload":{"a":"}]\"{","b":[1,{"c":null}]})"), true},
+        {message(R"("cmd":"c",)" + ids + R"(,"payload":-1.5e3)"), true},
+        {message(R"("cmd":"c",)" + ids + R"(,"payload":"x\u00e9\\")"), true},
+        {message(R"("cmd":"c",)" + ids + R"(,"payload":[],"options":{"headers":null,"x":[]})"),
+         true},
+        // Left to the full reader: it may still succeed ...
+        {message(R"("cmd":"plugin:a\u007cb",)" + ids + R"(,"payload":{})"), false},
+        {message("\"cmd\":\"caf\xc3\xa9\"," + ids + R"(,"payload":{})"), false},
+        {message(R"("cmd":"c",)" + ids + R"(,"payload":{},"extra":1)"), false},
+        {message(R"("cmd":"c","callback":-0,"error":2,"payload":{})"), false},
+        // ... or fail with its own message.
+        {message(R"("cmd":"c","cmd":"d",)" + ids + R"(,"payload":{})"), false},
+        {message(R"("cmd":"c","callback":1.0,"error":2,"payload":{})"), false},
+        {message(R"("cmd":"c","callback":1e2,"error":2,"payload":{})"), false},
+        {message(R"("cmd":"c","callback":01,"error":2,"payload":{})"), false},
+        {message(R"("cmd":"c","callback":4294967296,"error":2,"payload":{})"), false},
+        {message(R"("cmd":"c",)" + ids + R"(,"payload":{"a":})"), false},
+        {message(R"("cmd":"c",)" + ids + R"(,"payload":{"a":[1,2})"), false},
+        {message(R"("cmd":"c",)" + ids + R"(,"payload":tru)"), false},
+        {message(R"("cmd":"c",)" + ids + R"(,"payload":{},"options":1)"), false},
+        {message(R"("cmd":"c",)" + ids), false},
+        {message(R"("cmd":"c",)" + ids + R"(,"payload":{})") + "x", false},
+        {message(R"("cmd":"c",)" + ids + R"(,"payload":{},)"), false},
+        {"{}", false},
+    };
+    for (const auto& c : cases) {
+        const auto checked = checkDepth(c.text);
+        ASSERT_TRUE(checked) << c.text;
+        const auto plain = readPlainPostedCall(*checked);
+        const auto full = readPostedCallInFull(*checked);
+        const auto either = readPostedCall(c.text);
+        EXPECT_EQ(plain.has_value(), c.plain) << c.text;
+        ASSERT_EQ(either.has_value(), full.has_value()) << c.text;
+        if (!full) {
+            EXPECT_EQ(either.error().message, full.error().message) << c.text;
+            EXPECT_FALSE(plain) << c.text;
+            continue;
+        }
+        for (const Call* call : {&*either, plain ? &*plain : &*full}) {
+            EXPECT_EQ(call->command, full->command) << c.text;
+            EXPECT_EQ(call->callback, full->callback) << c.text;
+            EXPECT_EQ(call->error, full->error) << c.text;
+            EXPECT_EQ(std::get<nlohmann::json>(call->body).dump(),
+                      std::get<nlohmann::json>(full->body).dump())
+                << c.text;
+            EXPECT_EQ(call->headers, full->headers) << c.text;
+            EXPECT_EQ(call->customProtocolIpcBlocked, full->customProtocolIpcBlocked) << c.text;
+            EXPECT_EQ(call->invokeKey, full->invokeKey) << c.text;
+            EXPECT_EQ(call->transport, Transport::Posted) << c.text;
+        }
+    }
+}
+
 TEST(PostedParser, ParseErrorScriptIsAConsoleErrorWithAJsonString) {
     EXPECT_EQ(postedParseErrorScript("bad \"x\""), R"(console.error("bad \"x\""))");
 }
