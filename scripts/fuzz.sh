@@ -17,8 +17,9 @@ runs="${1:-10000000}"
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-    targets=(http_request_fuzz posted_message_fuzz command_args_fuzz channel_fuzz event_fuzz
-             url_fuzz page_path_fuzz devtools_fuzz)
+    # The longest runs first, so that targets running side by side end together.
+    targets=(devtools_fuzz posted_message_fuzz command_args_fuzz http_request_fuzz event_fuzz
+             page_path_fuzz channel_fuzz url_fuzz)
 fi
 
 bash scripts/setup.sh fuzz
