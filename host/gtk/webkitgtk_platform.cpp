@@ -13,7 +13,6 @@
 #include <set>
 
 #include "host/gtk/desktop_theme.h"
-#include "host/gtk/engine_environment.h"
 #include "host/gtk/file_drops.h"
 #include "host/gtk/gobject_ptr.h"
 #include "host/gtk/gtk_desktop.h"
