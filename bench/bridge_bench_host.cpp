@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "host/gtk/engine_choice.h"
+#include "host/gtk/webkitgtk_platform.h"
 #include "host/platform.h"
 #include "src/lib/setup_step.h"
 #include "src/lib/startup.h"
@@ -251,7 +252,7 @@ bool chromiumEngine() {
 
 int main() {
     quill::startup::StartupSeams seams;
-    seams.platformFactory = quill::host::createPlatform;
+    seams.platformFactory = quill::host::createPlatformWithLinkedWebKitGtk;
     seams.adjustConfiguration = quill::test_support::allowProbeCommands;
     seams.extraPlugins = quill::test_support::registerProbePlugin;
     if (chromiumEngine()) {
@@ -259,7 +260,8 @@ int main() {
                                    const quill::config::ConfigurationBundle& configuration)
             -> quill::Result<std::unique_ptr<quill::host::Platform>> {
             auto floor = std::make_unique<ChromiumFloor>(windows);
-            QUILL_TRY(inner, quill::host::createPlatform(windows, configuration));
+            QUILL_TRY(inner,
+                      quill::host::createPlatformWithLinkedWebKitGtk(windows, configuration));
             floor->adopt(std::move(inner));
             return floor;
         };

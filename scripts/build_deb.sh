@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
-# Builds the Debian package of the Linux client from a built binary.
-# Usage: scripts/build_deb.sh BINARY VERSION OUTPUT.deb
+# Builds the Debian package of the Linux client from a built binary and the WebKitGTK
+# engine's module.
+# Usage: scripts/build_deb.sh BINARY MODULE VERSION OUTPUT.deb
 # The package holds the stripped binary marked "DEB" (config/bundle_kind.h), the
+# stripped module in /usr/lib/quillvane (where the binary looks for it), the
 # desktop entry, the icons in the hicolor theme, the manual page, the copyright and
 # changelog files and lintian's overrides (config/packaging/); its dependencies are
-# the shared libraries' packages as dpkg-shlibdeps finds them (GTK 3, WebKitGTK 4.1
-# and the C/C++ runtimes). File times are SOURCE_DATE_EPOCH when set, else the last commit's time
+# the shared libraries' packages as dpkg-shlibdeps finds them for both (GTK 3,
+# WebKitGTK 4.1 and the C/C++ runtimes). File times are SOURCE_DATE_EPOCH when set, else the last commit's time
 # (the changelog entry's date outside a git checkout), so that the same sources give
 # the same package.
 set -euo pipefail
 
-if (($# != 3)); then
-    echo "usage: $0 BINARY VERSION OUTPUT.deb" >&2
+if (($# != 4)); then
+    echo "usage: $0 BINARY MODULE VERSION OUTPUT.deb" >&2
     exit 2
 fi
 binary="$1"
-version="$2"
-output="$3"
+module="$2"
+version="$3"
+output="$4"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 packaging="$root/config/packaging"
 
@@ -43,6 +46,9 @@ umask 022
 install -D -m 0755 "$binary" "$stage/usr/bin/quillvane"
 strip --strip-unneeded --remove-section=.comment --remove-section=.note "$stage/usr/bin/quillvane"
 "$root/scripts/mark_package_kind.sh" "$stage/usr/bin/quillvane" DEB
+engine="usr/lib/quillvane/$(basename "$module")"
+install -D -m 0644 "$module" "$stage/$engine"
+strip --strip-unneeded --remove-section=.comment --remove-section=.note "$stage/$engine"
 install -D -m 0644 "$packaging/quillvane.desktop" \
     "$stage/usr/share/applications/quillvane.desktop"
 for size in 16 24 32 48 64 128 256; do
@@ -60,7 +66,7 @@ install -D -m 0644 "$packaging/lintian-overrides" "$stage/usr/share/lintian/over
 # dpkg-shlibdeps reads a source package's control file; give it a minimal one.
 mkdir -p "$work/debian"
 printf 'Source: quillvane\n\nPackage: quillvane\nArchitecture: any\n' >"$work/debian/control"
-depends="$(cd "$work" && dpkg-shlibdeps -O -e"stage/usr/bin/quillvane" 2>/dev/null |
+depends="$(cd "$work" && dpkg-shlibdeps -O -e"stage/usr/bin/quillvane" -e"stage/$engine" 2>/dev/null |
     sed -n 's/^shlibs:Depends=//p')"
 for needed in libgtk-3-0 libwebkit2gtk-4.1-0; do
     if [[ "$depends" != *"$needed"* ]]; then

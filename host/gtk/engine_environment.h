@@ -1,8 +1,6 @@
 // Process-wide engine settings made before the first web view exists.
 #pragma once
 
-#include <webkit2/webkit2.h>
-
 #include <string>
 #include <vector>
 
@@ -18,7 +16,5 @@ void applyRendererWorkaround();
 // The user's locale names ("pt_BR.UTF-8", "pt_BR", "pt", "C") as the engine's
 // language list ("pt-BR", "pt"), most preferred first, without "C"/"POSIX".
 std::vector<std::string> preferredLanguages(const char* const* localeNames);
-
-void applyUserLanguages(WebKitWebContext* context);
 
 }  // namespace quill::host

@@ -291,7 +291,7 @@ def tool(name):
 class Client:
     """The client process, with its own data folder and captured output."""
 
-    def __init__(self, env=None, unset=(), args=()):
+    def __init__(self, env=None, unset=(), args=(), binary=None):
         self.home = tempfile.mkdtemp(prefix="quillvane-e2e-")
         environment = dict(os.environ)
         environment["XDG_DATA_HOME"] = os.path.join(self.home, "data")
@@ -302,7 +302,7 @@ class Client:
         environment.update(env or {})
         self.stderr_path = os.path.join(self.home, "stderr.txt")
         self._stderr = open(self.stderr_path, "wb")
-        self.process = subprocess.Popen([client_binary(), *args], env=environment,
+        self.process = subprocess.Popen([binary or client_binary(), *args], env=environment,
                                         stdout=subprocess.DEVNULL, stderr=self._stderr)
 
     def stderr(self):

@@ -3,11 +3,14 @@ before any page script runs, and ends with status 0 when the window closes."""
 
 import os
 import re
+import shutil
+import subprocess
+import tempfile
 import time
 import unittest
 
-from harness import (CHROMIUM, PAGE_ORIGIN, Client, FixtureServer, close_window, window_geometry,
-                     window_title)
+from harness import (CHROMIUM, PAGE_ORIGIN, Client, FixtureServer, client_binary, close_window,
+                     window_geometry, window_title)
 
 SERVER_VARIABLE = "QUILLVANE_SERVER"
 
@@ -71,6 +74,48 @@ class StartupTest(unittest.TestCase):
             lines = [line for line in client.stderr().splitlines() if line.startswith("error while")]
             self.assertEqual(len(lines), 1, client.stderr())
             self.assertTrue(lines[0].startswith("error while running the application: "), lines[0])
+
+    @unittest.skipIf(CHROMIUM, "the WebKitGTK engine's own start-up")
+    def test_a_missing_or_broken_engine_module_ends_the_start(self):
+        """The WebKitGTK engine is a module in lib/quillvane/ beside the executable's
+        folder. A copy of the client without a usable one there stops with status 1
+        and one line naming the file and the loader's reason, also when the engine
+        is WebKitGTK only because no Chromium is found."""
+        folder = tempfile.mkdtemp(prefix="quillvane-module-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        binary = os.path.join(folder, "bin", "quillvane")
+        os.makedirs(os.path.dirname(binary))
+        shutil.copy2(client_binary(), binary)
+        module = os.path.join(folder, "lib", "quillvane", "quillvane-webkitgtk.so")
+        os.makedirs(os.path.dirname(module))
+        linked = subprocess.run(["ldd", client_binary()], capture_output=True, text=True).stdout
+        other_library = re.search(r"libX11\.so\.6 => (\S+)", linked).group(1)
+        chosen = {"QUILLVANE_ENGINE": "webkitgtk"}
+        no_chromium = ({"PATH": os.path.dirname(binary)}, ("QUILLVANE_ENGINE", "QUILLVANE_CHROMIUM"))
+        missing = f"{module}: cannot open shared object file: No such file or directory"
+        cases = [
+            ("missing", None, (chosen, ()), missing),
+            ("missing, no Chromium found", None, no_chromium, missing),
+            ("not a library", b"not a library", (chosen, ()), f"{module}: file too short"),
+            ("without the entry point", other_library, (chosen, ()),
+             f"{module}: undefined symbol: quillvane_create_webkitgtk_platform"),
+        ]
+        for name, content, (env, unset), reason in cases:
+            with self.subTest(name):
+                if isinstance(content, bytes):
+                    with open(module, "wb") as f:
+                        f.write(content)
+                elif content:
+                    shutil.copyfile(content, module)
+                elif os.path.exists(module):
+                    os.remove(module)
+                with Client(env=env, unset=unset, binary=binary) as client:
+                    self.assertEqual(client.wait_exit(), 1, client.stderr())
+                    lines = [line for line in client.stderr().splitlines()
+                             if not line.startswith("running as root")]
+                    self.assertEqual(lines, [
+                        "error while running the application: could not load the WebKitGTK "
+                        f"engine ({module}): {reason}"])
 
     @unittest.skipUnless(CHROMIUM, "the Chromium engine's own start-up")
     def test_a_browser_that_fails_ends_the_start_naming_the_step(self):

@@ -142,6 +142,7 @@ class DebianPackage(unittest.TestCase):
 
     def test_contents(self):
         expected = {"./usr/bin/quillvane": "-rwxr-xr-x",
+                    "./usr/lib/quillvane/quillvane-webkitgtk.so": "-rw-r--r--",
                     "./usr/share/applications/quillvane.desktop": "-rw-r--r--",
                     "./usr/share/doc/quillvane/changelog.gz": "-rw-r--r--",
                     "./usr/share/doc/quillvane/copyright": "-rw-r--r--",
@@ -153,6 +154,33 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(files, expected)
         for path, (_, owner) in self.contents.items():
             self.assertEqual(owner, "root/root", path)
+
+    def test_webkitgtk_is_linked_by_the_engine_module_alone(self):
+        """A start on Chromium maps no WebKitGTK: the executable does not link it, the
+        engine's module does, and the executable finds that module where the package
+        puts it."""
+        root = pathlib.Path(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, root)
+        run_bytes("dpkg-deb", "--extract", DEB, root)
+        binary = root / "usr/bin/quillvane"
+        module = root / "usr/lib/quillvane/quillvane-webkitgtk.so"
+
+        def needed(path):
+            dynamic = run("readelf", "--dynamic", path)
+            self.assertEqual(dynamic.returncode, 0, dynamic.stderr)
+            return re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic.stdout)
+
+        self.assertIn("libgtk-3.so.0", needed(binary))
+        self.assertEqual([n for n in needed(binary)
+                          if n.startswith(("libwebkit2gtk", "libjavascriptcoregtk"))], [])
+        self.assertIn("libwebkit2gtk-4.1.so.0", needed(module))
+        # Without a display the start stops at GTK, after the module has loaded.
+        environment = {"PATH": "/usr/bin:/bin", "HOME": str(root), "QUILLVANE_ENGINE": "webkitgtk",
+                       "XDG_DATA_HOME": str(root / "data")}
+        started = run(binary, env=environment)
+        self.assertEqual((started.returncode, started.stderr.splitlines()[-1:]), (1, [
+            "error while running the application: failed to initialize GTK: cannot open "
+            "display (DISPLAY is not set)"]), started.stderr)
 
     def test_installs_into_a_private_root(self):
         root = pathlib.Path(tempfile.mkdtemp())

@@ -1,5 +1,5 @@
-"""`cmake --install` puts the client, its desktop entry, its icons and its manual
-page where a Linux desktop looks for them."""
+"""`cmake --install` puts the client, its WebKitGTK engine module, its desktop entry,
+its icons and its manual page where a Linux desktop looks for them."""
 
 import os
 import re
@@ -17,6 +17,9 @@ class InstallLayoutTest(unittest.TestCase):
                        check=True, stdout=subprocess.DEVNULL)
         binary = os.path.join(prefix, "bin", "quillvane")
         self.assertTrue(os.access(binary, os.X_OK))
+        # The WebKitGTK engine's module, where the executable looks for it.
+        self.assertTrue(os.path.isfile(os.path.join(prefix, "lib", "quillvane",
+                                                    "quillvane-webkitgtk.so")))
         desktop = os.path.join(prefix, "share", "applications", "quillvane.desktop")
         subprocess.run(["desktop-file-validate", desktop], check=True)
         with open(desktop, encoding="utf-8") as f:
