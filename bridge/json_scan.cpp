@@ -7,6 +7,11 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+bool isLiteralChar(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           c == '-' || c == '+' || c == '.';
+}
+
 }  // namespace
 
 void JsonScan::skipSpace() {
@@ -90,11 +95,10 @@ std::optional<std::string_view> JsonScan::valueText() {
         }
         if (depth != 0) return std::nullopt;
     } else {
-        // A number or a literal runs to the next delimiter.
-        while (at_ < text_.size() && !isSpace(text_[at_]) && text_[at_] != ',' &&
-               text_[at_] != '}' && text_[at_] != ']') {
-            ++at_;
-        }
+        // A number or a literal runs over the characters either may hold. Stopping
+        // at anything else matters: the parser takes a NUL byte as the end of its
+        // input, so "null\0..." handed to it would read as a whole null.
+        while (at_ < text_.size() && isLiteralChar(text_[at_])) ++at_;
     }
     if (at_ == start) return std::nullopt;
     return text_.substr(start, at_ - start);

@@ -131,6 +131,10 @@ TEST(PostedParser, PlainReaderAgreesWithTheFullReader) {
         {message(R"("cmd":"c",)" + ids), false},
         {message(R"("cmd":"c",)" + ids + R"(,"payload":{})") + "x", false},
         {message(R"("cmd":"c",)" + ids + R"(,"payload":{},)"), false},
+        // A NUL byte is no JSON whitespace, nor the end of a value.
+        {message(R"("cmd":"c",)" + ids + R"(,"payload":{},"options":null)" + std::string(3, '\0')),
+         false},
+        {message(R"("cmd":"c",)" + ids + R"(,"payload":1)" + std::string(1, '\0')), false},
         {"{}", false},
     };
     for (const auto& c : cases) {
