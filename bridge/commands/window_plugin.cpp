@@ -10,8 +10,6 @@
 namespace quill::bridge {
 namespace {
 
-using json = AnswerJson;
-
 // A getter: reads the window's state and picks one value from it.
 template <typename Pick>
 CommandHandler getter(Pick pick) {
@@ -24,19 +22,22 @@ CommandHandler getter(Pick pick) {
 }
 
 // Commands of systems that have activities or scenes: the label is still checked,
-// then the answer says that this system has no such thing.
-CommandHandler otherSystemsOnly(std::string message) {
+// then the answer says that this system has no such thing. The text is copied only
+// when a call fails: built where the handler is made, the compiler may write it as
+// overlapping pieces of immediate data, and lintian then reads a misspelt word
+// where two pieces meet.
+CommandHandler otherSystemsOnly(std::string_view message) {
     return [message](CommandContext& context) -> CommandResult {
         QUILL_TRY(label, windowLabelArgument(context));
         QUILL_TRY(desktop, desktopOf(context));
         QUILL_TRY(state, desktop->windowState(label));
         (void)state;
-        return std::unexpected(Error{message});
+        return std::unexpected(Error{std::string(message)});
     };
 }
 
-json optionalMonitor(const std::optional<host::MonitorInfo>& monitor) {
-    return monitor ? monitorJson(*monitor) : json(nullptr);
+AnswerJson optionalMonitor(const std::optional<host::MonitorInfo>& monitor) {
+    return monitor ? monitorJson(*monitor) : AnswerJson(nullptr);
 }
 
 }  // namespace
@@ -44,28 +45,29 @@ json optionalMonitor(const std::optional<host::MonitorInfo>& monitor) {
 void registerWindowPlugin(PluginRegistry& registry) {
     using State = host::WindowState;
     registry.plugin("window")
-        .command("scale_factor", getter([](const State& s) { return json(s.scaleFactor); }))
+        .command("scale_factor", getter([](const State& s) { return AnswerJson(s.scaleFactor); }))
         .command("inner_position",
                  getter([](const State& s) { return positionJson(s.innerPosition); }))
         .command("outer_position",
                  getter([](const State& s) { return positionJson(s.outerPosition); }))
         .command("inner_size", getter([](const State& s) { return sizeJson(s.innerSize); }))
         .command("outer_size", getter([](const State& s) { return sizeJson(s.outerSize); }))
-        .command("is_focused", getter([](const State& s) { return json(s.focused); }))
-        .command("is_resizable", getter([](const State& s) { return json(s.resizable); }))
-        .command("is_visible", getter([](const State& s) { return json(s.visible); }))
-        .command("is_enabled", getter([](const State& s) { return json(s.enabled); }))
-        .command("is_fullscreen", getter([](const State& s) { return json(s.fullscreen); }))
-        .command("is_minimized", getter([](const State& s) { return json(s.minimized); }))
-        .command("is_maximized", getter([](const State& s) { return json(s.maximized); }))
-        .command("is_decorated", getter([](const State& s) { return json(s.decorated); }))
-        .command("is_maximizable", getter([](const State& s) { return json(s.maximizable); }))
-        .command("is_minimizable", getter([](const State& s) { return json(s.minimizable); }))
-        .command("is_closable", getter([](const State& s) { return json(s.closable); }))
-        .command("is_always_on_top", getter([](const State& s) { return json(s.alwaysOnTop); }))
-        .command("title", getter([](const State& s) { return json(s.title); }))
+        .command("is_focused", getter([](const State& s) { return AnswerJson(s.focused); }))
+        .command("is_resizable", getter([](const State& s) { return AnswerJson(s.resizable); }))
+        .command("is_visible", getter([](const State& s) { return AnswerJson(s.visible); }))
+        .command("is_enabled", getter([](const State& s) { return AnswerJson(s.enabled); }))
+        .command("is_fullscreen", getter([](const State& s) { return AnswerJson(s.fullscreen); }))
+        .command("is_minimized", getter([](const State& s) { return AnswerJson(s.minimized); }))
+        .command("is_maximized", getter([](const State& s) { return AnswerJson(s.maximized); }))
+        .command("is_decorated", getter([](const State& s) { return AnswerJson(s.decorated); }))
+        .command("is_maximizable", getter([](const State& s) { return AnswerJson(s.maximizable); }))
+        .command("is_minimizable", getter([](const State& s) { return AnswerJson(s.minimizable); }))
+        .command("is_closable", getter([](const State& s) { return AnswerJson(s.closable); }))
+        .command("is_always_on_top",
+                 getter([](const State& s) { return AnswerJson(s.alwaysOnTop); }))
+        .command("title", getter([](const State& s) { return AnswerJson(s.title); }))
         .command("theme", getter([](const State& s) {
-                     return json(s.theme == host::WindowTheme::Dark ? "dark" : "light");
+                     return AnswerJson(s.theme == host::WindowTheme::Dark ? "dark" : "light");
                  }))
         .command("current_monitor",
                  [](CommandContext& context) -> CommandResult {
@@ -98,7 +100,7 @@ void registerWindowPlugin(PluginRegistry& registry) {
                      QUILL_TRY(desktop, desktopOf(context));
                      QUILL_TRY(state, desktop->windowState(label));
                      (void)state;
-                     json list = json::array();
+                     AnswerJson list = AnswerJson::array();
                      for (const auto& monitor : desktop->monitors())
                          list.push_back(monitorJson(monitor));
                      return jsonResult(list);
