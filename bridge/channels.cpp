@@ -52,8 +52,8 @@ std::optional<ChannelBody> ChannelDataCache::take(std::uint32_t id, std::string_
     std::lock_guard lock(mutex_);
     const auto found = entries_.find(id);
     if (found == entries_.end() || found->second.webviewLabel != webviewLabel) return std::nullopt;
+    bytes_ -= sizeOf(found->second.body);
     ChannelBody body = std::move(found->second.body);
-    bytes_ -= sizeOf(body);
     entries_.erase(found);
     return body;
 }

@@ -5,7 +5,7 @@
 namespace quill::host {
 namespace {
 
-constexpr char kStateKey[] = "quill-file-drops";
+constexpr char kFileDropsKey[] = "quill-file-drops";
 constexpr char kUriList[] = "text/uri-list";
 
 struct DropState {
@@ -178,7 +178,7 @@ std::vector<std::string> pathsFromUriList(const std::vector<std::string>& uris) 
 
 void installFileDrops(GtkWidget* view, std::function<void(WindowEvent)> report) {
     auto* state = new DropState{std::move(report)};
-    g_object_set_data_full(G_OBJECT(view), kStateKey, state, freeState);
+    g_object_set_data_full(G_OBJECT(view), kFileDropsKey, state, freeState);
     g_signal_connect(view, "drag-motion", G_CALLBACK(onMotion), state);
     g_signal_connect(view, "drag-drop", G_CALLBACK(onDrop), state);
     g_signal_connect(view, "drag-data-received", G_CALLBACK(onDataReceived), state);

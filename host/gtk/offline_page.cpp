@@ -27,11 +27,11 @@ std::optional<LoadFailure> classifyLoadFailure(const GError& error, bool network
 
 namespace {
 
-constexpr char kStateKey[] = "quill-offline-page";
+constexpr char kOfflinePageKey[] = "quill-offline-page";
 constexpr char kMessageHandler[] = "offline";
 constexpr char kTryAgainCall[] = "window.webkit.messageHandlers.offline.postMessage('try-again');";
 
-// Owned by the window's view (its data under kStateKey); everything it connects
+// Owned by the window's view (its data under kOfflinePageKey); everything it connects
 // carries it as data and is disconnected before it goes.
 struct OfflineState {
     GtkBox* box = nullptr;
@@ -137,14 +137,14 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
         gtk_widget_grab_focus(GTK_WIDGET(view));
     }
     g_signal_handlers_disconnect_by_data(view, state);
-    g_object_set_data(G_OBJECT(view), kStateKey, nullptr);  // frees `state`
+    g_object_set_data(G_OBJECT(view), kOfflinePageKey, nullptr);  // frees `state`
 }
 
 }  // namespace
 
 void installOfflinePage(GtkBox* box, WebKitWebView* view) {
     auto* state = new OfflineState(box, view);
-    g_object_set_data_full(G_OBJECT(view), kStateKey, state,
+    g_object_set_data_full(G_OBJECT(view), kOfflinePageKey, state,
                            [](gpointer data) { delete static_cast<OfflineState*>(data); });
     g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), state);
     g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), state);

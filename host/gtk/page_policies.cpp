@@ -5,7 +5,7 @@
 namespace quill::host {
 namespace {
 
-constexpr char kStateKey[] = "quill-page-policies";
+constexpr char kPolicyStateKey[] = "quill-page-policies";
 
 struct SavedGeometry {
     int x = 0, y = 0, width = 0, height = 0;
@@ -80,7 +80,7 @@ gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
 }
 
 gboolean onWindowStateForView(GtkWidget* window, GdkEventWindowState* event, gpointer view) {
-    auto* state = static_cast<PolicyState*>(g_object_get_data(G_OBJECT(view), kStateKey));
+    auto* state = static_cast<PolicyState*>(g_object_get_data(G_OBJECT(view), kPolicyStateKey));
     return state ? onWindowState(window, event, state) : FALSE;
 }
 
@@ -89,7 +89,7 @@ gboolean onWindowStateForView(GtkWidget* window, GdkEventWindowState* event, gpo
 void installPagePolicies(GtkWindow* window, WebKitWebView* view, PagePolicyEvents events) {
     auto* state = new PolicyState{window, std::move(events), std::nullopt, false};
     // Owned by the view; the window handler is disconnected when the view goes.
-    g_object_set_data_full(G_OBJECT(view), kStateKey, state,
+    g_object_set_data_full(G_OBJECT(view), kPolicyStateKey, state,
                            [](gpointer data) { delete static_cast<PolicyState*>(data); });
     g_signal_connect(view, "create", G_CALLBACK(onCreate), state);
     g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), state);

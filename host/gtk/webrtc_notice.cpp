@@ -67,7 +67,8 @@ bool asksForMicrophoneOrCamera(WebKitPermissionRequest* request) {
            webkit_user_media_permission_is_for_video_device(media);
 }
 
-gboolean onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
+gboolean probeWebRtcOnMediaRequest(WebKitWebView* view, WebKitPermissionRequest* request,
+                                   gpointer data) {
     auto* state =
         static_cast<WebRtcNoticeState*>(g_object_get_data(G_OBJECT(view), "quill-webrtc-notice"));
     if (!state || state->settled || state->probing || !asksForMicrophoneOrCamera(request)) {
@@ -84,7 +85,7 @@ gboolean onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* reque
 
 void installWebRtcNotice(GtkWindow* window, WebKitWebView* view, WebRtcNoticeState& state) {
     g_object_set_data(G_OBJECT(view), "quill-webrtc-notice", &state);
-    g_signal_connect(view, "permission-request", G_CALLBACK(onPermissionRequest), window);
+    g_signal_connect(view, "permission-request", G_CALLBACK(probeWebRtcOnMediaRequest), window);
 }
 
 }  // namespace quill::host

@@ -505,33 +505,33 @@ TEST_F(HostBridgeTest, AGoneWindowSendsDestroyedThenDropsItsPageState) {
 }
 
 TEST_F(HostBridgeTest, ThemeScaleAndDragEventsCarryTheirPayloads) {
-    using Kind = host::WindowEvent::Kind;
-    const auto event = [](Kind kind) { return host::WindowEvent{kind}; };
-    host::WindowEvent dark = event(Kind::ThemeChanged);
+    using WindowEventKind = host::WindowEvent::Kind;
+    const auto event = [](WindowEventKind kind) { return host::WindowEvent{kind}; };
+    host::WindowEvent dark = event(WindowEventKind::ThemeChanged);
     dark.dark = true;
-    host::WindowEvent scale = event(Kind::ScaleChanged);
+    host::WindowEvent scale = event(WindowEventKind::ScaleChanged);
     scale.scaleFactor = 1.5;
     scale.width = 1770;
     scale.height = 1200;
-    host::WindowEvent enter = event(Kind::DragEntered);
+    host::WindowEvent enter = event(WindowEventKind::DragEntered);
     enter.paths = {"/home/u/b.txt", "/home/u/a \"q\".txt"};
     enter.x = 10;
     enter.y = -2;
-    host::WindowEvent over = event(Kind::DragOver);
+    host::WindowEvent over = event(WindowEventKind::DragOver);
     over.x = 11;
     over.y = 3;
-    host::WindowEvent moved = event(Kind::Moved);
+    host::WindowEvent moved = event(WindowEventKind::Moved);
     moved.x = -8;
     moved.y = 40;
     host::WindowEvent drop = enter;
-    drop.kind = Kind::DragDropped;
+    drop.kind = WindowEventKind::DragDropped;
     struct Case {
         host::WindowEvent event;
         std::string name;
         std::string payload;
     };
     const Case cases[] = {
-        {event(Kind::ThemeChanged), "quill://theme-changed", "\"light\""},
+        {event(WindowEventKind::ThemeChanged), "quill://theme-changed", "\"light\""},
         {moved, "quill://move", "{\"x\":-8,\"y\":40}"},
         {dark, "quill://theme-changed", "\"dark\""},
         {scale, "quill://scale-change",
@@ -543,7 +543,7 @@ TEST_F(HostBridgeTest, ThemeScaleAndDragEventsCarryTheirPayloads) {
         {drop, "quill://drag-drop",
          "{\"paths\":[\"/home/u/b.txt\",\"/home/u/a \\\"q\\\".txt\"],"
          "\"position\":{\"x\":10,\"y\":-2}}"},
-        {event(Kind::DragLeft), "quill://drag-leave", "null"},
+        {event(WindowEventKind::DragLeft), "quill://drag-leave", "null"},
     };
     std::uint32_t handler = 10;
     for (const auto& c : cases) {

@@ -39,7 +39,7 @@ static_assert(!sendsFromLvalue<host::Responder, host::PageResponse>);
 static_assert(sendsFromRvalue<host::Responder, host::PageResponse>);
 static_assert(!std::is_copy_constructible_v<CommandContext>);
 
-constexpr const char* kKey = "0123456789abcdefghij";
+constexpr const char* kReplyKey = "0123456789abcdefghij";
 
 struct Delivered {
     int count = 0;
@@ -159,7 +159,7 @@ class AsyncCommandTest : public ::testing::Test {
                         });
                 });
         };
-        bridge.emplace(InvocationKey::fromText(kKey), configuration, host, std::move(options));
+        bridge.emplace(InvocationKey::fromText(kReplyKey), configuration, host, std::move(options));
         test_support::openWindow(host.registry, "main");
     }
     void TearDown() override {
@@ -185,7 +185,7 @@ TEST_F(AsyncCommandTest, FinishesOverHttpAfterTheRequestIsGone) {
         bridge->handleRequest(
             test_support::schemeRequest("main", "ipc", "POST", "/plugin%3Aapp%7Cversion",
                                         {{"Content-Type", "application/json"},
-                                         {"Quill-Invoke-Key", kKey},
+                                         {"Quill-Invoke-Key", kReplyKey},
                                          {"Origin", origin()},
                                          {"Quill-Callback", "1"},
                                          {"Quill-Error", "2"}},
@@ -210,7 +210,7 @@ TEST_F(AsyncCommandTest, APostedReplyFromAnotherThreadIsDeliveredOnTheMainThread
             "main",
             R"({"cmd":"plugin:app|version","callback":3,"error":4,"payload":{"name":"p"},)"
             R"("options":{"customProtocolIpcBlocked":true},"__QUILLVANE_INVOKE_KEY__":")" +
-                std::string(kKey) + "\"}",
+                std::string(kReplyKey) + "\"}",
             origin() + "/"),
         {});
     handlerReturned.set_value();

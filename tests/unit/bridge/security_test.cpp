@@ -15,7 +15,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kKey = kTestKey;
+constexpr const char* kSecurityKey = kTestKey;
 
 // Every command the catalogue knows, as "plugin:<plug-in>|<command>": the 92 the
 // page is granted and those it is not.
@@ -34,7 +34,7 @@ std::set<std::string> everyCatalogueCommand(const config::AccessControl& access)
 class SecurityTest : public CommandTest {
   protected:
     std::optional<CommandResult> dispatchFrom(const std::string& origin, const std::string& command,
-                                              const std::string& invokeKey = kKey) {
+                                              const std::string& invokeKey = kSecurityKey) {
         Call request;
         request.windowLabel = "main";
         request.webviewLabel = "main";
@@ -100,7 +100,7 @@ TEST_F(SecurityTest, RemotePostedCallsAreRefusedToo) {
     const std::string text =
         R"({"cmd":"plugin:window|inner_size","callback":1,"error":2,"payload":{},)"
         R"("__QUILLVANE_INVOKE_KEY__":")" +
-        std::string(kKey) + "\"}";
+        std::string(kSecurityKey) + "\"}";
     host.scripts.clear();
     bridge->handleRequest(test_support::postedMessage("main", text, "https://evil.example/room"),
                           {});
@@ -121,7 +121,7 @@ TEST_F(SecurityTest, AFrameOfAnotherOriginCannotTakeTheRoomsChannelData) {
         request.webviewLabel = webview;
         request.command = std::string(names::kFetchCommand);
         request.origin = origin;
-        request.invokeKey = kKey;
+        request.invokeKey = kSecurityKey;
         request.headers = {{std::string(names::kChannelIdHeader), std::to_string(id)}};
         std::optional<CommandResult> reply;
         bridge->dispatch(std::move(request), test_support::replyInto(reply));
@@ -156,12 +156,12 @@ TEST_F(SecurityTest, TheKeyNeverLeavesTheInvocationScript) {
     HostBridgeOptions options;
     options.diagnostics = [&lines](std::string_view line) { lines.append(line).append("\n"); };
     RecordingHost pageHost;
-    HostBridge watched(InvocationKey::fromText(kKey), configuration, pageHost, options);
+    HostBridge watched(InvocationKey::fromText(kSecurityKey), configuration, pageHost, options);
     watched.setDesktop(&desktop);
 
     std::size_t holding = 0;
     for (const auto& script : watched.pageStartScripts("main", "main")) {
-        if (script.source.find(kKey) != std::string::npos) ++holding;
+        if (script.source.find(kSecurityKey) != std::string::npos) ++holding;
     }
     EXPECT_EQ(holding, 1u) << "only the invocation script carries the key";
     test_support::openWindow(pageHost.registry, "main");
@@ -181,8 +181,9 @@ TEST_F(SecurityTest, TheKeyNeverLeavesTheInvocationScript) {
         });
     };
     // Every command, with the right key and with near misses of it.
-    const std::vector<std::string> keys = {kKey, "0123456789abcdefghiJ", "0123456789abcdefghi",
-                                           std::string(kKey) + "j", ""};
+    const std::vector<std::string> keys = {kSecurityKey, "0123456789abcdefghiJ",
+                                           "0123456789abcdefghi", std::string(kSecurityKey) + "j",
+                                           ""};
     for (const auto& [command, entries] : configuration.access.allowList) {
         for (const auto& key : keys) {
             Call request;
@@ -205,7 +206,8 @@ TEST_F(SecurityTest, TheKeyNeverLeavesTheInvocationScript) {
             R"({"cmd":"x","callback":1,"error":2,"payload":{},"__QUILLVANE_INVOKE_KEY__":"k"})",
             localOrigin()),
         {});
-    for (const auto& keyHeader : {std::string(kKey), std::string("wrong"), std::string("\x01")}) {
+    for (const auto& keyHeader :
+         {std::string(kSecurityKey), std::string("wrong"), std::string("\x01")}) {
         auto request =
             test_support::schemeRequest("main", "ipc", "POST", "/plugin%3Awindow%7Cinner_size",
                                         {{"Content-Type", "application/json"},
@@ -223,9 +225,10 @@ TEST_F(SecurityTest, TheKeyNeverLeavesTheInvocationScript) {
     watched.windowEvent("main", host::WindowEvent{});
 
     EXPECT_FALSE(replies.empty());
-    for (const auto& reply : replies) EXPECT_EQ(reply.find(kKey), std::string::npos) << reply;
+    for (const auto& reply : replies)
+        EXPECT_EQ(reply.find(kSecurityKey), std::string::npos) << reply;
     for (const auto& script : pageHost.scripts) {
-        EXPECT_EQ(script.find(kKey), std::string::npos) << script;
+        EXPECT_EQ(script.find(kSecurityKey), std::string::npos) << script;
     }
     // The dropped calls were reported, without the key or any part of a near miss.
     EXPECT_NE(lines.find("wrong invocation key"), std::string::npos);
