@@ -21,6 +21,12 @@ CommandHandler getter(Pick pick) {
     };
 }
 
+// A getter of one field, answered as that field's own JSON value.
+template <typename Field>
+CommandHandler fieldGetter(Field host::WindowState::*field) {
+    return getter([field](const host::WindowState& s) { return AnswerJson(s.*field); });
+}
+
 // Commands of systems that have activities or scenes: the label is still checked,
 // then the answer says that this system has no such thing. The text is copied only
 // when a call fails: built where the handler is made, the compiler may write it as
@@ -45,27 +51,26 @@ AnswerJson optionalMonitor(const std::optional<host::MonitorInfo>& monitor) {
 void registerWindowPlugin(PluginRegistry& registry) {
     using State = host::WindowState;
     registry.plugin("window")
-        .command("scale_factor", getter([](const State& s) { return AnswerJson(s.scaleFactor); }))
+        .command("scale_factor", fieldGetter(&State::scaleFactor))
         .command("inner_position",
                  getter([](const State& s) { return positionJson(s.innerPosition); }))
         .command("outer_position",
                  getter([](const State& s) { return positionJson(s.outerPosition); }))
         .command("inner_size", getter([](const State& s) { return sizeJson(s.innerSize); }))
         .command("outer_size", getter([](const State& s) { return sizeJson(s.outerSize); }))
-        .command("is_focused", getter([](const State& s) { return AnswerJson(s.focused); }))
-        .command("is_resizable", getter([](const State& s) { return AnswerJson(s.resizable); }))
-        .command("is_visible", getter([](const State& s) { return AnswerJson(s.visible); }))
-        .command("is_enabled", getter([](const State& s) { return AnswerJson(s.enabled); }))
-        .command("is_fullscreen", getter([](const State& s) { return AnswerJson(s.fullscreen); }))
-        .command("is_minimized", getter([](const State& s) { return AnswerJson(s.minimized); }))
-        .command("is_maximized", getter([](const State& s) { return AnswerJson(s.maximized); }))
-        .command("is_decorated", getter([](const State& s) { return AnswerJson(s.decorated); }))
-        .command("is_maximizable", getter([](const State& s) { return AnswerJson(s.maximizable); }))
-        .command("is_minimizable", getter([](const State& s) { return AnswerJson(s.minimizable); }))
-        .command("is_closable", getter([](const State& s) { return AnswerJson(s.closable); }))
-        .command("is_always_on_top",
-                 getter([](const State& s) { return AnswerJson(s.alwaysOnTop); }))
-        .command("title", getter([](const State& s) { return AnswerJson(s.title); }))
+        .command("is_focused", fieldGetter(&State::focused))
+        .command("is_resizable", fieldGetter(&State::resizable))
+        .command("is_visible", fieldGetter(&State::visible))
+        .command("is_enabled", fieldGetter(&State::enabled))
+        .command("is_fullscreen", fieldGetter(&State::fullscreen))
+        .command("is_minimized", fieldGetter(&State::minimized))
+        .command("is_maximized", fieldGetter(&State::maximized))
+        .command("is_decorated", fieldGetter(&State::decorated))
+        .command("is_maximizable", fieldGetter(&State::maximizable))
+        .command("is_minimizable", fieldGetter(&State::minimizable))
+        .command("is_closable", fieldGetter(&State::closable))
+        .command("is_always_on_top", fieldGetter(&State::alwaysOnTop))
+        .command("title", fieldGetter(&State::title))
         .command("theme", getter([](const State& s) {
                      return AnswerJson(s.theme == host::WindowTheme::Dark ? "dark" : "light");
                  }))

@@ -386,23 +386,21 @@ class GtkPlatform final : public Platform {
     }
 
     // Focus and blur are reported once per change of the window's focus.
+    static void reportFocus(GtkWindowEntry* entry, bool focused) {
+        if (entry->focused == focused) return;
+        entry->focused = focused;
+        entry->platform->pages().windowEvent(
+            entry->label,
+            WindowEvent{focused ? WindowEvent::Kind::Focused : WindowEvent::Kind::Blurred});
+    }
+
     static gboolean onFocusIn(GtkWidget*, GdkEventFocus*, gpointer data) {
-        auto* entry = static_cast<GtkWindowEntry*>(data);
-        if (entry->focused != true) {
-            entry->focused = true;
-            entry->platform->pages().windowEvent(entry->label,
-                                                 WindowEvent{WindowEvent::Kind::Focused});
-        }
+        reportFocus(static_cast<GtkWindowEntry*>(data), true);
         return FALSE;
     }
 
     static gboolean onFocusOut(GtkWidget*, GdkEventFocus*, gpointer data) {
-        auto* entry = static_cast<GtkWindowEntry*>(data);
-        if (entry->focused != false) {
-            entry->focused = false;
-            entry->platform->pages().windowEvent(entry->label,
-                                                 WindowEvent{WindowEvent::Kind::Blurred});
-        }
+        reportFocus(static_cast<GtkWindowEntry*>(data), false);
         return FALSE;
     }
 
