@@ -145,8 +145,18 @@ std::optional<DepthCheckedJson> checkDepth(std::string_view text) {
     return DepthCheckedJson(text);
 }
 
+std::optional<json> emptyContainer(std::string_view text) {
+    if (text == "{}") return json::object();
+    if (text == "[]") return json::array();
+    return std::nullopt;
+}
+
 Result<PageJson> parsePageJson(DepthCheckedJson text) {
     PageJson parsed;
+    if (auto empty = emptyContainer(text.text())) {
+        parsed.value = std::move(*empty);
+        return parsed;
+    }
     TopKeyWatchingParser parser(parsed);
     try {
         json::sax_parse(text.text(), &parser);

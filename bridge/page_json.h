@@ -48,6 +48,11 @@ struct PageJson {
 // The parser's message for text that is not JSON.
 Result<PageJson> parsePageJson(DepthCheckedJson text);
 
+// The empty object or array when `text` is exactly one of them. They are the
+// commonest arguments, and a call with one makes it without running the parser
+// (whose code and buffers a call from the engine finds cold in the cache).
+std::optional<nlohmann::json> emptyContainer(std::string_view text);
+
 // The top-level members of an object that say where a call's answer goes, read
 // without building anything else, in constant memory whatever the text's size or
 // depth. Each is absent when missing, repeated or not a scalar.

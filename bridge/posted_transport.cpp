@@ -64,6 +64,20 @@ Result<void> readOptions(const json& options, Call& call) {
     return {};
 }
 
+// Options as the page's own script sends them, {"customProtocolIpcBlocked":BOOL},
+// read in place. False, with `scan` where it was, for any other form.
+bool readPlainOptions(JsonScan& scan, Call& call) {
+    JsonScan ahead = scan;
+    if (!ahead.take('{')) return false;
+    const auto name = ahead.plainString();
+    if (!name || *name != "customProtocolIpcBlocked" || !ahead.take(':')) return false;
+    const auto flag = ahead.valueText();
+    if (!flag || (*flag != "true" && *flag != "false") || !ahead.take('}')) return false;
+    call.customProtocolIpcBlocked = *flag == "true";
+    scan = ahead;
+    return true;
+}
+
 // A message past a bound is not built: only the fields that say where its refusal
 // goes are read. Without them it cannot be answered as a call.
 Result<Call> refusedCall(std::string_view text, std::string_view message) {
@@ -109,6 +123,7 @@ std::optional<Call> readPlainPostedCall(DepthCheckedJson text) {
     const auto readJson = [&scan]() -> std::optional<json> {
         const auto valueText = scan.valueText();
         if (!valueText) return std::nullopt;
+        if (auto empty = emptyContainer(*valueText)) return empty;
         json value = json::parse(*valueText, nullptr, false);
         if (value.is_discarded()) return std::nullopt;
         return value;
@@ -129,8 +144,10 @@ std::optional<Call> readPlainPostedCall(DepthCheckedJson text) {
             if (!payload) return std::nullopt;
             call.body = std::move(*payload);
         } else if (*name == "options" && first(Options)) {
-            const auto options = readJson();
-            if (!options || !readOptions(*options, call)) return std::nullopt;
+            if (!readPlainOptions(scan, call)) {
+                const auto options = readJson();
+                if (!options || !readOptions(*options, call)) return std::nullopt;
+            }
         } else if (*name == names::kPostedKeyField && first(Key)) {
             const auto key = scan.plainString();
             if (!key) return std::nullopt;

@@ -113,6 +113,20 @@ TEST(PostedParser, PlainReaderAgreesWithTheFullReader) {
         {message(R"("cmd":"c",)" + ids + R"(,"payload":"x\u00e9\\")"), true},
         {message(R"("cmd":"c",)" + ids + R"(,"payload":[],"options":{"headers":null,"x":[]})"),
          true},
+        // The page script's own options, read in place, and near misses parsed.
+        {message(R"("cmd":"c",)" + ids +
+                 R"(,"payload":{},"options":{"customProtocolIpcBlocked":true})"),
+         true},
+        {message(R"("cmd":"c",)" + ids +
+                 R"(,"payload":[ ],"options": { "customProtocolIpcBlocked" : false } )"),
+         true},
+        {message(R"("cmd":"c",)" + ids +
+                 R"(,"payload":{},"options":{"customProtocolIpcBlocked":true,)"
+                 R"("customProtocolIpcBlocked":false})"),
+         true},
+        {message(R"("cmd":"c",)" + ids +
+                 R"(,"payload":{},"options":{"customProtocolIpcBlocked":null})"),
+         true},
         // Left to the full reader: it may still succeed ...
         {message(R"("cmd":"plugin:a\u007cb",)" + ids + R"(,"payload":{})"), false},
         {message("\"cmd\":\"caf\xc3\xa9\"," + ids + R"(,"payload":{})"), false},
@@ -128,6 +142,15 @@ TEST(PostedParser, PlainReaderAgreesWithTheFullReader) {
         {message(R"("cmd":"c",)" + ids + R"(,"payload":{"a":[1,2})"), false},
         {message(R"("cmd":"c",)" + ids + R"(,"payload":tru)"), false},
         {message(R"("cmd":"c",)" + ids + R"(,"payload":{},"options":1)"), false},
+        {message(R"("cmd":"c",)" + ids +
+                 R"(,"payload":{},"options":{"customProtocolIpcBlocked":1})"),
+         false},
+        {message(R"("cmd":"c",)" + ids +
+                 R"(,"payload":{},"options":{"customProtocolIpcBlocked":truex})"),
+         false},
+        {message(R"("cmd":"c",)" + ids +
+                 R"(,"payload":{},"options":{"customProtocolIpcBlocked":true)"),
+         false},
         {message(R"("cmd":"c",)" + ids), false},
         {message(R"("cmd":"c",)" + ids + R"(,"payload":{})") + "x", false},
         {message(R"("cmd":"c",)" + ids + R"(,"payload":{},)"), false},
