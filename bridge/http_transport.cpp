@@ -118,7 +118,15 @@ PageResponse plainTextResponse(int status, std::string_view text) {
     return response;
 }
 
-std::expected<Call, PageResponse> readHttpCall(PageRequest request, std::string windowLabel) {
+bool OriginCheck::isUrl(std::string_view origin) {
+    if (!lastUrl_.empty() && origin == lastUrl_) return true;
+    if (!config::parseUrl(origin)) return false;
+    lastUrl_.assign(origin);
+    return true;
+}
+
+std::expected<Call, PageResponse> readHttpCall(PageRequest request, std::string windowLabel,
+                                               OriginCheck& origins) {
     if (request.method == "OPTIONS") {
         PageResponse response;
         response.headers.emplace_back("Access-Control-Allow-Headers", "*");
@@ -153,7 +161,7 @@ std::expected<Call, PageResponse> readHttpCall(PageRequest request, std::string 
     const auto origin = findHeader(request.headers, "Origin");
     if (!origin) return refused("missing Origin header");
     if (!isHeaderString(*origin)) return refused("Origin header value must be a string");
-    if (!config::parseUrl(*origin)) return refused("Origin header is not a valid URL");
+    if (!origins.isUrl(*origin)) return refused("Origin header is not a valid URL");
     call.origin = std::string(*origin);
 
     auto callback = readIdHeader(request.headers, names::kCallbackHeader, "callback");

@@ -29,11 +29,23 @@ std::optional<std::string> parseMediaType(std::string_view value);
 // Any response of the handler: the two CORS headers are always present.
 PageResponse plainTextResponse(int status, std::string_view text);
 
+// Whether an Origin header's text is a URL. A page sends the same origin with
+// every call, so the last text found to be one is kept and not parsed again.
+// One per transport, on its thread.
+class OriginCheck {
+  public:
+    bool isUrl(std::string_view origin);
+
+  private:
+    std::string lastUrl_;
+};
+
 // Checks a scheme request in the fixed order and builds the call. OPTIONS and
 // refused requests fail with the response to send at once. The window label names
 // the window of the request's web view; the caller has already found it. The call
 // takes the request's labels, headers and body over without copying them.
-std::expected<Call, PageResponse> readHttpCall(PageRequest request, std::string windowLabel);
+std::expected<Call, PageResponse> readHttpCall(PageRequest request, std::string windowLabel,
+                                               OriginCheck& origins);
 
 // The response that answers a call with its outcome; raw bytes move into the body.
 PageResponse httpReply(CommandResult result);

@@ -47,7 +47,7 @@ void Transports::schemeRequest(host::PageRequest request, host::Responder respon
             return;
         }
     }
-    auto call = readHttpCall(std::move(request), window.value_or(std::string()));
+    auto call = readHttpCall(std::move(request), window.value_or(std::string()), httpOrigins_);
     if (!call) {
         std::move(respond).send(std::move(call).error());
         return;

@@ -11,6 +11,7 @@
 #include "bridge/channel_hub.h"
 #include "bridge/command_services.h"
 #include "bridge/dispatcher.h"
+#include "bridge/http_transport.h"
 #include "config/app_configuration.h"
 #include "host/page_request.h"
 #include "host/webview_bridge.h"
@@ -55,6 +56,7 @@ class Transports {
     Dispatcher& dispatcher_;
     ChannelHub& channels_;
     CommandServices& services_;
+    OriginCheck httpOrigins_;
 };
 
 }  // namespace quill::bridge

@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     request.body.assign(text.begin(), text.end());
 
     // The transport's own reading, then the whole path through the bridge.
-    (void)bridge::readHttpCall(request, "main");
+    bridge::OriginCheck origins;
+    (void)bridge::readHttpCall(request, "main", origins);
 
     auto& fuzz = fuzz::fuzzBridge();
     int responses = 0;

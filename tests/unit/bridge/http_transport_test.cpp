@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "config/url.h"
+
 namespace quill::bridge {
 namespace {
 
@@ -32,15 +34,36 @@ void setHeader(PageRequest& request, const std::string& name, std::optional<std:
     if (value) request.headers.emplace_back(name, *value);
 }
 
+// The check keeps the last origin found to be a URL; whatever came before, it
+// answers as parsing the text does.
+TEST(HttpChecks, OriginCheckAnswersAsParsingWhateverCameBefore) {
+    const char* sequence[] = {"http://127.0.0.1:47801",
+                              "http://127.0.0.1:47801",
+                              "not a url",
+                              "http://127.0.0.1:47801",
+                              "",
+                              "http://127.0.0.1:47801x",
+                              "http://127.0.0.1:4780",
+                              "https://quill.localhost",
+                              "not a url",
+                              "https://quill.localhost"};
+    OriginCheck check;
+    for (const char* origin : sequence) {
+        EXPECT_EQ(check.isUrl(origin), config::parseUrl(origin).has_value()) << origin;
+    }
+}
+
 PageResponse refusal(const PageRequest& request) {
-    auto result = readHttpCall(request, "main");
+    OriginCheck origins;
+    auto result = readHttpCall(request, "main", origins);
     EXPECT_FALSE(result.has_value());
     if (result) return {};
     return std::move(result).error();
 }
 
 Call accepted(const PageRequest& request) {
-    auto result = readHttpCall(request, "main");
+    OriginCheck origins;
+    auto result = readHttpCall(request, "main", origins);
     if (!result) {
         ADD_FAILURE() << "refused: " << text(result.error().body);
         return {};
