@@ -12,11 +12,11 @@
 #include <memory>
 #include <string>
 
-#include "host/gtk/chromium_arguments.h"
-#include "host/gtk/chromium_process.h"
-#include "host/gtk/devtools_pipe.h"
-#include "host/gtk/devtools_protocol.h"
-#include "host/gtk/engine_choice.h"
+#include "engines/chromium/chromium_arguments.h"
+#include "engines/chromium/chromium_process.h"
+#include "engines/chromium/devtools/devtools_pipe.h"
+#include "engines/chromium/devtools/devtools_protocol.h"
+#include "engines/gtk/engine_choice.h"
 
 namespace {
 

@@ -24,9 +24,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/gtk/engine_choice.h"
-#include "host/gtk/webkitgtk_platform.h"
-#include "host/platform.h"
+#include "engines/gtk/engine_choice.h"
+#include "shell/platform.h"
+#include "src/lib/linux_engines.h"
 #include "src/lib/setup_step.h"
 #include "src/lib/startup.h"
 #include "tests/support/probe_plugin.h"
@@ -252,7 +252,7 @@ bool chromiumEngine() {
 
 int main() {
     quill::startup::StartupSeams seams;
-    seams.platformFactory = quill::host::createPlatformWithLinkedWebKitGtk;
+    seams.platformFactory = quill::startup::createPlatformWithLinkedWebKitGtk;
     seams.adjustConfiguration = quill::test_support::allowProbeCommands;
     seams.extraPlugins = quill::test_support::registerProbePlugin;
     if (chromiumEngine()) {
@@ -261,7 +261,7 @@ int main() {
             -> quill::Result<std::unique_ptr<quill::host::Platform>> {
             auto floor = std::make_unique<ChromiumFloor>(windows);
             QUILL_TRY(inner,
-                      quill::host::createPlatformWithLinkedWebKitGtk(windows, configuration));
+                      quill::startup::createPlatformWithLinkedWebKitGtk(windows, configuration));
             floor->adopt(std::move(inner));
             return floor;
         };

@@ -65,7 +65,7 @@ def main():
                XDG_CACHE_HOME=os.path.join(home, "cache"))
     env.pop("QUILLVANE_SERVER", None)
     env["QUILLVANE_ENGINE"] = args.engine
-    # The client picks the engine's renderer for itself (host/gtk/engine_environment.h);
+    # The client picks the engine's renderer for itself (engines/gtk/engine_environment.h);
     # the bare window runs with the same one, so that the two differ by our work only.
     env["WEBKIT_DISABLE_DMABUF_RENDERER"] = "1"
     commands = {

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
-#include "host/page_request.h"
+#include "shell/page_request.h"
 
 namespace quill::bridge {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "host/scheme_limits.h"
+#include "shell/scheme_limits.h"
 
 namespace quill::bridge {
 

@@ -4,7 +4,7 @@
 
 #include "base/result.h"
 #include "bridge/channels.h"
-#include "host/webview_bridge.h"
+#include "shell/webview_bridge.h"
 
 namespace quill::bridge {
 

@@ -13,8 +13,8 @@
 #include "bridge/events.h"
 #include "bridge/resource_table.h"
 #include "config/app_configuration.h"
-#include "host/desktop.h"
-#include "host/window_registry.h"
+#include "shell/desktop.h"
+#include "shell/window_registry.h"
 
 namespace quill::bridge {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/diagnostics.h"
+#include "base/diagnostics.h"
 
 namespace quill::bridge {
 

@@ -9,7 +9,7 @@
 
 #include "base/result.h"
 #include "bridge/events.h"
-#include "host/webview_bridge.h"
+#include "shell/webview_bridge.h"
 
 namespace quill::bridge {
 

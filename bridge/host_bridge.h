@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/diagnostics.h"
 #include "bridge/call.h"
 #include "bridge/channel_hub.h"
 #include "bridge/command_services.h"
@@ -23,9 +24,8 @@
 #include "bridge/resource_table.h"
 #include "bridge/transports.h"
 #include "config/app_configuration.h"
-#include "host/desktop.h"
-#include "host/diagnostics.h"
-#include "host/webview_bridge.h"
+#include "shell/desktop.h"
+#include "shell/webview_bridge.h"
 
 namespace quill::bridge {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/unicode.h"
 #include "bridge/call_limits.h"
 #include "bridge/names.h"
 #include "bridge/page_json.h"
-#include "config/unicode.h"
 #include "config/url.h"
 
 namespace quill::bridge {

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "base/secure_random.h"
 #include "bridge/z85.h"
-#include "host/secure_random.h"
 
 namespace quill::bridge {
 

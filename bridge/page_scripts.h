@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "bridge/invocation_key.h"
-#include "host/platform.h"
-#include "host/window_request.h"
+#include "shell/platform.h"
+#include "shell/window_request.h"
 
 namespace quill::bridge {
 

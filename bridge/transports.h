@@ -1,4 +1,4 @@
-// The bridge's two transports: page requests (host/page_request.h) become calls
+// The bridge's two transports: page requests (shell/page_request.h) become calls
 // with their replies, and replies go back the way their calls came: as the scheme
 // request's response (HTTP) or as a script or channel in the page (posted).
 #pragma once
@@ -13,8 +13,8 @@
 #include "bridge/dispatcher.h"
 #include "bridge/http_transport.h"
 #include "config/app_configuration.h"
-#include "host/page_request.h"
-#include "host/webview_bridge.h"
+#include "shell/page_request.h"
+#include "shell/webview_bridge.h"
 
 namespace quill::bridge {
 

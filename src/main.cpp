@@ -1,4 +1,4 @@
-#include "host/platform.h"
+#include "shell/platform.h"
 #include "src/lib/startup.h"
 
 int main() {

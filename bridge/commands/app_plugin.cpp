@@ -8,7 +8,7 @@
 namespace quill::bridge {
 namespace {
 
-// The version of the desktop shell this host is built on (host/ and bridge/).
+// The version of the desktop shell this host is built on (shell/ and bridge/).
 inline constexpr const char* kShellVersion = "0.1.1";
 
 struct AppListener final : Resource {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "base/result.h"
+#include "base/user_folders.h"
 #include "bridge/commands/path_rules.h"
-#include "host/user_folders.h"
 
 namespace quill::bridge {
 

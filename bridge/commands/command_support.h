@@ -8,7 +8,7 @@
 
 #include "base/result.h"
 #include "bridge/plugin.h"
-#include "host/desktop.h"
+#include "shell/desktop.h"
 
 namespace quill::bridge {
 

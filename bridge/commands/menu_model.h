@@ -13,7 +13,7 @@
 #include "base/result.h"
 #include "bridge/channels.h"
 #include "bridge/resource_table.h"
-#include "host/desktop.h"
+#include "shell/desktop.h"
 
 namespace quill::bridge {
 

@@ -1,12 +1,12 @@
 // The path plug-in: path operations under this system's rules, the usual folders,
 // and the page-start script that tells the page the separator and delimiter.
+#include "base/environment.h"
 #include "bridge/commands/base_directory.h"
 #include "bridge/commands/builtin_plugins.h"
 #include "bridge/commands/command_support.h"
 #include "bridge/commands/path_rules.h"
 #include "bridge/script_template.h"
 #include "bridge/script_texts.h"
-#include "host/environment.h"
 
 namespace quill::bridge {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "config/app_configuration.h"
-#include "host/window_request.h"
+#include "shell/window_request.h"
 
 namespace quill::startup {
 

@@ -1,7 +1,7 @@
 #include "src/lib/server_address.h"
 
+#include "base/environment.h"
 #include "config/app_configuration.h"
-#include "host/environment.h"
 
 namespace quill::startup {
 

@@ -1,7 +1,7 @@
 // The one-shot start-up hook: tell the page its server, open the main window.
 #pragma once
 
-#include "host/shell.h"
+#include "shell/shell.h"
 
 namespace quill::startup {
 

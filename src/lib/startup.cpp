@@ -1,11 +1,11 @@
 #include "src/lib/startup.h"
 
+#include "base/environment.h"
+#include "base/sized_thread.h"
 #include "bridge/commands/builtin_plugins.h"
 #include "bridge/host_bridge.h"
 #include "bridge/invocation_key.h"
 #include "config/app_configuration.h"
-#include "host/environment.h"
-#include "host/sized_thread.h"
 #include "src/lib/setup_step.h"
 
 namespace quill::startup {

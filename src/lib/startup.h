@@ -4,11 +4,11 @@
 #include <functional>
 #include <optional>
 
+#include "base/diagnostics.h"
 #include "bridge/plugin.h"
 #include "config/app_configuration.h"
-#include "host/diagnostics.h"
-#include "host/platform.h"
-#include "host/shell.h"
+#include "shell/platform.h"
+#include "shell/shell.h"
 
 namespace quill::startup {
 

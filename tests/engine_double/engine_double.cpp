@@ -43,7 +43,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/win32/webview2_abi.h"
+#include "engines/webview2/webview2_abi.h"
 #include "tests/engine_double/stream_stub.h"
 #include "tests/engine_double/webview2_defaults.h"
 

@@ -4,7 +4,7 @@
 // Interface bases have no virtual destructors by design (see webview2_abi.h).
 #pragma GCC system_header
 
-#include "host/win32/webview2_abi.h"
+#include "engines/webview2/webview2_abi.h"
 
 namespace quill::engine_double {
 

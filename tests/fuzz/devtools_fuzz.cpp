@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/gtk/devtools_client.h"
-#include "host/gtk/devtools_frames.h"
-#include "host/gtk/devtools_protocol.h"
+#include "engines/chromium/devtools/devtools_client.h"
+#include "engines/chromium/devtools/devtools_frames.h"
+#include "engines/chromium/devtools/devtools_protocol.h"
 
 using namespace quill::host::devtools;
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "bridge/reply.h"
-#include "host/page_request.h"
+#include "shell/page_request.h"
 
 namespace quill::test_support {
 

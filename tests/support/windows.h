@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "host/window_registry.h"
+#include "shell/window_registry.h"
 
 namespace quill::test_support {
 

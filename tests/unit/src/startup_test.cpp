@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "host/environment.h"
+#include "base/environment.h"
 #include "src/lib/main_window.h"
 #include "tests/support/page_requests.h"
 

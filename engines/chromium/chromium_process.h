@@ -1,0 +1,52 @@
+// The client's own Chromium: started with the DevTools pipe on its fds 3 and 4,
+// in a process group of its own, and ended with the client. The child also gets
+// the kernel's parent-death signal, so a client that is killed takes its browser
+// with it.
+#pragma once
+
+#include <glib.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/posix/unique_fd.h"
+#include "base/result.h"
+
+namespace quill::host {
+
+class ChromiumProcess {
+  public:
+    // Starts argv (the executable first). `exited` runs on the main loop when the
+    // browser ends on its own, with what happened ("the browser (pid 12) exited
+    // with status 1", "... was killed by signal 11 (Segmentation fault)").
+    static Result<std::unique_ptr<ChromiumProcess>> start(const std::vector<std::string>& argv,
+                                                          std::function<void(std::string)> exited);
+    // Ends the browser's whole process group: a terminate request first, then a
+    // kill for whatever is left after a short grace period.
+    ~ChromiumProcess();
+    ChromiumProcess(const ChromiumProcess&) = delete;
+    ChromiumProcess& operator=(const ChromiumProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Our ends of the pipe: the browser's replies and events, and our commands.
+    UniqueFd takeFromBrowser() { return std::move(fromBrowser_); }
+    UniqueFd takeToBrowser() { return std::move(toBrowser_); }
+
+  private:
+    ChromiumProcess() = default;
+    static void onChildExit(GPid pid, gint status, gpointer data);
+
+    pid_t pid_ = -1;
+    bool running_ = false;
+    guint childWatch_ = 0;
+    UniqueFd fromBrowser_, toBrowser_;
+    std::function<void(std::string)> exited_;
+};
+
+// How a wait status reads in a message.
+std::string describeBrowserEnd(pid_t pid, int waitStatus);
+
+}  // namespace quill::host

@@ -1,0 +1,776 @@
+#include "engines/webview2/web_view.h"
+
+#include <windows.h>
+// windows.h first: these need its types.
+#include <commctrl.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <system_error>
+
+#include "base/unicode.h"
+#include "base/win/system_error.h"
+#include "engines/webview2/com_callback.h"
+#include "engines/webview2/environment_options.h"
+#include "engines/webview2/file_drop_target.h"
+#include "engines/webview2/stream_reading.h"
+#include "engines/webview2/win32/host_task.h"
+#include "shell/scheme_limits.h"
+
+namespace quill::host::win32 {
+namespace {
+
+constexpr wchar_t kContainerClass[] = L"QuillvaneWebViewContainer";
+constexpr UINT_PTR kParentSubclassId = 0x5157;     // "QW"
+constexpr UINT_PTR kContainerSubclassId = 0x5154;  // "QT"
+constexpr wchar_t kIpcScript[] =
+    L"Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: s=> "
+    L"window.chrome.webview.postMessage(s) }) });";
+
+std::wstring wide(const std::string& text) {
+    auto converted = utf8ToUtf16(text);
+    if (!converted) converted = utf8ToUtf16(utf8Lossy(text));
+    return std::wstring(converted->begin(), converted->end());
+}
+
+std::string narrow(const wchar_t* text) {
+    if (text == nullptr) return {};
+    return narrowLossy(text, std::wcslen(text));
+}
+
+// Takes ownership of an engine-allocated string.
+std::string takeString(LPWSTR text) {
+    std::string result = narrow(text);
+    CoTaskMemFree(text);
+    return result;
+}
+
+std::string reasonPhrase(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 204:
+            return "No Content";
+        case 400:
+            return "Bad Request";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "";
+    }
+}
+
+// A shared object without std::make_shared, whose control block would compare
+// type_info objects: the inline comparison it emits collides with the static C++
+// library's own definition when the executable is linked.
+template <typename T>
+std::shared_ptr<T> share(T* object) {
+    return std::shared_ptr<T>(object);
+}
+
+Error engineError(HRESULT result) {
+    return Error{"failed to create webview: WebView2 error: " + hresultText(result)};
+}
+
+#define QUILL_ENGINE_CALL(expression)                                                  \
+    do {                                                                               \
+        const HRESULT engineResult_ = (expression);                                    \
+        if (FAILED(engineResult_)) return std::unexpected(engineError(engineResult_)); \
+    } while (false)
+
+// What an engine completion delivers. Shared by the completion handler and the
+// wait: a completion that arrives after the wait has ended (a quit message ends
+// it early) writes here, never into the waiting frame.
+template <typename Value>
+struct Awaited {
+    bool done = false;
+    HRESULT result = E_FAIL;
+    ComPtr<Value> value;
+};
+
+// Runs the thread's message loop until `done` is set by an engine completion.
+Result<void> pumpUntil(const bool& done) {
+    MSG message;
+    while (!done) {
+        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+        if (got == 0) {
+            // Leave the quit request for the loop that owns it.
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return fail(
+                "failed to create webview: the event loop ended while waiting for the engine");
+        }
+        if (got == -1) {
+            return fail("failed to create webview: the event loop failed: " +
+                        systemErrorText(GetLastError()));
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return {};
+}
+
+LRESULT CALLBACK containerProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETFOCUS) {
+        // The engine's own window takes the keyboard.
+        if (HWND child = GetWindow(hwnd, GW_CHILD)) SetFocus(child);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+HWND createContainer(HWND parent) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = containerProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kContainerClass;
+    RegisterClassExW(&windowClass);  // already registered by an earlier web view is fine
+    RECT client{};
+    GetClientRect(parent, &client);
+    return CreateWindowExW(0, kContainerClass, nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0,
+                           0, client.right - client.left, client.bottom - client.top, parent,
+                           nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+}  // namespace
+
+// Main thread only. Every pending request ends exactly once: completed with its
+// answer, or dropped (released without completing) when its responder is dropped
+// unanswered or the web view closes. A dropped request is not completed because a
+// deferral completed without a response sends the request on to the network; the
+// engine cancels it when its document goes.
+class SchemeRequests {
+  public:
+    explicit SchemeRequests(ComPtr<ICoreWebView2Environment> environment)
+        : environment_(std::move(environment)) {}
+
+    std::uint64_t add(ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args,
+                      ComPtr<ICoreWebView2Deferral> deferral) {
+        const std::uint64_t id = ++lastId_;
+        pending_.emplace(id, Pending{std::move(args), std::move(deferral)});
+        return id;
+    }
+
+    // Completes the request with the answer, or drops it when there is none or the
+    // engine cannot take it.
+    void finish(std::uint64_t id, const std::optional<PageResponse>& response) {
+        const auto found = pending_.find(id);
+        if (found == pending_.end()) return;  // already finished, or the web view closed
+        Pending request = std::move(found->second);
+        pending_.erase(found);
+        if (response) complete(request.args.get(), request.deferral.get(), *response);
+    }
+
+    void complete(ICoreWebView2WebResourceRequestedEventArgs* args, ICoreWebView2Deferral* deferral,
+                  const PageResponse& response) const {
+        std::string headerText;
+        for (const auto& [name, value] : response.headers) {
+            headerText += name + ": " + value + "\r\n";
+        }
+        ComPtr<IStream> body = ComPtr<IStream>::adopt(
+            SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size())));
+        ComPtr<ICoreWebView2WebResourceResponse> engineResponse;
+        if (!environment_ ||
+            FAILED(environment_->CreateWebResourceResponse(
+                body.get(), response.status, wide(reasonPhrase(response.status)).c_str(),
+                wide(headerText).c_str(), engineResponse.put())) ||
+            !engineResponse || FAILED(args->put_Response(engineResponse.get()))) {
+            // Completed without a response, the request would go on to the network:
+            // it is left unanswered instead, until its document goes.
+            return;
+        }
+        if (deferral) deferral->Complete();
+    }
+
+    void close() {
+        pending_.clear();
+        environment_.reset();
+    }
+
+  private:
+    struct Pending {
+        ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args;
+        ComPtr<ICoreWebView2Deferral> deferral;
+    };
+    ComPtr<ICoreWebView2Environment> environment_;
+    std::map<std::uint64_t, Pending> pending_;
+    std::uint64_t lastId_ = 0;
+};
+
+namespace {
+
+// The responder of one pending request. Callable from any thread: it touches no
+// engine object and reaches the main thread through the container's inbox.
+Responder responderFor(std::weak_ptr<SchemeRequests> requests, std::uint64_t id,
+                       std::shared_ptr<HostTaskInbox> inbox) {
+    return Responder([requests = std::move(requests), id, inbox = std::move(inbox),
+                      mainThread = GetCurrentThreadId()](std::optional<PageResponse> response) {
+        auto finish = [requests, id, response = std::move(response)] {
+            if (auto alive = requests.lock()) alive->finish(id, response);
+        };
+        if (GetCurrentThreadId() == mainThread) {
+            finish();
+        } else if (inbox) {
+            // Fails once the web view is gone; the request went with it.
+            inbox->post(std::move(finish));
+        }
+    });
+}
+
+}  // namespace
+
+std::wstring defaultBrowserArguments(bool autoplay) {
+    std::wstring arguments = L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
+    if (autoplay) arguments += L" --autoplay-policy=no-user-gesture-required";
+    return arguments;
+}
+
+std::wstring userLanguage() {
+    wchar_t name[32] = {};
+    const LCID locale = MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT);
+    if (LCIDToLocaleName(locale, name, 32, LOCALE_ALLOW_NEUTRAL_NAMES) == 0) return {};
+    // Unpaired surrogates would be replaced, not refused.
+    const std::string text = narrowLossy(name, std::wcslen(name));
+    return wide(text);
+}
+
+std::optional<std::wstring> defaultDataFolder(const std::string& identifier) {
+    PWSTR folder = nullptr;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder))) {
+        CoTaskMemFree(folder);
+        return std::nullopt;
+    }
+    std::wstring path = folder;
+    CoTaskMemFree(folder);
+    return path + L"\\" + wide(identifier);
+}
+
+std::string rewriteHostSchemeUrl(const std::string& url, const std::vector<std::string>& schemes) {
+    for (const auto& name : schemes) {
+        const std::string prefix = name + "://";
+        if (url.starts_with(prefix)) return "http://" + name + "." + url.substr(prefix.size());
+    }
+    return url;
+}
+
+Result<std::unique_ptr<WebView>> WebView::create(EngineLoader& loader, WebViewSpec windowSpec) {
+    std::unique_ptr<WebView> view(new WebView(std::move(windowSpec)));
+    if (auto built = view->build(loader); !built) {
+        view->close();
+        return std::unexpected(built.error());
+    }
+    return view;
+}
+
+WebView::~WebView() {
+    close();
+}
+
+Result<void> WebView::build(EngineLoader& loader) {
+    // The data folder must exist before the engine is involved. The shell's call
+    // rather than std::filesystem, whose path conversions would bring the C++ locale
+    // library into the executable.
+    if (spec_.dataFolder) {
+        const int made = SHCreateDirectoryExW(nullptr, spec_.dataFolder->c_str(), nullptr);
+        if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS) {
+            return fail("failed to create the data folder " + narrow(spec_.dataFolder->c_str()) +
+                        ": " + systemErrorText(static_cast<DWORD>(made)));
+        }
+    }
+
+    // Apartment-threaded COM on this thread; an earlier initialisation is fine.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+
+    EnvironmentOptionValues values;
+    values.additionalBrowserArguments = defaultBrowserArguments(true);
+    values.language = userLanguage();
+    values.targetCompatibleBrowserVersion = kTargetCompatibleBrowserVersion;
+    auto options = makeEnvironmentOptions(std::move(values));
+
+    auto environmentState = share(new Awaited<ICoreWebView2Environment>());
+    auto environmentCompleted = EnvironmentCompleted::make(
+        [environmentState](HRESULT result, ICoreWebView2Environment* environment) {
+            environmentState->result = result;
+            environmentState->value = ComPtr<ICoreWebView2Environment>::share(environment);
+            environmentState->done = true;
+            return S_OK;
+        });
+    const std::wstring dataFolder = spec_.dataFolder.value_or(L"");
+    QUILL_ENGINE_CALL(
+        loader.createEnvironment(dataFolder.c_str(), options.get(), environmentCompleted.get()));
+    if (auto waited = pumpUntil(environmentState->done); !waited) return waited;
+    QUILL_ENGINE_CALL(environmentState->result);
+    environment_ = std::move(environmentState->value);
+    if (!environment_) return std::unexpected(engineError(E_POINTER));
+    requests_ = share(new SchemeRequests(environment_));
+
+    container_ = createContainer(spec_.parent);
+    if (container_ == nullptr) {
+        return fail("failed to create webview: " + systemErrorText(GetLastError()));
+    }
+
+    auto controllerState = share(new Awaited<ICoreWebView2Controller>());
+    auto controllerCompleted = ControllerCompleted::make(
+        [controllerState](HRESULT result, ICoreWebView2Controller* controller) {
+            controllerState->result = result;
+            controllerState->value = ComPtr<ICoreWebView2Controller>::share(controller);
+            controllerState->done = true;
+            return S_OK;
+        });
+    if (auto environment10 = environment_.query<ICoreWebView2Environment10>()) {
+        ComPtr<ICoreWebView2ControllerOptions> controllerOptions;
+        QUILL_ENGINE_CALL(
+            environment10->CreateCoreWebView2ControllerOptions(controllerOptions.put()));
+        if (!controllerOptions) return std::unexpected(engineError(E_POINTER));
+        QUILL_ENGINE_CALL(controllerOptions->put_IsInPrivateModeEnabled(FALSE));
+        QUILL_ENGINE_CALL(environment10->CreateCoreWebView2ControllerWithOptions(
+            container_, controllerOptions.get(), controllerCompleted.get()));
+    } else {
+        QUILL_ENGINE_CALL(
+            environment_->CreateCoreWebView2Controller(container_, controllerCompleted.get()));
+    }
+    if (auto waited = pumpUntil(controllerState->done); !waited) return waited;
+    QUILL_ENGINE_CALL(controllerState->result);
+    controller_ = std::move(controllerState->value);
+    if (!controller_) return std::unexpected(engineError(E_POINTER));
+    QUILL_ENGINE_CALL(controller_->get_CoreWebView2(webview_.put()));
+    if (!webview_) return std::unexpected(engineError(E_POINTER));
+
+    setColourScheme(spec_.dark);
+
+    ComPtr<ICoreWebView2Settings> settings;
+    QUILL_ENGINE_CALL(webview_->get_Settings(settings.put()));
+    if (!settings) return std::unexpected(engineError(E_POINTER));
+    QUILL_ENGINE_CALL(settings->put_IsStatusBarEnabled(FALSE));
+    QUILL_ENGINE_CALL(settings->put_AreDefaultContextMenusEnabled(TRUE));
+    QUILL_ENGINE_CALL(settings->put_IsZoomControlEnabled(FALSE));
+    QUILL_ENGINE_CALL(settings->put_AreDevToolsEnabled(FALSE));
+    QUILL_ENGINE_CALL(settings->put_IsScriptEnabled(TRUE));
+    // No user agent is given and browser accelerator keys stay on: Settings2 and 3 are not used.
+    if (auto settings4 = settings.query<ICoreWebView2Settings4>()) {
+        QUILL_ENGINE_CALL(settings4->put_IsGeneralAutofillEnabled(TRUE));
+    }
+    if (auto settings5 = settings.query<ICoreWebView2Settings5>()) {
+        QUILL_ENGINE_CALL(settings5->put_IsPinchZoomEnabled(FALSE));
+    }
+    if (auto settings6 = settings.query<ICoreWebView2Settings6>()) {
+        QUILL_ENGINE_CALL(settings6->put_IsSwipeNavigationEnabled(FALSE));
+    }
+    if (auto settings9 = settings.query<ICoreWebView2Settings9>()) {
+        QUILL_ENGINE_CALL(settings9->put_IsNonClientRegionSupportEnabled(TRUE));
+    }
+
+    if (auto registered = registerEvents(); !registered) return registered;
+
+    // The page opens files dropped on it only through the host's own drop handling.
+    if (auto controller4 = controller_.query<ICoreWebView2Controller4>()) {
+        controller4->put_AllowExternalDrop(FALSE);
+    }
+    coverEngineWindows();
+
+    const std::wstring url = wide(rewriteHostSchemeUrl(spec_.url, spec_.hostSchemes));
+    QUILL_ENGINE_CALL(webview_->Navigate(url.c_str()));
+    // Not creation steps: a view that cannot show itself or take the keyboard yet
+    // still has its page, and the window's own handling asks again.
+    controller_->put_IsVisible(TRUE);
+    controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+
+    if (!SetWindowSubclass(spec_.parent, parentSubclass, kParentSubclassId,
+                           reinterpret_cast<DWORD_PTR>(this))) {
+        return fail("failed to create webview: cannot follow the window: " +
+                    systemErrorText(GetLastError()));
+    }
+    parentSubclassed_ = true;
+    fitToParent();
+    return {};
+}
+
+Result<void> WebView::registerEvents() {
+    EventRegistrationToken token{};
+    auto closeRequested = WindowCloseRequested::make([this](ICoreWebView2*, IUnknown*) -> HRESULT {
+        // The page closed itself: its view goes, the window stays.
+        if (container_ == nullptr) return S_OK;
+        revokeDropTargets(nullptr);
+        if (!DestroyWindow(container_)) return HRESULT_FROM_WIN32(GetLastError());
+        if (spec_.handlers.closed) spec_.handlers.closed();
+        return S_OK;
+    });
+    QUILL_ENGINE_CALL(webview_->add_WindowCloseRequested(closeRequested.get(), &token));
+
+    // The top-level document's state ends when its successor commits, not when a
+    // navigation starts: many navigations never replace the document.
+    auto contentLoading =
+        ContentLoading::make([this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+            if (spec_.handlers.documentCommitted) spec_.handlers.documentCommitted();
+            return S_OK;
+        });
+    QUILL_ENGINE_CALL(webview_->add_ContentLoading(contentLoading.get(), &token));
+
+    auto navigationStarting = NavigationStarting::make(
+        [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+            LPWSTR uri = nullptr;
+            const HRESULT read = args->get_Uri(&uri);
+            if (FAILED(read)) return read;
+            // No navigation hook refuses: every top-level navigation proceeds.
+            CoTaskMemFree(uri);
+            return S_OK;
+        });
+    QUILL_ENGINE_CALL(webview_->add_NavigationStarting(navigationStarting.get(), &token));
+
+    auto newWindow = NewWindowRequested::make(
+        [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
+            // Handled with no new web view: nothing opens.
+            return args->put_Handled(TRUE);
+        });
+    QUILL_ENGINE_CALL(webview_->add_NewWindowRequested(newWindow.get(), &token));
+
+    inbox_ = share(new HostTaskInbox(container_));
+    if (!SetWindowSubclass(container_, containerSubclass, kContainerSubclassId,
+                           reinterpret_cast<DWORD_PTR>(this))) {
+        return fail("failed to create webview: cannot receive host tasks: " +
+                    systemErrorText(GetLastError()));
+    }
+
+    if (auto scripts = addScripts(); !scripts) return scripts;
+
+    auto webMessage = WebMessageReceived::make(
+        [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
+            LPWSTR source = nullptr;
+            if (FAILED(args->get_Source(&source))) return S_OK;
+            std::string url = takeString(source);
+            LPWSTR text = nullptr;
+            // Only text messages are taken; anything else is dropped.
+            if (FAILED(args->TryGetWebMessageAsString(&text)) || text == nullptr) return S_OK;
+            if (!spec_.handlers.request) return S_OK;
+            PageRequest message;
+            message.kind = PageRequest::Kind::Posted;
+            message.webviewLabel = spec_.label;
+            const std::string body = takeString(text);
+            message.body.assign(body.begin(), body.end());
+            message.documentUrl = std::move(url);
+            spec_.handlers.request(std::move(message), Responder());
+            return S_OK;
+        });
+    QUILL_ENGINE_CALL(webview_->add_WebMessageReceived(webMessage.get(), &token));
+
+    if (auto schemes = addHostSchemes(); !schemes) return schemes;
+
+    auto gotFocus = FocusChanged::make([this](ICoreWebView2Controller*, IUnknown*) {
+        if (spec_.handlers.focus) spec_.handlers.focus(true);
+        return S_OK;
+    });
+    QUILL_ENGINE_CALL(controller_->add_GotFocus(gotFocus.get(), &token));
+    auto lostFocus = FocusChanged::make([this](ICoreWebView2Controller*, IUnknown*) {
+        if (spec_.handlers.focus) spec_.handlers.focus(false);
+        return S_OK;
+    });
+    QUILL_ENGINE_CALL(controller_->add_LostFocus(lostFocus.get(), &token));
+
+    auto fullScreen = FullScreenElementChanged::make([this](ICoreWebView2* sender, IUnknown*) {
+        BOOL contains = FALSE;
+        if (FAILED(sender->get_ContainsFullScreenElement(&contains))) return S_OK;
+        // Delivered after the engine's handler has returned.
+        const bool entering = contains != FALSE;
+        post([this, entering] {
+            if (spec_.handlers.fullScreenElement) spec_.handlers.fullScreenElement(entering);
+        });
+        return S_OK;
+    });
+    QUILL_ENGINE_CALL(webview_->add_ContainsFullScreenElementChanged(fullScreen.get(), &token));
+    return {};
+}
+
+Result<void> WebView::addScripts() {
+    std::vector<std::wstring> scripts{kIpcScript};
+    for (const auto& script : spec_.pageStartScripts) scripts.push_back(wide(script));
+    for (const auto& script : scripts) {
+        bool done = false;
+        HRESULT result = E_FAIL;
+        auto added = ScriptAdded::make([&](HRESULT error, LPCWSTR) {
+            result = error;
+            done = true;
+            return S_OK;
+        });
+        QUILL_ENGINE_CALL(
+            webview_->AddScriptToExecuteOnDocumentCreated(script.c_str(), added.get()));
+        if (auto waited = pumpUntil(done); !waited) return waited;
+        QUILL_ENGINE_CALL(result);
+    }
+    return {};
+}
+
+Result<void> WebView::addHostSchemes() {
+    auto webview22 = webview_.query<ICoreWebView2_22>();
+    for (const auto& name : spec_.hostSchemes) {
+        const std::wstring filter = wide("http://" + name + ".*");
+        if (webview22) {
+            QUILL_ENGINE_CALL(webview22->AddWebResourceRequestedFilterWithRequestSourceKinds(
+                filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+                COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL));
+        } else {
+            QUILL_ENGINE_CALL(webview_->AddWebResourceRequestedFilter(
+                filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL));
+        }
+    }
+    EventRegistrationToken token{};
+    auto requested = WebResourceRequested::make(
+        [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+            answerSchemeRequest(args);
+            return S_OK;
+        });
+    QUILL_ENGINE_CALL(webview_->add_WebResourceRequested(requested.get(), &token));
+    return {};
+}
+
+void WebView::answerSchemeRequest(ICoreWebView2WebResourceRequestedEventArgs* args) {
+    ComPtr<ICoreWebView2WebResourceRequest> request;
+    LPWSTR rawUrl = nullptr;
+    if (FAILED(args->get_Request(request.put())) || !request || FAILED(request->get_Uri(&rawUrl))) {
+        return;  // nothing to match: left to the engine
+    }
+    const std::string url = takeString(rawUrl);
+    std::string scheme;
+    for (const auto& name : spec_.hostSchemes) {
+        if (url.starts_with("http://" + name + ".")) {
+            scheme = name;
+            break;
+        }
+    }
+    if (scheme.empty()) return;
+
+    PageRequest call;
+    call.kind = PageRequest::Kind::Scheme;
+    call.webviewLabel = spec_.label;
+    call.scheme = scheme;
+    call.path = rawPath(url);
+    bool readable = true;
+    LPWSTR method = nullptr;
+    readable = SUCCEEDED(request->get_Method(&method));
+    call.method = takeString(method);
+    ComPtr<ICoreWebView2HttpRequestHeaders> headers;
+    ComPtr<ICoreWebView2HttpHeadersCollectionIterator> iterator;
+    if (readable && SUCCEEDED(request->get_Headers(headers.put())) && headers &&
+        SUCCEEDED(headers->GetIterator(iterator.put())) && iterator) {
+        // Every header or none: a call with some of its headers left out is not
+        // the call the page made.
+        BOOL more = FALSE;
+        readable = SUCCEEDED(iterator->get_HasCurrentHeader(&more));
+        while (readable && more) {
+            LPWSTR name = nullptr;
+            LPWSTR value = nullptr;
+            if (FAILED(iterator->GetCurrentHeader(&name, &value))) {
+                readable = false;
+                break;
+            }
+            call.headers.emplace_back(takeString(name), takeString(value));
+            readable = SUCCEEDED(iterator->MoveNext(&more));
+        }
+    } else {
+        readable = false;
+    }
+    ComPtr<IStream> content;
+    if (readable && SUCCEEDED(request->get_Content(content.put()))) {
+        auto body = readStream(content.get(), kSchemeBodyReadLimit);
+        if (body) {
+            call.body = std::move(*body);
+        } else {
+            readable = false;
+        }
+    } else {
+        readable = false;
+    }
+
+    ComPtr<ICoreWebView2Deferral> deferral;
+    if (FAILED(args->GetDeferral(deferral.put())) || !deferral) {
+        // Answered now, inside the event, as an undeferred request must be.
+        if (requests_) requests_->complete(args, nullptr, PageResponse{400, {}, {}});
+        return;
+    }
+    if (!readable || !spec_.handlers.request || !requests_) {
+        if (requests_) {
+            requests_->complete(args, deferral.get(), PageResponse{400, {}, {}});
+        } else {
+            deferral->Complete();
+        }
+        return;
+    }
+
+    // The web view owns the pending request; the responder holds only a ticket.
+    const std::uint64_t id =
+        requests_->add(ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::share(args), deferral);
+    spec_.handlers.request(std::move(call), responderFor(requests_, id, inbox_));
+}
+
+void WebView::setColourScheme(bool dark) {
+    auto webview13 = webview_.query<ICoreWebView2_13>();
+    if (!webview13) return;
+    ComPtr<ICoreWebView2Profile> profile;
+    if (FAILED(webview13->get_Profile(profile.put())) || !profile) return;
+    profile->put_PreferredColorScheme(dark ? COREWEBVIEW2_PREFERRED_COLOR_SCHEME_DARK
+                                           : COREWEBVIEW2_PREFERRED_COLOR_SCHEME_LIGHT);
+}
+
+Result<void> WebView::evaluateScript(const std::string& script) {
+    if (!webview_) return fail("the web view is closed");
+    const HRESULT result = webview_->ExecuteScript(wide(script).c_str(), nullptr);
+    if (FAILED(result)) return fail("failed to evaluate a script: " + hresultText(result));
+    return {};
+}
+
+bool WebView::post(std::function<void()> task) {
+    return inbox_ && inbox_->post(std::move(task));
+}
+
+void WebView::coverEngineWindows() {
+    if (container_ == nullptr) return;
+    std::vector<HWND> children;
+    EnumChildWindows(
+        container_,
+        [](HWND child, LPARAM list) {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&children));
+    for (HWND child : children) {
+        const bool covered =
+            std::any_of(dropTargets_.begin(), dropTargets_.end(),
+                        [child](const auto& entry) { return entry.first == child; });
+        if (covered) continue;
+        auto target = makeFileDropTarget(child, [this](const WindowEvent& event) {
+            post([this, event] {
+                if (spec_.handlers.fileDrag) spec_.handlers.fileDrag(event);
+            });
+        });
+        // A window that cannot take a drop target (or has one of its own) is skipped.
+        if (SUCCEEDED(RegisterDragDrop(child, target.get())))
+            dropTargets_.emplace_back(child, target);
+    }
+}
+
+void WebView::revokeDropTargets(HWND window) {
+    std::erase_if(dropTargets_, [window](const auto& entry) {
+        const HWND target = entry.first;
+        if (window != nullptr && target != window && !IsChild(window, target)) return false;
+        if (IsWindow(target)) RevokeDragDrop(target);
+        return true;
+    });
+}
+
+void WebView::fitToParent() {
+    if (!controller_) return;
+    RECT client{};
+    GetClientRect(spec_.parent, &client);
+    controller_->put_Bounds(RECT{0, 0, client.right - client.left, client.bottom - client.top});
+    if (container_ != nullptr) {
+        SetWindowPos(container_, nullptr, 0, 0, client.right - client.left,
+                     client.bottom - client.top, SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
+    }
+}
+
+std::optional<RECT> WebView::bounds() const {
+    if (!controller_ || container_ == nullptr) return std::nullopt;
+    RECT bounds{};
+    if (FAILED(controller_->get_Bounds(&bounds))) return std::nullopt;
+    // The controller's bounds are inside the container, which sits in the client area.
+    POINT offset{0, 0};
+    MapWindowPoints(container_, spec_.parent, &offset, 1);
+    OffsetRect(&bounds, offset.x, offset.y);
+    return bounds;
+}
+
+void WebView::close() {
+    // Before the engine's windows go with the controller.
+    revokeDropTargets(nullptr);
+    if (requests_) {
+        requests_->close();
+        requests_.reset();
+    }
+    if (controller_) {
+        controller_->Close();
+        controller_.reset();
+    }
+    webview_.reset();
+    environment_.reset();
+    if (inbox_) inbox_->close();
+    if (container_ != nullptr) {
+        RemoveWindowSubclass(container_, containerSubclass, kContainerSubclassId);
+        DestroyWindow(container_);
+        container_ = nullptr;
+    }
+    if (parentSubclassed_) {
+        RemoveWindowSubclass(spec_.parent, parentSubclass, kParentSubclassId);
+        parentSubclassed_ = false;
+    }
+}
+
+LRESULT CALLBACK WebView::parentSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                         UINT_PTR, DWORD_PTR data) {
+    auto* self = reinterpret_cast<WebView*>(data);
+    switch (message) {
+        case WM_SIZE:
+            if (wParam != SIZE_MINIMIZED) self->fitToParent();
+            break;
+        case WM_MOVE:
+        case WM_MOVING:
+            if (self->controller_) self->controller_->NotifyParentWindowPositionChanged();
+            break;
+        case WM_SETFOCUS:
+        case WM_ENTERSIZEMOVE:
+            if (self->controller_) {
+                self->controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+            }
+            break;
+        case WM_DESTROY:
+            // The window is going: the web view closes with it.
+            self->revokeDropTargets(nullptr);
+            if (self->controller_) self->controller_->Close();
+            self->controller_.reset();
+            RemoveWindowSubclass(hwnd, parentSubclass, kParentSubclassId);
+            self->parentSubclassed_ = false;
+            break;
+        default:
+            break;
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK WebView::containerSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                            UINT_PTR, DWORD_PTR data) {
+    auto* self = reinterpret_cast<WebView*>(data);
+    if (message == hostTaskMessage()) {
+        // A wake-up only: the message's parameters are never read.
+        if (self->inbox_) self->inbox_->runPending();
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_INTERNALPAINT);
+        return 0;
+    }
+    if (message == WM_PARENTNOTIFY) {
+        // The engine makes and destroys windows of its own inside the container.
+        const auto child = reinterpret_cast<HWND>(lParam);
+        if (LOWORD(wParam) == WM_CREATE) {
+            self->post([self] { self->coverEngineWindows(); });
+        } else if (LOWORD(wParam) == WM_DESTROY) {
+            self->revokeDropTargets(child);
+        }
+    }
+    if (message == WM_NCDESTROY) {
+        // Destroyed by the page closing itself or by the window going away.
+        self->revokeDropTargets(nullptr);
+        if (self->inbox_) self->inbox_->close();
+        RemoveWindowSubclass(hwnd, containerSubclass, kContainerSubclassId);
+        self->container_ = nullptr;
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+}  // namespace quill::host::win32

@@ -1,0 +1,223 @@
+// Windows platform: a Win32 message loop on the main thread (a single-threaded COM
+// apartment) and top-level windows of the shell's own class.
+#include <ole2.h>
+#include <windows.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "base/win/system_error.h"
+#include "engines/webview2/engine_loader.h"
+#include "engines/webview2/web_view.h"
+#include "engines/webview2/win32/host_task.h"
+#include "engines/webview2/win32/host_window.h"
+#include "engines/webview2/win32/missing_engine_dialog.h"
+#include "engines/webview2/win32/process_setup.h"
+#include "engines/webview2/win32/win32_desktop.h"
+#include "shell/platform.h"
+
+namespace quill::host {
+namespace {
+
+struct WindowEntry {
+    std::unique_ptr<win32::HostWindow> window;
+    std::unique_ptr<win32::WebView> webView;
+    bool webViewFocused = false;
+};
+
+class WebView2Platform final : public Platform {
+  public:
+    WebView2Platform(WindowLifecycle& windows, const config::ConfigurationBundle& configuration)
+        : Platform(windows), configuration_(configuration) {}
+
+    ~WebView2Platform() override {
+        desktop_.reset();  // takes its menu bars and tray icons away first
+        for (auto& [label, entry] : windows_) entry.webView.reset();
+        windows_.clear();  // destroys what is left, without reports
+        tasks_.reset();
+        if (oleReady_) OleUninitialize();
+    }
+
+    Result<void> init() {
+        win32::declareDpiAwareness();
+        win32::optIntoDarkMode();
+        // OLE initialises COM as a single-threaded apartment and enables drag and drop.
+        const HRESULT ole = OleInitialize(nullptr);
+        if (FAILED(ole)) {
+            return fail("failed to initialise OLE on the main thread: " + win32::hresultText(ole));
+        }
+        oleReady_ = true;
+        QUILL_TRY(tasks, win32::HostTaskQueue::create());
+        tasks_ = std::move(tasks);
+        desktop_ = std::make_unique<win32::Win32Desktop>(
+            [this] { return desktopWindows(); },
+            [this](std::function<void()> task) { post(std::move(task)); });
+        // Asked once, before any window exists.
+        loader_ = win32::findEngineLoader();
+        std::wstring version;
+        enginePresent_ = SUCCEEDED(loader_->availableBrowserVersion(version));
+        return win32::registerHostWindowClass();
+    }
+
+    Result<void> createWindow(const NativeWindowSpec& windowSpec) override {
+        QUILL_TRY(window, win32::HostWindow::create(windowSpec, [this](win32::HostWindow& gone) {
+                      windowDestroyed(gone.label());
+                  }));
+        // Until it is shown, dropping the window destroys it without a report.
+        WindowEntry entry{std::move(window), nullptr};
+        if (!enginePresent_) {
+            win32::showMissingEngineDialog();
+            return fail(win32::kMissingEngineError);
+        }
+        win32::HostWindow& host = *entry.window;
+        const std::string label = windowSpec.label;
+        win32::WebViewSpec view;
+        view.label = label;
+        view.parent = host.handle();
+        view.url = windowSpec.url;
+        // The engine runs a page-start script in every document; one meant for
+        // some documents only is left out (the bridge makes none for Windows).
+        for (const auto& script : windowSpec.pageStartScripts) {
+            if (!script.onlyInTopDocumentsAt) view.pageStartScripts.push_back(script.source);
+        }
+        view.hostSchemes = windowSpec.hostSchemes;
+        view.dataFolder = win32::defaultDataFolder(configuration_.app.identifier);
+        view.dark = host.isDark();
+        view.handlers.fullScreenElement = [&host](bool fullScreen) {
+            host.setFullScreen(fullScreen);
+        };
+        view.handlers.request = [this](PageRequest request, Responder respond) {
+            pages().handleRequest(std::move(request), std::move(respond));
+        };
+        view.handlers.documentCommitted = [this, label] { pages().documentStarted(label); };
+        view.handlers.focus = [this, label](bool gained) { webViewFocus(label, gained); };
+        view.handlers.fileDrag = [this, label](const WindowEvent& event) {
+            pages().windowEvent(label, event);
+        };
+        view.handlers.closed = [this, label] { reportWebviewClosed(label); };
+        QUILL_TRY(webView, win32::WebView::create(*loader_, std::move(view)));
+        entry.webView = std::move(webView);
+        win32::WebView* created = entry.webView.get();
+        host.onThemeChanged([created](bool dark) { created->setColourScheme(dark); });
+        host.onWindowEvent(
+            [this, label](const WindowEvent& event) { pages().windowEvent(label, event); });
+        windows_.emplace(windowSpec.label, std::move(entry));
+        host.show();
+        return {};
+    }
+
+    void run(std::function<void()> firstReady) override {
+        // The first posted task runs as soon as the loop starts pumping.
+        post(std::move(firstReady));
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+
+    void quit() override { PostQuitMessage(0); }
+
+    void post(std::function<void()> task) override { tasks_->post(std::move(task)); }
+
+    Result<void> evaluateScript(const std::string& webviewLabel,
+                                const std::string& script) override {
+        auto found = windows_.find(webviewLabel);
+        if (found == windows_.end() || !found->second.webView) {
+            return fail("no web view labelled `" + webviewLabel + "`");
+        }
+        return found->second.webView->evaluateScript(script);
+    }
+
+    Desktop* desktop() override { return desktop_.get(); }
+
+  private:
+    std::vector<win32::DesktopWindow> desktopWindows() {
+        std::vector<win32::DesktopWindow> list;
+        for (const auto& [label, entry] : windows_) {
+            win32::DesktopWindow window;
+            window.label = label;
+            window.hwnd = entry.window->handle();
+            if (window.hwnd == nullptr) continue;
+            window.fullScreen = entry.window->isFullScreen();
+            window.normalStyle = entry.window->normalStyle();
+            window.dark = entry.window->isDark();
+            if (const auto bounds = entry.webView ? entry.webView->bounds() : std::nullopt) {
+                window.webviewBounds = PhysicalRect{
+                    {bounds->left, bounds->top},
+                    {static_cast<std::uint32_t>(std::max<LONG>(0, bounds->right - bounds->left)),
+                     static_cast<std::uint32_t>(std::max<LONG>(0, bounds->bottom - bounds->top))}};
+            }
+            window.predefined = [this, label](const std::string& action) {
+                runPredefined(label, action);
+            };
+            list.push_back(std::move(window));
+        }
+        return list;
+    }
+
+    // Predefined menu entries that need the window's host or its web view. The
+    // editing commands go to the focused element of the page.
+    void runPredefined(const std::string& label, const std::string& action) {
+        const auto found = windows_.find(label);
+        if (found == windows_.end()) return;
+        WindowEntry& entry = found->second;
+        if (action == "Fullscreen") {
+            entry.window->setFullScreen(!entry.window->isFullScreen());
+            return;
+        }
+        static const std::map<std::string, std::string> editing{
+            {"Copy", "copy"},           {"Cut", "cut"},   {"Paste", "paste"},
+            {"SelectAll", "selectAll"}, {"Undo", "undo"}, {"Redo", "redo"}};
+        const auto command = editing.find(action);
+        if (command == editing.end() || !entry.webView) return;
+        (void)entry.webView->evaluateScript("document.execCommand('" + command->second + "')");
+    }
+
+    // The engine's focus is the window's. Gained raises focus only when no web view
+    // held it; lost always raises blur, as no other web view of the window can hold it
+    // (one web view per window).
+    void webViewFocus(const std::string& label, bool gained) {
+        auto found = windows_.find(label);
+        if (found == windows_.end()) return;
+        WindowEntry& entry = found->second;
+        const bool wasFocused = std::exchange(entry.webViewFocused, gained);
+        if (gained && wasFocused) return;
+        post([this, label, gained] {
+            pages().windowEvent(label, WindowEvent{gained ? WindowEvent::Kind::Focused
+                                                          : WindowEvent::Kind::Blurred});
+        });
+    }
+
+    void windowDestroyed(const std::string& label) {
+        auto found = windows_.find(label);
+        if (found == windows_.end()) return;
+        // Freed after the window procedure has returned.
+        auto gone = std::make_shared<WindowEntry>(std::move(found->second));
+        windows_.erase(found);
+        post([gone] {});
+        reportWindowDestroyed(label);
+    }
+
+    const config::ConfigurationBundle& configuration_;
+    bool oleReady_ = false;
+    std::unique_ptr<win32::HostTaskQueue> tasks_;
+    std::unique_ptr<win32::EngineLoader> loader_;
+    bool enginePresent_ = false;
+    std::map<std::string, WindowEntry> windows_;
+    std::unique_ptr<win32::Win32Desktop> desktop_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<Platform>> createPlatform(WindowLifecycle& windows,
+                                                 const config::ConfigurationBundle& configuration) {
+    auto platform = std::make_unique<WebView2Platform>(windows, configuration);
+    if (auto ready = platform->init(); !ready) return std::unexpected(ready.error());
+    return std::unique_ptr<Platform>(std::move(platform));
+}
+
+}  // namespace quill::host
