@@ -1,12 +1,18 @@
-// A value that answers one request exactly once, by type: move-only, and sending
-// consumes it (`std::move(answer).send(value)`), so sending twice does not compile.
+// A value that answers one request exactly once: move-only, and sending takes it as
+// an rvalue (`std::move(answer).send(value)`), so every send reads as the last use
+// of the object. The type cannot stop a second `std::move(answer).send(...)` from
+// compiling; builds with assertions (the Debug presets, among them the sanitizer
+// build that runs every unit test) stop the program on a send or drop of one that
+// was already sent, dropped or moved from. Without assertions such a send
+// delivers nothing.
 //
 // It holds a delivery, called once with the value, or with nullopt when the
 // request is dropped. Destroyed (or assigned over) before it was sent or dropped,
 // it delivers what `Unsent` gives: nullopt to drop the request, or a value that
-// settles it. A moved-from or default-made one delivers nothing.
+// settles it. Destroying a moved-from or default-made one delivers nothing.
 #pragma once
 
+#include <cassert>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -35,8 +41,14 @@ class Once {
     Once& operator=(const Once&) = delete;
     ~Once() { abandon(); }
 
-    void send(T value) && { finish(std::move(value)); }
-    void drop() && { finish(std::nullopt); }
+    void send(T value) && {
+        assert(delivery_ && "sent after it was sent, dropped or moved from");
+        finish(std::move(value));
+    }
+    void drop() && {
+        assert(delivery_ && "dropped after it was sent, dropped or moved from");
+        finish(std::nullopt);
+    }
     // False once sent, dropped or moved from.
     explicit operator bool() const { return static_cast<bool>(delivery_); }
 

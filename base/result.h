@@ -11,8 +11,19 @@ struct Error {
     std::string message;
 };
 
+// A std::expected that the compiler will not let a caller drop unread: ignoring
+// one warns (an error in every build that treats warnings as errors), so a failure
+// is handled, passed on with QUILL_TRY, or set aside visibly with (void).
 template <typename T>
-using Result = std::expected<T, Error>;
+class [[nodiscard]] Result : public std::expected<T, Error> {
+    using Base = std::expected<T, Error>;
+
+  public:
+    using Base::Base;
+    Result() = default;
+    // From what std::expected's own operations (and_then, transform, ...) return.
+    Result(Base value) : Base(std::move(value)) {}
+};
 
 inline std::unexpected<Error> fail(std::string message) {
     return std::unexpected<Error>(Error{std::move(message)});

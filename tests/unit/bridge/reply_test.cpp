@@ -88,6 +88,22 @@ TEST(Reply, SendDropAndDestroyEachDeliverOnce) {
     EXPECT_EQ(second.count, 1);
 }
 
+#ifndef NDEBUG
+// The type cannot refuse a second send at compile time; a build with assertions
+// stops at it, so a command that answers twice fails its test instead of losing
+// the second answer silently.
+TEST(ReplyDeathTest, ASecondSendOrASendAfterAMoveStopsAnAssertingBuild) {
+    Delivered delivered;
+    Reply reply = counting(delivered);
+    std::move(reply).send(CallResult::json(1));
+    EXPECT_DEATH(std::move(reply).send(CallResult::json(2)), "sent after it was sent");
+    Reply source = counting(delivered);
+    Reply taken = std::move(source);
+    EXPECT_DEATH(std::move(source).drop(), "dropped after it was sent");
+    EXPECT_EQ(delivered.count, 1);
+}
+#endif
+
 TEST(Responder, DroppedOrDestroyedUnsentReleasesTheRequest) {
     int calls = 0;
     std::optional<host::PageResponse> last{host::PageResponse{}};
