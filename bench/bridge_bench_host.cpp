@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "engines/gtk/engine_choice.h"
-#include "shell/platform.h"
+#include "shell/engine.h"
 #include "src/lib/linux_engines.h"
 #include "src/lib/setup_step.h"
 #include "src/lib/startup.h"
@@ -174,35 +174,30 @@ class ChromiumFloor final : public quill::host::Platform, public quill::host::Pa
     void run(std::function<void()> firstReady) override { inner_->run(std::move(firstReady)); }
     void quit() override { inner_->quit(); }
     void post(std::function<void()> task) override { inner_->post(std::move(task)); }
-    quill::Result<void> evaluateScript(const std::string& webviewLabel,
+    quill::Result<void> evaluateScript(const std::string& webviewLabel, const std::string& context,
                                        const std::string& script) override {
-        return inner_->evaluateScript(webviewLabel, script);
-    }
-    quill::Result<void> evaluateScriptIn(const std::string& webviewLabel,
-                                         const std::string& context,
-                                         const std::string& script) override {
-        return inner_->evaluateScriptIn(webviewLabel, context, script);
+        return inner_->evaluateScript(webviewLabel, context, script);
     }
     quill::host::Desktop* desktop() override { return inner_->desktop(); }
     std::optional<std::string> engineLost() const override { return inner_->engineLost(); }
 
     // PageEvents: the floor's requests and messages are answered here.
-    void handleRequest(quill::host::PageRequest request, quill::host::Responder respond) override {
-        if (request.kind == quill::host::PageRequest::Kind::Scheme &&
-            request.scheme == kFloorScheme) {
-            return std::move(respond).send(floorResponse(request));
-        }
+    void schemeRequest(quill::host::SchemeRequest request,
+                       quill::host::Responder respond) override {
+        if (request.scheme == kFloorScheme) return std::move(respond).send(floorResponse(request));
+        pages().schemeRequest(std::move(request), std::move(respond));
+    }
+    void postedMessage(quill::host::PostedMessage message) override {
         constexpr std::string_view kPrefix = "{\"floor\":";
-        const std::string_view text(reinterpret_cast<const char*>(request.body.data()),
-                                    request.body.size());
-        if (request.kind == quill::host::PageRequest::Kind::Posted && text.starts_with(kPrefix)) {
+        const std::string_view text(message.text);
+        if (text.starts_with(kPrefix)) {
             const std::string id(text.substr(kPrefix.size(), text.find(',') - kPrefix.size()));
             // In the context that posted, as the bridge's replies are.
-            (void)inner_->evaluateScriptIn(request.webviewLabel, request.context,
-                                           "window.__floorReply(" + id + ", {})");
+            (void)inner_->evaluateScript(message.webviewLabel, message.context,
+                                         "window.__floorReply(" + id + ", {})");
             return;
         }
-        pages().handleRequest(std::move(request), std::move(respond));
+        pages().postedMessage(std::move(message));
     }
     void documentStarted(const std::string& webviewLabel) override {
         pages().documentStarted(webviewLabel);
@@ -217,7 +212,7 @@ class ChromiumFloor final : public quill::host::Platform, public quill::host::Pa
 
   private:
     // The same answers as the WebKitGTK floor's, with the same headers.
-    static quill::host::PageResponse floorResponse(const quill::host::PageRequest& request) {
+    static quill::host::PageResponse floorResponse(const quill::host::SchemeRequest& request) {
         quill::host::PageResponse response;
         response.headers = {{"Access-Control-Allow-Origin", "*"},
                             {"Access-Control-Expose-Headers", "Quill-Response"}};

@@ -18,14 +18,14 @@ using nlohmann::json;
 
 constexpr const char* kKey = "0123456789abcdefghij";
 
-class NullHost final : public host::WebviewHost {
+class NullHost final : public host::PageHost {
   public:
-    Result<void> evaluateScript(const std::string&, const std::string& script) override {
+    Result<void> evaluateScript(const std::string&, const std::string&,
+                                const std::string& script) override {
         benchmark::DoNotOptimize(script.data());
         return {};
     }
-    void postToMain(std::function<void()> task) override { task(); }
-    const host::WindowDirectory& windows() const override { return registry; }
+    void post(std::function<void()> task) override { task(); }
     host::WindowRegistry registry;
 };
 
@@ -37,13 +37,14 @@ struct Fixture {
             bridge::registerBuiltInPlugins(registry);
             test_support::registerProbePlugin(registry);
         };
-        hostBridge.emplace(bridge::InvocationKey::fromText(kKey), configuration, host, options);
+        hostBridge.emplace(bridge::InvocationKey::fromText(kKey), configuration, host,
+                           host.registry, options);
         hostBridge->pageStartScripts("main", "main");
         test_support::openWindow(host.registry, "main");
         origin = config::compiledFrontendOrigin();
         origin.pop_back();
     }
-    host::PageRequest request(std::string path, std::vector<std::uint8_t> body) const {
+    host::SchemeRequest request(std::string path, std::vector<std::uint8_t> body) const {
         return test_support::schemeRequest("main", "ipc", "POST", std::move(path),
                                            {{"Content-Type", "application/json"},
                                             {"Quill-Invoke-Key", kKey},
@@ -70,8 +71,8 @@ void postedSmallCall(benchmark::State& state) {
         R"("options":{"customProtocolIpcBlocked":true},"__QUILLVANE_INVOKE_KEY__":")" +
         std::string(kKey) + "\"}";
     for (auto _ : state) {
-        fixture.hostBridge->handleRequest(
-            test_support::postedMessage("main", message, fixture.origin + "/"), {});
+        fixture.hostBridge->postedMessage(
+            test_support::postedMessage("main", message, fixture.origin + "/"));
     }
 }
 BENCHMARK(postedSmallCall);
@@ -79,7 +80,7 @@ BENCHMARK(postedSmallCall);
 void httpSmallCall(benchmark::State& state) {
     Fixture fixture;
     for (auto _ : state) {
-        fixture.hostBridge->handleRequest(fixture.request("/plugin%3Aprobe%7Cecho", {'{', '}'}),
+        fixture.hostBridge->schemeRequest(fixture.request("/plugin%3Aprobe%7Cecho", {'{', '}'}),
                                           Fixture::keepBody());
     }
 }
@@ -90,7 +91,7 @@ void httpLargeBytesReply(benchmark::State& state) {
     Fixture fixture;
     const std::string args = R"({"bytes":16777216})";
     for (auto _ : state) {
-        fixture.hostBridge->handleRequest(
+        fixture.hostBridge->schemeRequest(
             fixture.request("/plugin%3Aprobe%7Cmake", {args.begin(), args.end()}),
             Fixture::keepBody());
     }
@@ -117,7 +118,8 @@ void createBridge(benchmark::State& state) {
     const auto configuration = *config::buildConfiguration();
     NullHost host;
     for (auto _ : state) {
-        bridge::HostBridge hostBridge(bridge::InvocationKey::fromText(kKey), configuration, host);
+        bridge::HostBridge hostBridge(bridge::InvocationKey::fromText(kKey), configuration, host,
+                                      host.registry);
         benchmark::DoNotOptimize(hostBridge.pageStartScripts("main", "main"));
     }
 }

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
-#include "shell/page_request.h"
+#include "shell/engine_events.h"
 
 namespace quill::bridge {
 
@@ -29,9 +29,7 @@ using AnswerJson = nlohmann::ordered_json;
 // A call's arguments: a JSON value, or raw bytes sent as application/octet-stream.
 using CallBody = std::variant<nlohmann::json, Bytes>;
 
-enum class Transport { Http, Posted };
-
-// One call, built by a transport from a PageRequest and moved through dispatch
+// One call, built by a transport from a page request and moved through dispatch
 // into the command, which owns it from then on.
 struct Call {
     std::string windowLabel;
@@ -43,7 +41,6 @@ struct Call {
     HeaderList headers;
     std::string origin;  // URL of the calling document
     std::string invokeKey;
-    Transport transport = Transport::Http;
     bool customProtocolIpcBlocked = false;
     // Set when the transport read whom to answer but refuses to run the call (a
     // bound was passed): dispatch answers with this error once the key matches.

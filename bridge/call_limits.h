@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "shell/scheme_limits.h"
+#include "shell/engine_events.h"
 
 namespace quill::bridge {
 

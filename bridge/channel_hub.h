@@ -4,30 +4,26 @@
 
 #include "base/result.h"
 #include "bridge/channels.h"
-#include "shell/webview_bridge.h"
+#include "shell/engine.h"
 
 namespace quill::bridge {
 
 class ChannelHub {
   public:
-    explicit ChannelHub(host::WebviewHost& webviews) : webviews_(webviews) {}
+    explicit ChannelHub(host::PageHost& engine) : engine_(engine) {}
     ChannelHub(const ChannelHub&) = delete;
     ChannelHub& operator=(const ChannelHub&) = delete;
 
     Result<void> send(Channel& channel, ChannelBody body) {
-        return webviews_.evaluateScriptIn(channel.webviewLabel(), channel.context(),
-                                          channel.messageScript(cache_, std::move(body)));
-    }
-    Result<void> close(Channel& channel) {
-        return webviews_.evaluateScriptIn(channel.webviewLabel(), channel.context(),
-                                          channel.closeScript());
+        return engine_.evaluateScript(channel.webviewLabel(), channel.context(),
+                                      channel.messageScript(cache_, std::move(body)));
     }
     ChannelDataCache& data() { return cache_; }
     // Data no fetch took went with the document.
     void dropDocument(const std::string& webviewLabel) { cache_.dropWebview(webviewLabel); }
 
   private:
-    host::WebviewHost& webviews_;
+    host::PageHost& engine_;
     ChannelDataCache cache_;
 };
 

@@ -96,11 +96,6 @@ std::string Channel::messageScript(ChannelDataCache& cache, ChannelBody body) {
     return script;
 }
 
-std::string Channel::closeScript() {
-    const std::uint32_t next = index_.load(std::memory_order_relaxed);
-    return runCallbackScript(callbackId_, "{ end: true, index: " + std::to_string(next) + " }");
-}
-
 Result<std::uint32_t> parseChannelArgument(std::string_view text) {
     constexpr std::string_view kPrefix = "__CHANNEL__:";
     if (!text.starts_with(kPrefix)) return fail("invalid channel string");

@@ -67,7 +67,7 @@ class Channel {
   public:
     enum class Kind { Reply, Ordered };
     // `context`: the script context of the web view the messages go to
-    // (PageRequest::context); empty for the view's current document.
+    // (PostedMessage::context); empty for the view's current document.
     Channel(Kind kind, std::uint32_t callbackId, std::string webviewLabel, std::string context = {})
         : kind_(kind),
           callbackId_(callbackId),
@@ -77,8 +77,6 @@ class Channel {
     // The script that delivers one message; a large body goes into the cache and the
     // script fetches it.
     std::string messageScript(ChannelDataCache& cache, ChannelBody body);
-    // The end marker of an ordered channel.
-    std::string closeScript();
 
     std::uint32_t callbackId() const { return callbackId_; }
     const std::string& webviewLabel() const { return webviewLabel_; }

@@ -13,7 +13,7 @@
 #include "bridge/events.h"
 #include "bridge/resource_table.h"
 #include "config/app_configuration.h"
-#include "shell/desktop.h"
+#include "shell/engine.h"
 #include "shell/window_registry.h"
 
 namespace quill::bridge {

@@ -11,7 +11,7 @@ Result<std::uint32_t> EventHub::listen(const std::string& webviewLabel, const st
     const std::uint32_t eventId = nextEventId_.fetch_add(1, std::memory_order_relaxed);
     // The page learns of the listener first, so no delivery names an id it lacks.
     QUILL_TRY(
-        webviews_.evaluateScript(webviewLabel, listenScript(event, eventId, target, handlerId)));
+        engine_.evaluateScript(webviewLabel, {}, listenScript(event, eventId, target, handlerId)));
     QUILL_TRY(listeners_.add(webviewLabel, event, eventId, target));
     return eventId;
 }
@@ -25,8 +25,8 @@ template <typename Filter>
 Result<void> EventHub::deliver(const std::string& event, const std::optional<std::string>& payload,
                                Filter&& accepts) {
     for (const auto& delivery : listeners_.select(event, accepts)) {
-        if (auto sent = webviews_.evaluateScript(delivery.webviewLabel,
-                                                 deliveryScript(event, payload, delivery.eventIds));
+        if (auto sent = engine_.evaluateScript(delivery.webviewLabel, {},
+                                               deliveryScript(event, payload, delivery.eventIds));
             !sent) {
             return sent;
         }

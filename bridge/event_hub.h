@@ -9,13 +9,13 @@
 
 #include "base/result.h"
 #include "bridge/events.h"
-#include "shell/webview_bridge.h"
+#include "shell/engine.h"
 
 namespace quill::bridge {
 
 class EventHub {
   public:
-    explicit EventHub(host::WebviewHost& webviews) : webviews_(webviews) {}
+    explicit EventHub(host::PageHost& engine) : engine_(engine) {}
     EventHub(const EventHub&) = delete;
     EventHub& operator=(const EventHub&) = delete;
 
@@ -40,7 +40,7 @@ class EventHub {
     Result<void> deliver(const std::string& event, const std::optional<std::string>& payload,
                          Filter&& accepts);
 
-    host::WebviewHost& webviews_;
+    host::PageHost& engine_;
     ListenerRegistry listeners_;
     std::atomic<std::uint32_t> nextEventId_{0};
 };

@@ -6,12 +6,13 @@
 namespace quill::bridge {
 
 HostBridge::HostBridge(InvocationKey key, const config::ConfigurationBundle& configuration,
-                       host::WebviewHost& webviews, HostBridgeOptions options)
+                       host::PageHost& engine, const host::WindowDirectory& windows,
+                       HostBridgeOptions options)
     : configuration_(configuration),
-      windows_(webviews.windows()),
+      windows_(windows),
       schemes_{std::string(names::kIpcScheme), std::string(names::kAppScheme)},
-      events_(webviews),
-      channels_(webviews),
+      events_(engine),
+      channels_(engine),
       dispatcher_(std::move(key), configuration_,
                   // No window here uses the https form of the host schemes.
                   LocalOrigins(configuration_.app, schemes_,
@@ -21,7 +22,7 @@ HostBridge::HostBridge(InvocationKey key, const config::ConfigurationBundle& con
                                "http"),
                   options.diagnostics ? std::move(options.diagnostics)
                                       : host::LineSink(host::writeStandardErrorLine)),
-      transports_(configuration_, webviews, dispatcher_, channels_, *this) {
+      transports_(configuration_, engine, windows, dispatcher_, channels_, *this) {
     if (options.registerPlugins) {
         options.registerPlugins(dispatcher_.plugins());
     } else {

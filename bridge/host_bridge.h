@@ -24,8 +24,8 @@
 #include "bridge/resource_table.h"
 #include "bridge/transports.h"
 #include "config/app_configuration.h"
-#include "shell/desktop.h"
-#include "shell/webview_bridge.h"
+#include "shell/engine.h"
+#include "shell/shell.h"
 
 namespace quill::bridge {
 
@@ -45,7 +45,8 @@ class HostBridge final : public host::WebviewBridge, public CommandServices {
     // The configuration must outlive the bridge. Registers the built-in plug-ins
     // and fills the page-start scripts with the key.
     HostBridge(InvocationKey key, const config::ConfigurationBundle& configuration,
-               host::WebviewHost& webviews, HostBridgeOptions options = {});
+               host::PageHost& engine, const host::WindowDirectory& windows,
+               HostBridgeOptions options = {});
     HostBridge(const HostBridge&) = delete;
     HostBridge& operator=(const HostBridge&) = delete;
 
@@ -55,9 +56,12 @@ class HostBridge final : public host::WebviewBridge, public CommandServices {
     std::vector<std::string> hostSchemes() const override { return schemes_; }
     void windowCreated(const std::string& windowLabel) override;
     void webviewCreated(const std::string& windowLabel, const std::string& webviewLabel) override;
-    // host::PageEvents, straight from the platform
-    void handleRequest(host::PageRequest request, host::Responder respond) override {
-        transports_.handle(std::move(request), std::move(respond));
+    // host::PageEvents, straight from the engine
+    void schemeRequest(host::SchemeRequest request, host::Responder respond) override {
+        transports_.schemeRequest(std::move(request), std::move(respond));
+    }
+    void postedMessage(host::PostedMessage message) override {
+        transports_.postedMessage(std::move(message));
     }
     void documentStarted(const std::string& webviewLabel) override;
     void windowEvent(const std::string& windowLabel, const host::WindowEvent& event) override {
@@ -104,10 +108,8 @@ class HostBridge final : public host::WebviewBridge, public CommandServices {
         return dispatcher_.isLocalOrigin(origin);
     }
 
-    Result<void> closeChannel(Channel& channel) { return channels_.close(channel); }
     PluginRegistry& plugins() { return dispatcher_.plugins(); }
     ListenerRegistry& listeners() { return events_.listeners(); }
-    ChannelDataCache& channelCache() { return channels_.data(); }
 
     // The host's window system for the commands; null where the host has none.
     void setDesktop(host::Desktop* desktop) { desktop_ = desktop; }

@@ -125,7 +125,7 @@ bool OriginCheck::isUrl(std::string_view origin) {
     return true;
 }
 
-std::expected<Call, PageResponse> readHttpCall(PageRequest request, std::string windowLabel,
+std::expected<Call, PageResponse> readHttpCall(SchemeRequest request, std::string windowLabel,
                                                OriginCheck& origins) {
     if (request.method == "OPTIONS") {
         PageResponse response;
@@ -140,7 +140,6 @@ std::expected<Call, PageResponse> readHttpCall(PageRequest request, std::string 
     Call call;
     call.windowLabel = std::move(windowLabel);
     call.webviewLabel = std::move(request.webviewLabel);
-    call.transport = Transport::Http;
     const std::string_view path = request.path;
     call.command = utf8Lossy(config::percentDecode(path.empty() ? path : path.substr(1)));
 

@@ -12,8 +12,8 @@
 
 namespace quill::bridge {
 
-using host::PageRequest;
 using host::PageResponse;
+using host::SchemeRequest;
 
 // A decimal unsigned 32-bit number: digits after an optional "+", at least one.
 std::optional<std::uint32_t> parseIdNumber(std::string_view text);
@@ -44,7 +44,7 @@ class OriginCheck {
 // refused requests fail with the response to send at once. The window label names
 // the window of the request's web view; the caller has already found it. The call
 // takes the request's labels, headers and body over without copying them.
-std::expected<Call, PageResponse> readHttpCall(PageRequest request, std::string windowLabel,
+std::expected<Call, PageResponse> readHttpCall(SchemeRequest request, std::string windowLabel,
                                                OriginCheck& origins);
 
 // The response that answers a call with its outcome; raw bytes move into the body.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bridge/invocation_key.h"
-#include "shell/platform.h"
+#include "shell/engine.h"
 #include "shell/window_request.h"
 
 namespace quill::bridge {

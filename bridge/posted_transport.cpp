@@ -90,7 +90,6 @@ Result<Call> refusedCall(std::string_view text, std::string_view message) {
     auto errorId = readU32(*envelope->error);
     if (!callbackId || !errorId) return fail(std::string(message));
     Call call;
-    call.transport = Transport::Posted;
     call.callback = *callbackId;
     call.error = *errorId;
     call.invokeKey = envelope->key->get<std::string>();
@@ -113,7 +112,6 @@ std::optional<Call> readPlainPostedCall(DepthCheckedJson text) {
     JsonScan scan(text.text());
     if (!scan.take('{')) return std::nullopt;
     Call call;
-    call.transport = Transport::Posted;
     unsigned seen = 0;
     const auto first = [&seen](Field field) {
         const bool isFirst = (seen & field) == 0;
@@ -178,7 +176,6 @@ Result<Call> readPostedCallInFull(DepthCheckedJson text) {
     };
 
     Call call;
-    call.transport = Transport::Posted;
     json* cmd = field("cmd");
     if (!cmd) return missing("cmd");
     if (!cmd->is_string()) return fail(invalidType(*cmd, "a string"));

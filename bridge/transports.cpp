@@ -1,7 +1,5 @@
 #include "bridge/transports.h"
 
-#include <thread>
-
 #include "bridge/http_transport.h"
 #include "bridge/names.h"
 #include "bridge/posted_transport.h"
@@ -16,15 +14,7 @@ bool startsObjectOrArray(const std::string& text) {
 
 }  // namespace
 
-void Transports::handle(host::PageRequest request, host::Responder respond) {
-    if (request.kind == host::PageRequest::Kind::Posted) {
-        postedMessage(std::move(request));
-        return;
-    }
-    schemeRequest(std::move(request), std::move(respond));
-}
-
-void Transports::schemeRequest(host::PageRequest request, host::Responder respond) {
+void Transports::schemeRequest(host::SchemeRequest request, host::Responder respond) {
     if (request.scheme == names::kAppScheme) {
         // The application's own files; the table is empty in this program.
         std::string path = config::percentDecode(request.path);
@@ -66,14 +56,13 @@ void Transports::schemeRequest(host::PageRequest request, host::Responder respon
         services_);
 }
 
-void Transports::postedMessage(host::PageRequest message) {
+void Transports::postedMessage(host::PostedMessage message) {
     const auto window = windows_.windowOf(message.webviewLabel);
     if (!window) return;
-    auto call = readPostedCall(
-        std::string_view(reinterpret_cast<const char*>(message.body.data()), message.body.size()));
+    auto call = readPostedCall(message.text);
     if (!call) {
-        (void)webviews_.evaluateScriptIn(message.webviewLabel, message.context,
-                                         postedParseErrorScript(call.error().message));
+        (void)engine_.evaluateScript(message.webviewLabel, message.context,
+                                     postedParseErrorScript(call.error().message));
         return;
     }
     call->windowLabel = *window;
@@ -82,19 +71,13 @@ void Transports::postedMessage(host::PageRequest message) {
     PostedReplyTarget target{
         std::move(message.webviewLabel), std::move(message.context), call->callback, call->error,
         !call->customProtocolIpcBlocked && call->command != names::kFetchCommand};
-    // Replies are scripts, which only the main thread (the one delivering this
-    // message) may run; a command that finishes elsewhere has its reply carried
-    // there.
-    Reply reply([this, target = std::move(target),
-                 mainThread = std::this_thread::get_id()](std::optional<CommandResult> result) {
+    // A command that finishes on another thread has its reply carried to the main one.
+    Reply reply([this, target = std::move(target)](std::optional<CommandResult> result) mutable {
         if (!result) return;
-        if (std::this_thread::get_id() == mainThread) {
-            deliverPostedReply(target, std::move(*result));
-            return;
-        }
-        webviews_.postToMain([this, target, result = std::move(*result)]() mutable {
-            deliverPostedReply(target, std::move(result));
-        });
+        (void)mainThread_.run(
+            [this, target = std::move(target), result = std::move(*result)]() mutable {
+                deliverPostedReply(target, std::move(result));
+            });
     });
     dispatcher_.dispatch(std::move(*call), std::move(reply), services_);
 }
@@ -109,8 +92,8 @@ void Transports::deliverPostedReply(const PostedReplyTarget& target, CommandResu
         (void)channels_.send(channel, std::move(body));
         return;
     }
-    (void)webviews_.evaluateScriptIn(target.webviewLabel, target.context,
-                                     postedReplyScript(result, target.callback, target.error));
+    (void)engine_.evaluateScript(target.webviewLabel, target.context,
+                                 postedReplyScript(result, target.callback, target.error));
 }
 
 }  // namespace quill::bridge

@@ -1,4 +1,4 @@
-// The bridge's two transports: page requests (shell/page_request.h) become calls
+// The bridge's two transports: page traffic (shell/engine_events.h) becomes calls
 // with their replies, and replies go back the way their calls came: as the scheme
 // request's response (HTTP) or as a script or channel in the page (posted).
 #pragma once
@@ -13,19 +13,25 @@
 #include "bridge/dispatcher.h"
 #include "bridge/http_transport.h"
 #include "config/app_configuration.h"
-#include "shell/page_request.h"
-#include "shell/webview_bridge.h"
+#include "shell/engine.h"
+#include "shell/engine_events.h"
 
 namespace quill::bridge {
 
 class Transports {
   public:
     // Everything given must outlive the transports and every reply they make.
-    Transports(const config::ConfigurationBundle& configuration, host::WebviewHost& webviews,
-               Dispatcher& dispatcher, ChannelHub& channels, CommandServices& services)
+    // Made on the main thread.
+    Transports(const config::ConfigurationBundle& configuration, host::PageHost& engine,
+               const host::WindowDirectory& windows, Dispatcher& dispatcher, ChannelHub& channels,
+               CommandServices& services)
         : configuration_(configuration),
-          webviews_(webviews),
-          windows_(webviews.windows()),
+          engine_(engine),
+          mainThread_([&engine](std::function<void()> task) {
+              engine.post(std::move(task));
+              return true;
+          }),
+          windows_(windows),
           dispatcher_(dispatcher),
           channels_(channels),
           services_(services) {}
@@ -34,11 +40,10 @@ class Transports {
 
     // On the main thread. A scheme request is answered through its responder
     // (perhaps later, from any thread); a posted message's reply is a script.
-    void handle(host::PageRequest request, host::Responder respond);
+    void schemeRequest(host::SchemeRequest request, host::Responder respond);
+    void postedMessage(host::PostedMessage message);
 
   private:
-    void schemeRequest(host::PageRequest request, host::Responder respond);
-    void postedMessage(host::PageRequest message);
     // Where a posted call's reply goes: the document (script context) that posted it.
     struct PostedReplyTarget {
         std::string webviewLabel;
@@ -50,7 +55,9 @@ class Transports {
     void deliverPostedReply(const PostedReplyTarget& target, CommandResult result);
 
     const config::ConfigurationBundle& configuration_;
-    host::WebviewHost& webviews_;
+    host::PageHost& engine_;
+    // Posted replies are scripts, which only the main thread may run.
+    host::MainThread mainThread_;
     // The shell's record: which window holds each web view.
     const host::WindowDirectory& windows_;
     Dispatcher& dispatcher_;

@@ -52,9 +52,6 @@ Result<void> Shell::createWindow(const WindowRequest& request) {
         windowSpec.pageStartScripts =
             webviewBridge_->pageStartScripts(request.label, request.label);
         windowSpec.hostSchemes = webviewBridge_->hostSchemes();
-    } else if (bridgeScripts_) {
-        for (auto& source : bridgeScripts_(request.label))
-            windowSpec.pageStartScripts.push_back({std::move(source)});
     }
     windowSpec.pageStartScripts.insert(windowSpec.pageStartScripts.end(),
                                        request.pageStartScripts.begin(),
@@ -79,21 +76,6 @@ void Shell::windowDestroyed(const std::string& label) {
     windows_.remove(label);
     // Nothing vetoes the exit request once the last window is gone.
     if (windows_.empty()) platform_->quit();
-}
-
-Result<void> Shell::evaluateScript(const std::string& webviewLabel, const std::string& script) {
-    if (!platform_) return fail("the shell has not been built");
-    return platform_->evaluateScript(webviewLabel, script);
-}
-
-Result<void> Shell::evaluateScriptIn(const std::string& webviewLabel, const std::string& context,
-                                     const std::string& script) {
-    if (!platform_) return fail("the shell has not been built");
-    return platform_->evaluateScriptIn(webviewLabel, context, script);
-}
-
-void Shell::postToMain(std::function<void()> task) {
-    if (platform_) platform_->post(std::move(task));
 }
 
 }  // namespace quill::host

@@ -11,8 +11,7 @@
 
 #include "base/result.h"
 #include "config/app_configuration.h"
-#include "shell/platform.h"
-#include "shell/webview_bridge.h"
+#include "shell/engine.h"
 #include "shell/window_registry.h"
 #include "shell/window_request.h"
 
@@ -29,31 +28,39 @@ class App {
 
 using SetupStep = std::function<Result<void>(App&)>;
 
-// Scripts the shell registers in every window before the window's own.
-using PageStartScriptProvider =
-    std::function<std::vector<std::string>(const std::string& windowLabel)>;
+// What the shell asks of the bridge (implemented by the bridge): what a new web
+// view needs, and what was created (for the page's events; the record of it is
+// the shell's). The engine sends the bridge the page events (PageEvents).
+class WebviewBridge : public PageEvents {
+  public:
+    // Bridge scripts for a web view, before the window's own.
+    virtual std::vector<PageScript> pageStartScripts(const std::string& windowLabel,
+                                                     const std::string& webviewLabel) = 0;
+    // Names of the host schemes the web view must route to schemeRequest.
+    virtual std::vector<std::string> hostSchemes() const = 0;
 
-class Shell final : public App, public WebviewHost, private WindowLifecycle {
+    virtual void windowCreated(const std::string& windowLabel) = 0;
+    virtual void webviewCreated(const std::string& windowLabel,
+                                const std::string& webviewLabel) = 0;
+
+  protected:
+    ~WebviewBridge() = default;
+};
+
+class Shell final : public App, private WindowLifecycle {
   public:
     Shell() = default;
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
 
     void setSetupStep(SetupStep step) { setup_ = std::move(step); }
-    void setPageStartScriptProvider(PageStartScriptProvider provider) {
-        bridgeScripts_ = std::move(provider);
-    }
     // The page bridge: its scripts and schemes for every web view the shell creates;
     // the platform sends it the page events directly. It must outlive the shell's
     // event loop.
     void setWebviewBridge(WebviewBridge& bridge);
 
-    Result<void> evaluateScript(const std::string& webviewLabel,
-                                const std::string& script) override;
-    Result<void> evaluateScriptIn(const std::string& webviewLabel, const std::string& context,
-                                  const std::string& script) override;
-    void postToMain(std::function<void()> task) override;
-    const WindowDirectory& windows() const override { return windows_; }
+    // Which windows and web views exist: read-only, readable from any thread.
+    const WindowDirectory& windows() const { return windows_; }
 
     // Takes the configuration and creates the platform (event loop and engine).
     Result<void> build(config::ConfigurationBundle configuration, const PlatformFactory& factory);
@@ -77,7 +84,6 @@ class Shell final : public App, public WebviewHost, private WindowLifecycle {
     config::ConfigurationBundle configuration_;
     std::unique_ptr<Platform> platform_;
     std::optional<SetupStep> setup_;
-    PageStartScriptProvider bridgeScripts_;
     WebviewBridge* webviewBridge_ = nullptr;
     WindowRegistry windows_;
     std::optional<Error> setupError_;

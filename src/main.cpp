@@ -1,4 +1,4 @@
-#include "shell/platform.h"
+#include "shell/engine.h"
 #include "src/lib/startup.h"
 
 int main() {

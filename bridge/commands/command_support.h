@@ -8,7 +8,7 @@
 
 #include "base/result.h"
 #include "bridge/plugin.h"
-#include "shell/desktop.h"
+#include "shell/engine.h"
 
 namespace quill::bridge {
 

@@ -7,7 +7,7 @@
 
 #include "base/result.h"
 #include "bridge/resource_table.h"
-#include "shell/desktop.h"
+#include "shell/engine.h"
 
 namespace quill::bridge {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "engines/gtk/gdk_screen_desktop.h"
-#include "shell/desktop.h"
+#include "shell/engine.h"
 
 namespace quill::host {
 

@@ -25,7 +25,7 @@
 #include "engines/gtk/desktop_theme.h"
 #include "engines/gtk/gobject_ptr.h"
 #include "engines/gtk/main_loop.h"
-#include "shell/scheme_limits.h"
+#include "shell/engine_events.h"
 
 namespace quill::host {
 namespace {
@@ -122,8 +122,12 @@ class ChromiumPlatform final : public Platform {
         return {};
     }
 
-    Result<void> evaluateScript(const std::string& webviewLabel,
+    // A reply to a posted call runs in the context that posted it, a child frame's
+    // included; never in another document, so a context that is gone gets nothing.
+    // Without a context, the script runs in the current top document.
+    Result<void> evaluateScript(const std::string& webviewLabel, const std::string& context,
                                 const std::string& script) override {
+        if (!context.empty()) return evaluateScriptInContext(webviewLabel, context, script);
         if (webviewLabel != label_ || pageSession_.empty() || !pipe_ || windowClosed_) {
             return fail("failed to acquire webview reference");
         }
@@ -136,11 +140,9 @@ class ChromiumPlatform final : public Platform {
         return {};
     }
 
-    // A reply to a posted call runs in the context that posted it, a child frame's
-    // included; never in another document, so a context that is gone gets nothing.
-    Result<void> evaluateScriptIn(const std::string& webviewLabel, const std::string& context,
-                                  const std::string& script) override {
-        if (context.empty()) return evaluateScript(webviewLabel, script);
+  private:
+    Result<void> evaluateScriptInContext(const std::string& webviewLabel,
+                                         const std::string& context, const std::string& script) {
         if (webviewLabel != label_ || !pipe_ || windowClosed_) {
             return fail("failed to acquire webview reference");
         }
@@ -153,7 +155,6 @@ class ChromiumPlatform final : public Platform {
         return {};
     }
 
-  private:
     devtools::Client& client() { return pipe_->client(); }
 
     // The browser with its pipe, the protocol's events followed, and the commands
@@ -477,14 +478,12 @@ class ChromiumPlatform final : public Platform {
         }
         // The offline page is the host's, not the client's: nothing of it reaches the bridge.
         if (name != kBindingName || origin == kOfflineOrigin) return;
-        const std::string text = event.params.value("payload", "");
-        PageRequest message;
-        message.kind = PageRequest::Kind::Posted;
+        PostedMessage message;
         message.webviewLabel = label_;
-        message.body.assign(text.begin(), text.end());
+        message.text = event.params.value("payload", "");
         message.documentUrl = std::move(origin);
         message.context = std::move(context);
-        pages().handleRequest(std::move(message), Responder());
+        pages().postedMessage(std::move(message));
     }
 
     void requestPaused(const Event& event) {
@@ -502,7 +501,7 @@ class ChromiumPlatform final : public Platform {
                           [](Result<Json>) {});
             return;
         }
-        PageRequest incoming;
+        SchemeRequest incoming;
         incoming.webviewLabel = label_;
         incoming.scheme = *scheme;
         incoming.method = request.value("method", "GET");
@@ -538,28 +537,29 @@ class ChromiumPlatform final : public Platform {
         forward(std::move(incoming), requestId, session);
     }
 
-    void forward(PageRequest incoming, std::string requestId, std::string session) {
+    void forward(SchemeRequest incoming, std::string requestId, std::string session) {
         if (incoming.body.size() > kSchemeBodyReadLimit) incoming.body.resize(kSchemeBodyReadLimit);
         // The responder may run later on any thread; the answer goes out on the main one.
-        Responder respond(
-            [this, alive = alive_, requestId, session](std::optional<PageResponse> response) {
-                // Released unanswered: the request ends with its document.
-                if (!response) return;
-                post([this, alive, requestId, session, response = std::move(*response)] {
-                    if (!*alive || !pipe_) return;
-                    Json headers = Json::array();
-                    for (const auto& [name, value] : response.headers) {
-                        headers.push_back({{"name", name}, {"value", value}});
-                    }
-                    client().send("Fetch.fulfillRequest",
-                                  {{"requestId", requestId},
-                                   {"responseCode", response.status},
-                                   {"responseHeaders", std::move(headers)},
-                                   {"body", devtools::encodeBase64(response.body)}},
-                                  session, [](Result<Json>) {});
-                });
+        Responder respond([this, alive = alive_, mainThread = mainThread_, requestId,
+                           session](std::optional<PageResponse> response) mutable {
+            // Released unanswered: the request ends with its document.
+            if (!response) return;
+            (void)mainThread.run([this, alive = std::move(alive), requestId = std::move(requestId),
+                                  session = std::move(session), response = std::move(*response)] {
+                if (!*alive || !pipe_) return;
+                Json headers = Json::array();
+                for (const auto& [name, value] : response.headers) {
+                    headers.push_back({{"name", name}, {"value", value}});
+                }
+                client().send("Fetch.fulfillRequest",
+                              {{"requestId", requestId},
+                               {"responseCode", response.status},
+                               {"responseHeaders", std::move(headers)},
+                               {"body", devtools::encodeBase64(response.body)}},
+                              session, [](Result<Json>) {});
             });
-        pages().handleRequest(std::move(incoming), std::move(respond));
+        });
+        pages().schemeRequest(std::move(incoming), std::move(respond));
     }
 
     void windowClosed() {
@@ -604,6 +604,7 @@ class ChromiumPlatform final : public Platform {
     const config::ConfigurationBundle& configuration_;
     std::string executable_;
     GtkMainLoop loop_;
+    MainThread mainThread_ = GtkMainLoop::mainThread();
     std::unique_ptr<ChromiumProcess> process_;
     std::unique_ptr<DevtoolsPipe> pipe_;
     // Cleared when the platform goes: work queued for later checks it first.

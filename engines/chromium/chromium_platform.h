@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/platform.h"
+#include "shell/engine.h"
 
 namespace quill::host {
 

@@ -17,7 +17,7 @@
 #include "engines/chromium/devtools/devtools_client.h"
 #include "engines/chromium/devtools/devtools_protocol.h"
 #include "engines/gtk/desktop_theme.h"
-#include "shell/platform.h"
+#include "shell/engine.h"
 
 namespace quill::host {
 

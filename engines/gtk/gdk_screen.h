@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "shell/desktop.h"
+#include "shell/engine.h"
 
 namespace quill::host {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engines/gtk/gtk_menus.h"
-#include "shell/desktop.h"
+#include "shell/engine.h"
 
 namespace quill::host {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/desktop.h"
+#include "shell/engine.h"
 
 namespace quill::host {
 

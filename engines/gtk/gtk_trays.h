@@ -8,7 +8,7 @@
 
 #include "engines/gtk/gtk_menus.h"
 #include "engines/gtk/private_folder.h"
-#include "shell/desktop.h"
+#include "shell/engine.h"
 
 namespace quill::host {
 

@@ -28,6 +28,13 @@ void GtkMainLoop::quit() {
     if (gtk_main_level() > 0) gtk_main_quit();
 }
 
+MainThread GtkMainLoop::mainThread() {
+    return MainThread([](std::function<void()> task) {
+        post(std::move(task));
+        return true;
+    });
+}
+
 void GtkMainLoop::post(std::function<void()> task) {
     auto* heap = new std::function<void()>(std::move(task));
     g_idle_add_full(

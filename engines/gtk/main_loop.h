@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "shell/engine.h"
+
 namespace quill::host {
 
 class GtkMainLoop {
@@ -14,6 +16,8 @@ class GtkMainLoop {
     // Always queued, even when called on the main thread: the task runs after the
     // caller returns, as on Windows, never inside it.
     static void post(std::function<void()> task);
+    // The main thread, with this loop's queue (call on the main thread).
+    static MainThread mainThread();
 
   private:
     std::function<void()> firstReady_;

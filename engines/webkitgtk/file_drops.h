@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/webview_bridge.h"
+#include "shell/engine_events.h"
 
 namespace quill::host {
 

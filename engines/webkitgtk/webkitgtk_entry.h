@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "shell/platform.h"
+#include "shell/engine.h"
 
 namespace quill::host {
 

@@ -22,8 +22,8 @@
 #include "engines/webkitgtk/webkit_languages.h"
 #include "engines/webkitgtk/webkitgtk_desktop.h"
 #include "engines/webkitgtk/webrtc_notice.h"
-#include "shell/platform.h"
-#include "shell/scheme_limits.h"
+#include "shell/engine.h"
+#include "shell/engine_events.h"
 
 namespace quill::host {
 namespace {
@@ -262,7 +262,9 @@ class WebKitGtkPlatform final : public Platform {
         GtkMainLoop::post(std::move(task));
     }
 
-    Result<void> evaluateScript(const std::string& webviewLabel,
+    // WebKitGTK does not say which frame posted a message: every script runs in
+    // the view's current document.
+    Result<void> evaluateScript(const std::string& webviewLabel, const std::string&,
                                 const std::string& script) override {
         const auto found = windows_.find(webviewLabel);
         if (found == windows_.end() || !found->second->webView) {
@@ -299,8 +301,7 @@ class WebKitGtkPlatform final : public Platform {
         auto* entry =
             view ? static_cast<GtkWindowEntry*>(g_object_get_data(G_OBJECT(view), kEntryKey))
                  : nullptr;
-        PageRequest incoming;
-        incoming.kind = PageRequest::Kind::Scheme;
+        SchemeRequest incoming;
         incoming.webviewLabel = entry ? entry->label : std::string();
         incoming.scheme = webkit_uri_scheme_request_get_scheme(request);
         const char* method = webkit_uri_scheme_request_get_http_method(request);
@@ -324,12 +325,14 @@ class WebKitGtkPlatform final : public Platform {
         // request there unanswered.
         g_object_ref(request);
         std::shared_ptr<WebKitURISchemeRequest> held(request, GObjectUnref());
-        Responder respond([self, held = std::move(held)](std::optional<PageResponse> response) {
-            self->post([held, response = std::move(response)]() mutable {
-                if (response) finishSchemeRequest(held.get(), std::move(*response));
-            });
+        Responder respond([mainThread = self->mainThread_,
+                           held = std::move(held)](std::optional<PageResponse> response) mutable {
+            (void)mainThread.run(
+                [held = std::move(held), response = std::move(response)]() mutable {
+                    if (response) finishSchemeRequest(held.get(), std::move(*response));
+                });
         });
-        self->pages().handleRequest(std::move(incoming), std::move(respond));
+        self->pages().schemeRequest(std::move(incoming), std::move(respond));
     }
 
     static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
@@ -341,13 +344,11 @@ class WebKitGtkPlatform final : public Platform {
         // The engine does not say which frame posted; the view's committed document
         // stands for it. Only the client's own top-level documents hold the
         // invocation key, so a call that any other frame posts is dropped.
-        PageRequest message;
-        message.kind = PageRequest::Kind::Posted;
+        PostedMessage message;
         message.webviewLabel = entry->label;
-        const std::string_view view(text.get());
-        message.body.assign(view.begin(), view.end());
+        message.text = text.get();
         message.documentUrl = entry->committedUrl;
-        entry->platform->pages().handleRequest(std::move(message), Responder());
+        entry->platform->pages().postedMessage(std::move(message));
     }
 
     static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
@@ -446,6 +447,7 @@ class WebKitGtkPlatform final : public Platform {
     GObjectPtr<WebKitWebContext> context_;
     std::map<std::string, std::unique_ptr<GtkWindowEntry>> windows_;
     GtkMainLoop loop_;
+    MainThread mainThread_ = GtkMainLoop::mainThread();
     PermissionMemory permissions_;
     std::unique_ptr<DesktopTheme> theme_;
     WebRtcNoticeState webRtcNotice_;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/win/com_ptr.h"
-#include "shell/webview_bridge.h"
+#include "shell/engine_events.h"
 
 namespace quill::host::win32 {
 

@@ -20,7 +20,8 @@
 #include "engines/webview2/file_drop_target.h"
 #include "engines/webview2/stream_reading.h"
 #include "engines/webview2/win32/host_task.h"
-#include "shell/scheme_limits.h"
+#include "shell/engine_events.h"
+#include "shell/engine.h"
 
 namespace quill::host::win32 {
 namespace {
@@ -214,17 +215,15 @@ namespace {
 // engine object and reaches the main thread through the container's inbox.
 Responder responderFor(std::weak_ptr<SchemeRequests> requests, std::uint64_t id,
                        std::shared_ptr<HostTaskInbox> inbox) {
-    return Responder([requests = std::move(requests), id, inbox = std::move(inbox),
-                      mainThread = GetCurrentThreadId()](std::optional<PageResponse> response) {
-        auto finish = [requests, id, response = std::move(response)] {
+    // The inbox refuses work once the web view is gone; the request went with it.
+    MainThread mainThread([inbox = std::move(inbox)](std::function<void()> task) {
+        return inbox && inbox->post(std::move(task));
+    });
+    return Responder([requests = std::move(requests), id, mainThread = std::move(mainThread)](
+                         std::optional<PageResponse> response) mutable {
+        (void)mainThread.run([requests = std::move(requests), id, response = std::move(response)] {
             if (auto alive = requests.lock()) alive->finish(id, response);
-        };
-        if (GetCurrentThreadId() == mainThread) {
-            finish();
-        } else if (inbox) {
-            // Fails once the web view is gone; the request went with it.
-            inbox->post(std::move(finish));
-        }
+        });
     });
 }
 
@@ -452,14 +451,12 @@ Result<void> WebView::registerEvents() {
             LPWSTR text = nullptr;
             // Only text messages are taken; anything else is dropped.
             if (FAILED(args->TryGetWebMessageAsString(&text)) || text == nullptr) return S_OK;
-            if (!spec_.handlers.request) return S_OK;
-            PageRequest message;
-            message.kind = PageRequest::Kind::Posted;
+            if (!spec_.handlers.postedMessage) return S_OK;
+            PostedMessage message;
             message.webviewLabel = spec_.label;
-            const std::string body = takeString(text);
-            message.body.assign(body.begin(), body.end());
+            message.text = takeString(text);
             message.documentUrl = std::move(url);
-            spec_.handlers.request(std::move(message), Responder());
+            spec_.handlers.postedMessage(std::move(message));
             return S_OK;
         });
     QUILL_ENGINE_CALL(webview_->add_WebMessageReceived(webMessage.get(), &token));
@@ -549,8 +546,7 @@ void WebView::answerSchemeRequest(ICoreWebView2WebResourceRequestedEventArgs* ar
     }
     if (scheme.empty()) return;
 
-    PageRequest call;
-    call.kind = PageRequest::Kind::Scheme;
+    SchemeRequest call;
     call.webviewLabel = spec_.label;
     call.scheme = scheme;
     call.path = rawPath(url);
@@ -597,7 +593,7 @@ void WebView::answerSchemeRequest(ICoreWebView2WebResourceRequestedEventArgs* ar
         if (requests_) requests_->complete(args, nullptr, PageResponse{400, {}, {}});
         return;
     }
-    if (!readable || !spec_.handlers.request || !requests_) {
+    if (!readable || !spec_.handlers.schemeRequest || !requests_) {
         if (requests_) {
             requests_->complete(args, deferral.get(), PageResponse{400, {}, {}});
         } else {
@@ -609,7 +605,7 @@ void WebView::answerSchemeRequest(ICoreWebView2WebResourceRequestedEventArgs* ar
     // The web view owns the pending request; the responder holds only a ticket.
     const std::uint64_t id =
         requests_->add(ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::share(args), deferral);
-    spec_.handlers.request(std::move(call), responderFor(requests_, id, inbox_));
+    spec_.handlers.schemeRequest(std::move(call), responderFor(requests_, id, inbox_));
 }
 
 void WebView::setColourScheme(bool dark) {

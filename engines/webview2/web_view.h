@@ -16,15 +16,15 @@
 #include "engines/webview2/engine_loader.h"
 #include "engines/webview2/webview2_abi.h"
 #include "engines/webview2/win32/host_task.h"
-#include "shell/page_request.h"
-#include "shell/webview_bridge.h"
+#include "shell/engine_events.h"
 
 namespace quill::host::win32 {
 
 struct WebViewHandlers {
     // Host scheme requests (http://NAME.anything/... for a host scheme NAME) with
-    // their responders, and text posted by the page (with an empty responder).
-    std::function<void(PageRequest, Responder)> request;
+    // their responders, and text posted by the page.
+    std::function<void(SchemeRequest, Responder)> schemeRequest;
+    std::function<void(PostedMessage)> postedMessage;
     std::function<void(bool fullScreen)> fullScreenElement;
     std::function<void(bool gained)> focus;
     // A new top-level document has committed: the previous document's state ends.

@@ -17,7 +17,7 @@
 #include "engines/webview2/win32/missing_engine_dialog.h"
 #include "engines/webview2/win32/process_setup.h"
 #include "engines/webview2/win32/win32_desktop.h"
-#include "shell/platform.h"
+#include "shell/engine.h"
 
 namespace quill::host {
 namespace {
@@ -89,8 +89,11 @@ class WebView2Platform final : public Platform {
         view.handlers.fullScreenElement = [&host](bool fullScreen) {
             host.setFullScreen(fullScreen);
         };
-        view.handlers.request = [this](PageRequest request, Responder respond) {
-            pages().handleRequest(std::move(request), std::move(respond));
+        view.handlers.schemeRequest = [this](SchemeRequest request, Responder respond) {
+            pages().schemeRequest(std::move(request), std::move(respond));
+        };
+        view.handlers.postedMessage = [this](PostedMessage message) {
+            pages().postedMessage(std::move(message));
         };
         view.handlers.documentCommitted = [this, label] { pages().documentStarted(label); };
         view.handlers.focus = [this, label](bool gained) { webViewFocus(label, gained); };
@@ -123,7 +126,8 @@ class WebView2Platform final : public Platform {
 
     void post(std::function<void()> task) override { tasks_->post(std::move(task)); }
 
-    Result<void> evaluateScript(const std::string& webviewLabel,
+    // The engine replies in the view's current document: no script contexts.
+    Result<void> evaluateScript(const std::string& webviewLabel, const std::string&,
                                 const std::string& script) override {
         auto found = windows_.find(webviewLabel);
         if (found == windows_.end() || !found->second.webView) {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engines/webkitgtk/webkitgtk_entry.h"
-#include "shell/platform.h"
+#include "shell/engine.h"
 
 namespace quill::startup {
 

@@ -63,7 +63,8 @@ int runClient(const StartupSeams& seams) {
             seams.extraPlugins(registry);
         };
     }
-    bridge::HostBridge hostBridge(std::move(*key), shell.configuration(), shell, bridgeOptions);
+    bridge::HostBridge hostBridge(std::move(*key), shell.configuration(), *shell.platform(),
+                                  shell.windows(), bridgeOptions);
     shell.setWebviewBridge(hostBridge);
     hostBridge.setDesktop(shell.platform()->desktop());
     if (auto ran = shell.run(); !ran) {

@@ -7,7 +7,7 @@
 #include "base/diagnostics.h"
 #include "bridge/plugin.h"
 #include "config/app_configuration.h"
-#include "shell/platform.h"
+#include "shell/engine.h"
 #include "shell/shell.h"
 
 namespace quill::startup {

@@ -1,7 +1,7 @@
 // The client with one more plug-in, `probe` (tests/support/probe_plugin.h), and the
 // allow-list entries that let the page call it. Used by the bridge's end-to-end tests.
 
-#include "shell/platform.h"
+#include "shell/engine.h"
 #include "src/lib/linux_engines.h"
 #include "src/lib/startup.h"
 #include "tests/support/probe_plugin.h"

@@ -57,15 +57,15 @@ class NullDesktop final : public host::Desktop {
 };
 
 // Scripts are dropped; every reply must still be well-formed text.
-class NullWebviews final : public host::WebviewHost {
+class NullWebviews final : public host::PageHost {
   public:
-    Result<void> evaluateScript(const std::string&, const std::string& script) override {
+    Result<void> evaluateScript(const std::string&, const std::string&,
+                                const std::string& script) override {
         if (script.empty()) std::abort();
         ++scripts;
         return {};
     }
-    void postToMain(std::function<void()> task) override { task(); }
-    const host::WindowDirectory& windows() const override { return registry; }
+    void post(std::function<void()> task) override { task(); }
     host::WindowRegistry registry;
     std::size_t scripts = 0;
 };
@@ -76,7 +76,7 @@ struct FuzzBridge {
     FuzzBridge()
         : configuration(config::buildConfiguration().value()),
           hostBridge(bridge::InvocationKey::fromText(kKey), configuration, webviews,
-                     quietOptions()) {
+                     webviews.registry, quietOptions()) {
         hostBridge.setDesktop(&desktop);
         hostBridge.pageStartScripts("main", "main");
         test_support::openWindow(webviews.registry, "main");
@@ -97,7 +97,7 @@ struct FuzzBridge {
         hostBridge.documentStarted("main");
         if (hostBridge.resources().size() != 0 || hostBridge.resources().heldBytes("main") != 0 ||
             hostBridge.listeners().listenerCount("main") != 0 ||
-            hostBridge.channelCache().size() != 0) {
+            hostBridge.channelData().size() != 0) {
             std::abort();  // a new document must start with nothing of the old one
         }
     }

@@ -28,8 +28,7 @@ std::string_view takeLine(std::string_view& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    host::PageRequest request;
-    request.kind = host::PageRequest::Kind::Scheme;
+    host::SchemeRequest request;
     request.webviewLabel = "main";
     request.scheme = "ipc";
     const std::string_view first = takeLine(text);
@@ -56,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto& fuzz = fuzz::fuzzBridge();
     int responses = 0;
-    fuzz.hostBridge.handleRequest(
+    fuzz.hostBridge.schemeRequest(
         std::move(request), host::Responder([&](std::optional<host::PageResponse> response) {
             if (!response) return;  // dropped: a wrong key
             ++responses;

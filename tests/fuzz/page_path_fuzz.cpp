@@ -17,13 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Whatever the path, the result is an absolute URL.
         if (!config::parseUrl(*resolved)) std::abort();
     }
-    host::PageRequest request;
+    host::SchemeRequest request;
     request.webviewLabel = "main";
     request.scheme = "quill";
     request.method = "GET";
     request.path = path;
     int responses = 0;
-    fuzz.hostBridge.handleRequest(std::move(request),
+    fuzz.hostBridge.schemeRequest(std::move(request),
                                   host::Responder([&](std::optional<host::PageResponse> response) {
                                       if (response) ++responses;
                                   }));

@@ -41,12 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (text.size() <= bridge::kMaxCallBytes) checkPlainReaderAgrees(text);
     auto& fuzz = fuzz::fuzzBridge();
-    host::PageRequest message;
-    message.kind = host::PageRequest::Kind::Posted;
+    host::PostedMessage message;
     message.webviewLabel = "main";
-    message.body.assign(text.begin(), text.end());
+    message.text = text;
     message.documentUrl = fuzz::FuzzBridge::localOrigin();
-    fuzz.hostBridge.handleRequest(std::move(message), {});
+    fuzz.hostBridge.postedMessage(std::move(message));
     fuzz.endDocument();
     return 0;
 }

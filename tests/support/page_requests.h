@@ -6,15 +6,14 @@
 #include <utility>
 
 #include "bridge/reply.h"
-#include "shell/page_request.h"
+#include "shell/engine_events.h"
 
 namespace quill::test_support {
 
-inline host::PageRequest schemeRequest(std::string webviewLabel, std::string scheme,
-                                       std::string method, std::string path,
-                                       host::HeaderList headers = {}, host::Bytes body = {}) {
-    host::PageRequest request;
-    request.kind = host::PageRequest::Kind::Scheme;
+inline host::SchemeRequest schemeRequest(std::string webviewLabel, std::string scheme,
+                                         std::string method, std::string path,
+                                         host::HeaderList headers = {}, host::Bytes body = {}) {
+    host::SchemeRequest request;
     request.webviewLabel = std::move(webviewLabel);
     request.scheme = std::move(scheme);
     request.method = std::move(method);
@@ -24,12 +23,11 @@ inline host::PageRequest schemeRequest(std::string webviewLabel, std::string sch
     return request;
 }
 
-inline host::PageRequest postedMessage(std::string webviewLabel, std::string_view text,
-                                       std::string documentUrl) {
-    host::PageRequest message;
-    message.kind = host::PageRequest::Kind::Posted;
+inline host::PostedMessage postedMessage(std::string webviewLabel, std::string_view text,
+                                         std::string documentUrl) {
+    host::PostedMessage message;
     message.webviewLabel = std::move(webviewLabel);
-    message.body.assign(text.begin(), text.end());
+    message.text.assign(text);
     message.documentUrl = std::move(documentUrl);
     return message;
 }

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "engines/webview2/win32/rgba_bitmaps.h"
-#include "shell/platform.h"
-#include "shell/webview_bridge.h"
+#include "shell/engine.h"
+#include "shell/engine_events.h"
 
 namespace quill::host::win32 {
 

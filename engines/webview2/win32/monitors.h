@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "shell/desktop.h"
+#include "shell/engine.h"
 
 namespace quill::host::win32 {
 

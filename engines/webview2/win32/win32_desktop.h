@@ -13,7 +13,7 @@
 
 #include "engines/webview2/win32/win32_menus.h"
 #include "engines/webview2/win32/win32_trays.h"
-#include "shell/desktop.h"
+#include "shell/engine.h"
 
 namespace quill::host::win32 {
 

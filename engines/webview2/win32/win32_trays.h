@@ -13,7 +13,7 @@
 
 #include "base/result.h"
 #include "engines/webview2/win32/rgba_bitmaps.h"
-#include "shell/desktop.h"
+#include "shell/engine.h"
 
 namespace quill::host::win32 {
 

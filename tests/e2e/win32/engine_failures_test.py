@@ -129,8 +129,17 @@ def setUpModule():
     host.register_runtime(host.RUNTIME)
     # One Wine server for every run, kept up between them instead of being started
     # again by each client.
-    subprocess.run(["wineserver", "-p"], env=host.wine_env(), stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60, check=True)
+    # A server of an earlier suite may still be on its way out (exit status 2):
+    # wait for it to end, then start ours.
+    for attempt in range(2):
+        started = subprocess.run(["wineserver", "-p"], env=host.wine_env(),
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL, timeout=60)
+        if started.returncode == 0:
+            break
+        if attempt == 1:
+            started.check_returncode()
+        subprocess.run(["wineserver", "-w"], env=host.wine_env(), timeout=120)
 
 
 def tearDownModule():

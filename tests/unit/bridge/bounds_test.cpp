@@ -43,7 +43,7 @@ class BoundsTest : public CommandTest {
                                                     {"Quill-Error", "2"}},
                                                    {body.begin(), body.end()});
         host::PageResponse response;
-        bridge->handleRequest(std::move(request), test_support::respondInto(response));
+        bridge->schemeRequest(std::move(request), test_support::respondInto(response));
         return response;
     }
     static std::string bodyOf(const host::PageResponse& response) {
@@ -53,7 +53,7 @@ class BoundsTest : public CommandTest {
     // Posts `text` and returns the one script the host answered with.
     std::string post(std::string text) {
         host.scripts.clear();
-        bridge->handleRequest(test_support::postedMessage("main", text, localOrigin()), {});
+        bridge->postedMessage(test_support::postedMessage("main", text, localOrigin()));
         EXPECT_LE(host.scripts.size(), 1u);
         return host.scripts.empty() ? "(no reply)" : host.scripts.front();
     }

@@ -64,8 +64,6 @@ TEST(ChannelMessages, OrderedChannelsIndexFromZeroAndEndWithTheNextIndex) {
     const std::string large = ordered.messageScript(cache, jsonOfSize(9000));
     EXPECT_NE(large.find("runCallback(9, { message: response, index: 2 })"), std::string::npos)
         << large;
-    EXPECT_EQ(ordered.closeScript(),
-              "window.__QUILLVANE_INTERNALS__.runCallback(9, { end: true, index: 3 })");
 }
 
 TEST(ChannelFetch, HeaderRulesAndSingleUse) {

@@ -16,22 +16,16 @@ using nlohmann::json;
 
 constexpr const char* kKey = "0123456789abcdefghij";
 
-class RecordingHost final : public host::WebviewHost {
+class RecordingHost final : public host::PageHost {
   public:
-    Result<void> evaluateScript(const std::string& label, const std::string& script) override {
+    Result<void> evaluateScript(const std::string& label, const std::string& context,
+                                const std::string& script) override {
         if (label == failing) return fail("the web view is gone");
         scripts.emplace_back(label, script);
-        contexts.emplace_back();
+        contexts.push_back(context);
         return {};
     }
-    Result<void> evaluateScriptIn(const std::string& label, const std::string& context,
-                                  const std::string& script) override {
-        auto done = evaluateScript(label, script);
-        if (done) contexts.back() = context;
-        return done;
-    }
-    void postToMain(std::function<void()> task) override { task(); }
-    const host::WindowDirectory& windows() const override { return registry; }
+    void post(std::function<void()> task) override { task(); }
     host::WindowRegistry registry;
 
     std::vector<std::string> scriptsFor(const std::string& label) const {
@@ -80,7 +74,7 @@ class HostBridgeTest : public ::testing::Test {
         auto built = config::buildConfiguration();
         ASSERT_TRUE(built) << built.error().message;
         configuration = std::move(*built);
-        bridge.emplace(InvocationKey::fromText(kKey), configuration, host,
+        bridge.emplace(InvocationKey::fromText(kKey), configuration, host, host.registry,
                        withDiagnostics(diagnostics));
         test_support::openWindow(host.registry, "main");
         bridge->webviewCreated("main", "main");
@@ -169,7 +163,8 @@ TEST_F(HostBridgeTest, PageScriptsRunInOrderAndOnlyTheInvocationScriptHoldsTheKe
 // exact origin. Windows gives every document the key, as each call there carries
 // its own document's origin.
 TEST_F(HostBridgeTest, OnLinuxOnlyLocalTopLevelDocumentsGetTheKey) {
-    HostBridge onLinux(InvocationKey::fromText(kKey), configuration, host, forOs(HostOs::Linux));
+    HostBridge onLinux(InvocationKey::fromText(kKey), configuration, host, host.registry,
+                       forOs(HostOs::Linux));
     const auto scripts = onLinux.pageStartScripts("main", "main");
     ASSERT_GE(scripts.size(), 3u);
     const host::PageScript& keyed = scripts[1];
@@ -193,7 +188,7 @@ TEST_F(HostBridgeTest, OnLinuxOnlyLocalTopLevelDocumentsGetTheKey) {
         EXPECT_EQ(scripts[i].source.find(kKey), std::string::npos) << i;
     }
 
-    HostBridge onWindows(InvocationKey::fromText(kKey), configuration, host,
+    HostBridge onWindows(InvocationKey::fromText(kKey), configuration, host, host.registry,
                          forOs(HostOs::Windows));
     std::size_t holding = 0;
     for (const auto& script : onWindows.pageStartScripts("main", "main")) {
@@ -209,7 +204,8 @@ TEST_F(HostBridgeTest, OnLinuxOnlyLocalTopLevelDocumentsGetTheKey) {
 
 TEST_F(HostBridgeTest, ScriptsNameTheirOperatingSystem) {
     for (const HostOs os : {HostOs::Windows, HostOs::Linux}) {
-        HostBridge bridgeFor(InvocationKey::fromText(kKey), configuration, host, forOs(os));
+        HostBridge bridgeFor(InvocationKey::fromText(kKey), configuration, host, host.registry,
+                             forOs(os));
         auto scripts = sources(bridgeFor.pageStartScripts("main", "main"));
         // The keyed copy of the invocation script comes first on Linux.
         if (os == HostOs::Linux) scripts.erase(scripts.begin() + 1);
@@ -230,7 +226,8 @@ TEST_F(HostBridgeTest, ChromiumOnLinuxNamesLinuxAndAddressesHostsByLocalhostName
     HostBridgeOptions options;
     options.os = HostOs::Linux;
     options.addressing = host::PageAddressing::LocalhostNames;
-    HostBridge onChromium(InvocationKey::fromText(kKey), configuration, host, options);
+    HostBridge onChromium(InvocationKey::fromText(kKey), configuration, host, host.registry,
+                          options);
     const auto scripts = sources(onChromium.pageStartScripts("main", "main"));
     ASSERT_GE(scripts.size(), 4u);
     // One invocation script for every document, with the key: each posted call
@@ -249,7 +246,8 @@ TEST_F(HostBridgeTest, ChromiumOnLinuxNamesLinuxAndAddressesHostsByLocalhostName
     // The host's own offline page on this engine is none of the client's origins.
     EXPECT_FALSE(onChromium.isLocalOrigin("http://offline.localhost"));
 
-    HostBridge onWebkit(InvocationKey::fromText(kKey), configuration, host, forOs(HostOs::Linux));
+    HostBridge onWebkit(InvocationKey::fromText(kKey), configuration, host, host.registry,
+                        forOs(HostOs::Linux));
     const auto webkit = sources(onWebkit.pageStartScripts("main", "main"));
     ASSERT_GE(webkit.size(), 5u);
     EXPECT_NE(webkit[4].find("const ownSchemes = JSON.parse('true')"), std::string::npos);
@@ -303,8 +301,9 @@ TEST_F(HostBridgeTest, OriginClassification) {
         {"http://quill.localhost.evil.example", false, false},
         {"garbage", false, false},
     };
-    HostBridge onLinux(InvocationKey::fromText(kKey), configuration, host, forOs(HostOs::Linux));
-    HostBridge onWindows(InvocationKey::fromText(kKey), configuration, host,
+    HostBridge onLinux(InvocationKey::fromText(kKey), configuration, host, host.registry,
+                       forOs(HostOs::Linux));
+    HostBridge onWindows(InvocationKey::fromText(kKey), configuration, host, host.registry,
                          forOs(HostOs::Windows));
     for (const auto& c : cases) {
         EXPECT_EQ(onLinux.isLocalOrigin(c.origin), c.onLinux) << c.origin;
@@ -348,7 +347,7 @@ TEST_F(HostBridgeTest, RefusalsAndRouting) {
 }
 
 TEST_F(HostBridgeTest, MissingPluginIsNamed) {
-    HostBridge eventOnly(InvocationKey::fromText(kKey), configuration, host,
+    HostBridge eventOnly(InvocationKey::fromText(kKey), configuration, host, host.registry,
                          withPlugins(registerEventPlugin));
     std::optional<CommandResult> reply;
     eventOnly.dispatch(call("plugin:window|inner_size"), test_support::replyInto(reply));
@@ -357,7 +356,7 @@ TEST_F(HostBridgeTest, MissingPluginIsNamed) {
 }
 
 TEST_F(HostBridgeTest, CommandMissingFromItsPluginIsNamed) {
-    HostBridge bare(InvocationKey::fromText(kKey), configuration, host,
+    HostBridge bare(InvocationKey::fromText(kKey), configuration, host, host.registry,
                     withPlugins([](PluginRegistry& registry) { registry.plugin("app"); }));
     std::optional<CommandResult> reply;
     bare.dispatch(call("plugin:app|version"), test_support::replyInto(reply));
@@ -498,7 +497,7 @@ TEST_F(HostBridgeTest, AGoneWindowSendsDestroyedThenDropsItsPageState) {
     // Then the shell forgets the window; its web view's requests fail from there on.
     host.registry.remove("main");
     host::PageResponse response;
-    bridge->handleRequest(
+    bridge->schemeRequest(
         test_support::schemeRequest("main", "ipc", "POST", "/plugin%3Aevent%7Cemit"),
         test_support::respondInto(response));
     EXPECT_EQ(response.status, 500) << "the web view is forgotten with its window";
@@ -580,8 +579,8 @@ TEST_F(HostBridgeTest, NewDocumentDropsListenersAndCachedData) {
 TEST_F(HostBridgeTest, PostedRepliesUseReplyChannelsForObjectsAndArrays) {
     const auto post = [&](const std::string& message) {
         host.scripts.clear();
-        bridge->handleRequest(
-            test_support::postedMessage("main", message, localOrigin() + "/index.html"), {});
+        bridge->postedMessage(
+            test_support::postedMessage("main", message, localOrigin() + "/index.html"));
         return host.scripts.empty() ? std::string("(none)") : host.scripts.back().second;
     };
     const auto message = [&](const std::string& cmd, const json& payload, bool blocked,
@@ -615,7 +614,7 @@ TEST_F(HostBridgeTest, PostedRepliesUseReplyChannelsForObjectsAndArrays) {
 // frame's, on an engine that names it), whatever form the answer takes.
 TEST_F(HostBridgeTest, PostedRepliesGoToTheContextThatPosted) {
     // A command that returns what it is given, to shape the reply.
-    HostBridge echo(InvocationKey::fromText(kKey), configuration, host,
+    HostBridge echo(InvocationKey::fromText(kKey), configuration, host, host.registry,
                     withPlugins([](PluginRegistry& registry) {
                         registry.plugin("event").command("emit", [](CommandContext& context) {
                             const auto& body = std::get<json>(context.call().body);
@@ -628,7 +627,7 @@ TEST_F(HostBridgeTest, PostedRepliesGoToTheContextThatPosted) {
         host.contexts.clear();
         auto message = test_support::postedMessage("main", text, localOrigin() + "/frame.html");
         message.context = "frame-context-7";
-        echo.handleRequest(std::move(message), {});
+        echo.postedMessage(std::move(message));
         return host.contexts;
     };
     const auto call = [](const std::string& cmd, const json& value) {
@@ -651,7 +650,7 @@ TEST_F(HostBridgeTest, PostedRepliesGoToTheContextThatPosted) {
 
 TEST_F(HostBridgeTest, PostedReplyFormsByBlockedFlagAndSize) {
     // A command that returns what it is given, to shape the reply.
-    HostBridge echo(InvocationKey::fromText(kKey), configuration, host,
+    HostBridge echo(InvocationKey::fromText(kKey), configuration, host, host.registry,
                     withPlugins([](PluginRegistry& registry) {
                         registry.plugin("event").command("emit", [](CommandContext& context) {
                             const auto& body = std::get<json>(context.call().body);
@@ -665,7 +664,7 @@ TEST_F(HostBridgeTest, PostedReplyFormsByBlockedFlagAndSize) {
     echo.pageStartScripts("main", "main");
     const auto post = [&](const json& payload, bool blocked) {
         host.scripts.clear();
-        echo.handleRequest(
+        echo.postedMessage(
             test_support::postedMessage("main",
                                         json{{"cmd", "plugin:event|emit"},
                                              {"callback", 5},
@@ -674,8 +673,7 @@ TEST_F(HostBridgeTest, PostedReplyFormsByBlockedFlagAndSize) {
                                              {"options", {{"customProtocolIpcBlocked", blocked}}},
                                              {names::kPostedKeyField, kKey}}
                                             .dump(),
-                                        localOrigin() + "/"),
-            {});
+                                        localOrigin() + "/"));
         return host.scripts.size() == 1 ? host.scripts[0].second : std::string("(scripts)");
     };
     const std::string bigArray = "[\"" + std::string(10300, 'x') + "\"]";
@@ -704,16 +702,16 @@ TEST_F(HostBridgeTest, SchemeRequestsWithoutAWebviewAndAppScheme) {
     using test_support::respondInto;
     host::PageResponse response;
     auto request = test_support::schemeRequest("nobody", "ipc", "POST", "/plugin%3Aevent%7Cemit");
-    bridge->handleRequest(request, respondInto(response));
+    bridge->schemeRequest(request, respondInto(response));
     EXPECT_EQ(response.status, 500);
     EXPECT_EQ(std::string(response.body.begin(), response.body.end()),
               "failed to acquire webview reference");
 
     request.method = "GET";
-    bridge->handleRequest(request, respondInto(response));
+    bridge->schemeRequest(request, respondInto(response));
     EXPECT_EQ(response.status, 405) << "the method is checked first";
 
-    bridge->handleRequest(test_support::schemeRequest("main", "quill", "GET", "/index.html"),
+    bridge->schemeRequest(test_support::schemeRequest("main", "quill", "GET", "/index.html"),
                           respondInto(response));
     EXPECT_EQ(response.status, 404);
 }
@@ -721,7 +719,7 @@ TEST_F(HostBridgeTest, SchemeRequestsWithoutAWebviewAndAppScheme) {
 TEST_F(HostBridgeTest, HttpRoundTripThroughTheScheme) {
     host::PageResponse response;
     const std::string body = R"({"event":"x","payload":[1]})";
-    bridge->handleRequest(
+    bridge->schemeRequest(
         test_support::schemeRequest("main", "ipc", "POST", "/plugin%3Aevent%7Cemit",
                                     {{"Content-Type", "application/json"},
                                      {"Quill-Invoke-Key", kKey},
@@ -743,7 +741,7 @@ TEST_F(HostBridgeTest, HttpRoundTripThroughTheScheme) {
 // the host keeps nothing of it.
 TEST_F(HostBridgeTest, ALateReplyForAnOldDocumentIsHarmless) {
     Reply pending;
-    HostBridge slow(InvocationKey::fromText(kKey), configuration, host,
+    HostBridge slow(InvocationKey::fromText(kKey), configuration, host, host.registry,
                     withPlugins([&](PluginRegistry& registry) {
                         registry.plugin("app").asyncCommand(
                             "version",
@@ -754,7 +752,7 @@ TEST_F(HostBridgeTest, ALateReplyForAnOldDocumentIsHarmless) {
         R"({"cmd":"plugin:app|version","callback":7,"error":8,"payload":{},)"
         R"("__QUILLVANE_INVOKE_KEY__":")" +
         std::string(kKey) + "\"}";
-    slow.handleRequest(test_support::postedMessage("main", message, localOrigin()), {});
+    slow.postedMessage(test_support::postedMessage("main", message, localOrigin()));
     ASSERT_TRUE(pending);
 
     slow.documentStarted("main");

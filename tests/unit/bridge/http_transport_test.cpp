@@ -15,8 +15,8 @@ std::string text(const Bytes& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-PageRequest validRequest() {
-    PageRequest request;
+SchemeRequest validRequest() {
+    SchemeRequest request;
     request.webviewLabel = "main";
     request.method = "POST";
     request.path = "/plugin%3Aevent%7Clisten";
@@ -29,7 +29,7 @@ PageRequest validRequest() {
     return request;
 }
 
-void setHeader(PageRequest& request, const std::string& name, std::optional<std::string> value) {
+void setHeader(SchemeRequest& request, const std::string& name, std::optional<std::string> value) {
     std::erase_if(request.headers, [&](const auto& header) { return header.first == name; });
     if (value) request.headers.emplace_back(name, *value);
 }
@@ -53,7 +53,7 @@ TEST(HttpChecks, OriginCheckAnswersAsParsingWhateverCameBefore) {
     }
 }
 
-PageResponse refusal(const PageRequest& request) {
+PageResponse refusal(const SchemeRequest& request) {
     OriginCheck origins;
     auto result = readHttpCall(request, "main", origins);
     EXPECT_FALSE(result.has_value());
@@ -61,7 +61,7 @@ PageResponse refusal(const PageRequest& request) {
     return std::move(result).error();
 }
 
-Call accepted(const PageRequest& request) {
+Call accepted(const SchemeRequest& request) {
     OriginCheck origins;
     auto result = readHttpCall(request, "main", origins);
     if (!result) {
@@ -109,7 +109,7 @@ TEST(HttpChecks, EachHeaderHasThreeFailureTexts) {
         {"Quill-Error", "x", "Quill error header value must be a numeric string"},
     };
     for (const auto& c : cases) {
-        PageRequest request = validRequest();
+        SchemeRequest request = validRequest();
         setHeader(request, c.header, c.value);
         const PageResponse response = refusal(request);
         EXPECT_EQ(response.status, 500) << c.message;
@@ -121,13 +121,13 @@ TEST(HttpChecks, EachHeaderHasThreeFailureTexts) {
 }
 
 TEST(HttpChecks, TabIsAllowedInHeaderValues) {
-    PageRequest request = validRequest();
+    SchemeRequest request = validRequest();
     setHeader(request, "Quill-Invoke-Key", "a\tb");
     EXPECT_EQ(accepted(request).invokeKey, "a\tb");
 }
 
 TEST(HttpChecks, StopAtFirstFailureInOrder) {
-    PageRequest request = validRequest();
+    SchemeRequest request = validRequest();
     for (const char* name : {"Quill-Invoke-Key", "Origin", "Quill-Callback", "Quill-Error"}) {
         setHeader(request, name, std::nullopt);
     }
@@ -146,7 +146,7 @@ TEST(HttpChecks, StopAtFirstFailureInOrder) {
 
 TEST(HttpChecks, MethodsAndPreflight) {
     for (const char* method : {"GET", "PUT", "DELETE", "HEAD"}) {
-        PageRequest request = validRequest();
+        SchemeRequest request = validRequest();
         request.method = method;
         const PageResponse response = refusal(request);
         EXPECT_EQ(response.status, 405) << method;
@@ -154,7 +154,7 @@ TEST(HttpChecks, MethodsAndPreflight) {
         EXPECT_EQ(findHeader(response.headers, "Content-Type"), "text/plain");
         expectCors(response);
     }
-    PageRequest options;
+    SchemeRequest options;
     options.method = "OPTIONS";
     options.path = "/anything/at/all";
     const PageResponse response = refusal(options);
@@ -191,7 +191,7 @@ TEST(HttpChecks, ContentTypesAndBodies) {
         {"a b/c", "{}", "unknown content type", false, {}},
     };
     for (const auto& c : cases) {
-        PageRequest request = validRequest();
+        SchemeRequest request = validRequest();
         setHeader(request, "Content-Type", c.contentType);
         request.body.assign(c.body.begin(), c.body.end());
         const std::string label = c.contentType.value_or("(none)");
@@ -211,14 +211,14 @@ TEST(HttpChecks, ContentTypesAndBodies) {
 }
 
 TEST(HttpChecks, BadJsonBodyGivesTheParserMessage) {
-    PageRequest request = validRequest();
+    SchemeRequest request = validRequest();
     request.body = {'{', 'x'};
     const std::string message = text(refusal(request).body);
     EXPECT_NE(message.find("parse error"), std::string::npos) << message;
 }
 
 TEST(HttpChecks, BuildsTheCallFromThePathAndHeaders) {
-    PageRequest request = validRequest();
+    SchemeRequest request = validRequest();
     request.path = "/plugin%3Awindow%7Cinner_size";
     request.headers.emplace_back("Quill-Channel-Id", "4");
     const Call call = accepted(request);

@@ -22,7 +22,6 @@ TEST(PostedParser, ReadsEveryField) {
     EXPECT_EQ(findHeader(call->headers, "Quill-Channel-Id"), "5");
     EXPECT_TRUE(call->customProtocolIpcBlocked);
     EXPECT_EQ(call->invokeKey, "k");
-    EXPECT_EQ(call->transport, Transport::Posted);
 }
 
 TEST(PostedParser, OptionsMayBeMissingOrNullAndUnknownFieldsAreIgnored) {
@@ -183,7 +182,6 @@ TEST(PostedParser, PlainReaderAgreesWithTheFullReader) {
             EXPECT_EQ(call->headers, full->headers) << c.text;
             EXPECT_EQ(call->customProtocolIpcBlocked, full->customProtocolIpcBlocked) << c.text;
             EXPECT_EQ(call->invokeKey, full->invokeKey) << c.text;
-            EXPECT_EQ(call->transport, Transport::Posted) << c.text;
         }
     }
 }

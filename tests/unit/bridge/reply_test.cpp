@@ -120,18 +120,18 @@ TEST(Responder, DroppedOrDestroyedUnsentReleasesTheRequest) {
 }
 
 // Runs posted tasks only when asked, on the test's (main) thread.
-class QueueingHost final : public host::WebviewHost {
+class QueueingHost final : public host::PageHost {
   public:
-    Result<void> evaluateScript(const std::string&, const std::string& script) override {
+    Result<void> evaluateScript(const std::string&, const std::string&,
+                                const std::string& script) override {
         scripts.push_back(script);
         return {};
     }
-    void postToMain(std::function<void()> task) override {
+    void post(std::function<void()> task) override {
         std::lock_guard lock(mutex_);
         tasks_.push_back(std::move(task));
         posted_.notify_all();
     }
-    const host::WindowDirectory& windows() const override { return registry; }
     host::WindowRegistry registry;
     // Waits for one task and runs it here.
     void runOne() {
@@ -175,7 +175,8 @@ class AsyncCommandTest : public ::testing::Test {
                         });
                 });
         };
-        bridge.emplace(InvocationKey::fromText(kReplyKey), configuration, host, std::move(options));
+        bridge.emplace(InvocationKey::fromText(kReplyKey), configuration, host, host.registry,
+                       std::move(options));
         test_support::openWindow(host.registry, "main");
     }
     void TearDown() override {
@@ -198,7 +199,7 @@ TEST_F(AsyncCommandTest, FinishesOverHttpAfterTheRequestIsGone) {
     std::promise<host::PageResponse> answered;
     {
         std::string body = R"({"name":"late"})";
-        bridge->handleRequest(
+        bridge->schemeRequest(
             test_support::schemeRequest("main", "ipc", "POST", "/plugin%3Aapp%7Cversion",
                                         {{"Content-Type", "application/json"},
                                          {"Quill-Invoke-Key", kReplyKey},
@@ -221,14 +222,12 @@ TEST_F(AsyncCommandTest, FinishesOverHttpAfterTheRequestIsGone) {
 }
 
 TEST_F(AsyncCommandTest, APostedReplyFromAnotherThreadIsDeliveredOnTheMainThread) {
-    bridge->handleRequest(
-        test_support::postedMessage(
-            "main",
-            R"({"cmd":"plugin:app|version","callback":3,"error":4,"payload":{"name":"p"},)"
-            R"("options":{"customProtocolIpcBlocked":true},"__QUILLVANE_INVOKE_KEY__":")" +
-                std::string(kReplyKey) + "\"}",
-            origin() + "/"),
-        {});
+    bridge->postedMessage(test_support::postedMessage(
+        "main",
+        R"({"cmd":"plugin:app|version","callback":3,"error":4,"payload":{"name":"p"},)"
+        R"("options":{"customProtocolIpcBlocked":true},"__QUILLVANE_INVOKE_KEY__":")" +
+            std::string(kReplyKey) + "\"}",
+        origin() + "/"));
     handlerReturned.set_value();
     EXPECT_TRUE(host.scripts.empty()) << "nothing runs in the page off the main thread";
     host.runOne();

@@ -102,8 +102,7 @@ TEST_F(SecurityTest, RemotePostedCallsAreRefusedToo) {
         R"("__QUILLVANE_INVOKE_KEY__":")" +
         std::string(kSecurityKey) + "\"}";
     host.scripts.clear();
-    bridge->handleRequest(test_support::postedMessage("main", text, "https://evil.example/room"),
-                          {});
+    bridge->postedMessage(test_support::postedMessage("main", text, "https://evil.example/room"));
     ASSERT_EQ(host.scripts.size(), 1u);
     EXPECT_EQ(host.scripts.front(),
               "window.__QUILLVANE_INTERNALS__.runCallback(2, \"Command "
@@ -156,7 +155,8 @@ TEST_F(SecurityTest, TheKeyNeverLeavesTheInvocationScript) {
     HostBridgeOptions options;
     options.diagnostics = [&lines](std::string_view line) { lines.append(line).append("\n"); };
     RecordingHost pageHost;
-    HostBridge watched(InvocationKey::fromText(kSecurityKey), configuration, pageHost, options);
+    HostBridge watched(InvocationKey::fromText(kSecurityKey), configuration, pageHost,
+                       pageHost.registry, options);
     watched.setDesktop(&desktop);
 
     std::size_t holding = 0;
@@ -197,15 +197,12 @@ TEST_F(SecurityTest, TheKeyNeverLeavesTheInvocationScript) {
     }
     // Refusals and errors of both transports.
     using test_support::postedMessage;
-    watched.handleRequest(postedMessage("main", "not json", localOrigin()), {});
-    watched.handleRequest(postedMessage("main", std::string(kMaxCallBytes + 1, ' '), localOrigin()),
-                          {});
-    watched.handleRequest(
-        postedMessage(
-            "main",
-            R"({"cmd":"x","callback":1,"error":2,"payload":{},"__QUILLVANE_INVOKE_KEY__":"k"})",
-            localOrigin()),
-        {});
+    watched.postedMessage(postedMessage("main", "not json", localOrigin()));
+    watched.postedMessage(
+        postedMessage("main", std::string(kMaxCallBytes + 1, ' '), localOrigin()));
+    watched.postedMessage(postedMessage(
+        "main", R"({"cmd":"x","callback":1,"error":2,"payload":{},"__QUILLVANE_INVOKE_KEY__":"k"})",
+        localOrigin()));
     for (const auto& keyHeader :
          {std::string(kSecurityKey), std::string("wrong"), std::string("\x01")}) {
         auto request =
@@ -215,7 +212,7 @@ TEST_F(SecurityTest, TheKeyNeverLeavesTheInvocationScript) {
                                          {"Origin", localOrigin()},
                                          {"Quill-Callback", "1"},
                                          {"Quill-Error", "2"}});
-        watched.handleRequest(
+        watched.schemeRequest(
             std::move(request), host::Responder([&](std::optional<host::PageResponse> response) {
                 if (!response) return;
                 replies.emplace_back(response->body.begin(), response->body.end());

@@ -175,6 +175,10 @@ class ScriptedPlatform final : public Platform {
     void run(std::function<void()> firstReady) override { firstReady(); }
     void quit() override { ++quits; }
     void post(std::function<void()> task) override { task(); }
+    Result<void> evaluateScript(const std::string&, const std::string&,
+                                const std::string&) override {
+        return {};
+    }
     void close(const std::string& label) { reportWindowDestroyed(label); }
     void closeView(const std::string& label) { reportWebviewClosed(label); }
 
@@ -195,7 +199,8 @@ class WatchingBridge final : public WebviewBridge {
     void webviewCreated(const std::string&, const std::string& webviewLabel) override {
         createdKnown = shell_.windows().windowOf(webviewLabel).has_value();
     }
-    void handleRequest(PageRequest, Responder) override {}
+    void schemeRequest(SchemeRequest, Responder) override {}
+    void postedMessage(PostedMessage) override {}
     void documentStarted(const std::string&) override {}
     void windowEvent(const std::string&, const WindowEvent&) override {}
     void windowDestroyed(const std::string& windowLabel) override {

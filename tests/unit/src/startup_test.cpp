@@ -34,6 +34,10 @@ class FakePlatform final : public host::Platform {
     }
     void quit() override { quitCalled = true; }
     void post(std::function<void()> task) override { task(); }
+    Result<void> evaluateScript(const std::string&, const std::string&,
+                                const std::string&) override {
+        return {};
+    }
 
     static inline std::vector<host::NativeWindowSpec> created;
     static inline bool failCreation = false;
@@ -45,7 +49,7 @@ class FakePlatform final : public host::Platform {
   private:
     void askTheHost() {
         host::PageResponse response{0, {}, {}};
-        pages().handleRequest(test_support::schemeRequest("main", "ipc", "GET", "/ping"),
+        pages().schemeRequest(test_support::schemeRequest("main", "ipc", "GET", "/ping"),
                               test_support::respondInto(response));
         answers.push_back(response.status);
     }

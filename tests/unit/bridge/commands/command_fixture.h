@@ -87,14 +87,14 @@ class FakeDesktop final : public host::Desktop {
     std::map<std::uint32_t, host::TrayState> trays;
 };
 
-class RecordingHost final : public host::WebviewHost {
+class RecordingHost final : public host::PageHost {
   public:
-    Result<void> evaluateScript(const std::string&, const std::string& script) override {
+    Result<void> evaluateScript(const std::string&, const std::string&,
+                                const std::string& script) override {
         scripts.push_back(script);
         return {};
     }
-    void postToMain(std::function<void()> task) override { task(); }
-    const host::WindowDirectory& windows() const override { return registry; }
+    void post(std::function<void()> task) override { task(); }
     host::WindowRegistry registry;
     std::vector<std::string> scripts;
 };
@@ -105,7 +105,7 @@ class CommandTest : public ::testing::Test {
         auto built = config::buildConfiguration();
         ASSERT_TRUE(built) << built.error().message;
         configuration = std::move(*built);
-        bridge.emplace(InvocationKey::fromText(kTestKey), configuration, host);
+        bridge.emplace(InvocationKey::fromText(kTestKey), configuration, host, host.registry);
         bridge->setDesktop(&desktop);
         test_support::openWindow(host.registry, "main");
         bridge->webviewCreated("main", "main");

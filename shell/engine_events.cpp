@@ -1,4 +1,4 @@
-#include "shell/page_request.h"
+#include "shell/engine_events.h"
 
 namespace quill::host {
 
