@@ -246,7 +246,7 @@ class CommandsTest(unittest.TestCase):
         # A double click toggles maximize, which is allowed and takes effect.
         self.assertEqual(commands("deep/2"), ["plugin:window|internal_toggle_maximize"])
         self.assertEqual(outcome["deep/2"]["calls"][0]["status"], "ok")
-        self.assertNotEqual(outcome["maximizedAfter"], self.ok("window.is_maximized"))
+        self.assertNotEqual(outcome["maximizedAfter"], outcome["maximizedBefore"])
 
 
 if __name__ == "__main__":

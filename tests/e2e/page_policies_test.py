@@ -96,15 +96,16 @@ class PagePoliciesTest(WindowManagerTestCase):
     def test_page_closing_itself_empties_the_window(self):
         server, client = self.start("close.html")
         server.wait_report(lambda r: r.get("beat") == 3)
-        time.sleep(1.5)
-        survived = [r for r in server.reports if r["kind"] == "survived"]
         if CHROMIUM:
             # Chromium lets a script close only a window that a script opened: the
-            # page's window.close() is ignored there and the page stays.
-            self.assertEqual(len(survived), 1)
+            # page's window.close() is ignored there and the page stays to report.
+            server.wait_report(lambda r: r["kind"] == "survived")
+            self.assertEqual(len([r for r in server.reports if r["kind"] == "survived"]), 1)
         else:
-            # The page is gone after its third beat.
-            self.assertEqual(survived, [])
+            # The page is gone after its third beat: a page that survived would
+            # report 0.5 s after it; three times that passes with no report.
+            time.sleep(1.5)
+            self.assertEqual([r for r in server.reports if r["kind"] == "survived"], [])
         # The window and the process stay either way.
         self.assertIsNone(client.process.poll())
         window = client.window()
