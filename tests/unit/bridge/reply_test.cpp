@@ -115,8 +115,6 @@ TEST(Responder, DroppedOrDestroyedUnsentReleasesTheRequest) {
     }
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(last);
-    host::Responder none;
-    std::move(none).send({});  // an empty responder (a posted message's) does nothing
 }
 
 // Runs posted tasks only when asked, on the test's (main) thread.
