@@ -5,23 +5,16 @@
 #include <commctrl.h>
 #include <knownfolders.h>
 #include <shlobj.h>
-#include <shlwapi.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdint>
-#include <map>
 #include <system_error>
 
-#include "base/unicode.h"
 #include "base/win/system_error.h"
 #include "engines/webview2/com_callback.h"
+#include "engines/webview2/engine_support.h"
 #include "engines/webview2/environment_options.h"
 #include "engines/webview2/file_drop_target.h"
-#include "engines/webview2/stream_reading.h"
 #include "engines/webview2/win32/host_task.h"
-#include "shell/engine_events.h"
-#include "shell/engine.h"
 
 namespace quill::host::win32 {
 namespace {
@@ -32,53 +25,6 @@ constexpr UINT_PTR kContainerSubclassId = 0x5154;  // "QT"
 constexpr wchar_t kIpcScript[] =
     L"Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: s=> "
     L"window.chrome.webview.postMessage(s) }) });";
-
-std::wstring wide(const std::string& text) {
-    auto converted = utf8ToUtf16(text);
-    if (!converted) converted = utf8ToUtf16(utf8Lossy(text));
-    return std::wstring(converted->begin(), converted->end());
-}
-
-std::string narrow(const wchar_t* text) {
-    if (text == nullptr) return {};
-    return narrowLossy(text, std::wcslen(text));
-}
-
-// Takes ownership of an engine-allocated string.
-std::string takeString(LPWSTR text) {
-    std::string result = narrow(text);
-    CoTaskMemFree(text);
-    return result;
-}
-
-std::string reasonPhrase(int status) {
-    switch (status) {
-        case 200:
-            return "OK";
-        case 204:
-            return "No Content";
-        case 400:
-            return "Bad Request";
-        case 403:
-            return "Forbidden";
-        case 404:
-            return "Not Found";
-        case 405:
-            return "Method Not Allowed";
-        case 500:
-            return "Internal Server Error";
-        default:
-            return "";
-    }
-}
-
-// A shared object without std::make_shared, whose control block would compare
-// type_info objects: the inline comparison it emits collides with the static C++
-// library's own definition when the executable is linked.
-template <typename T>
-std::shared_ptr<T> share(T* object) {
-    return std::shared_ptr<T>(object);
-}
 
 Error engineError(HRESULT result) {
     return Error{"failed to create webview: WebView2 error: " + hresultText(result)};
@@ -146,89 +92,6 @@ HWND createContainer(HWND parent) {
 
 }  // namespace
 
-// Main thread only. Every pending request ends exactly once: completed with its
-// answer, or dropped (released without completing) when its responder is dropped
-// unanswered or the web view closes. A dropped request is not completed because a
-// deferral completed without a response sends the request on to the network; the
-// engine cancels it when its document goes.
-class SchemeRequests {
-  public:
-    explicit SchemeRequests(ComPtr<ICoreWebView2Environment> environment)
-        : environment_(std::move(environment)) {}
-
-    std::uint64_t add(ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args,
-                      ComPtr<ICoreWebView2Deferral> deferral) {
-        const std::uint64_t id = ++lastId_;
-        pending_.emplace(id, Pending{std::move(args), std::move(deferral)});
-        return id;
-    }
-
-    // Completes the request with the answer, or drops it when there is none or the
-    // engine cannot take it.
-    void finish(std::uint64_t id, const std::optional<PageResponse>& response) {
-        const auto found = pending_.find(id);
-        if (found == pending_.end()) return;  // already finished, or the web view closed
-        Pending request = std::move(found->second);
-        pending_.erase(found);
-        if (response) complete(request.args.get(), request.deferral.get(), *response);
-    }
-
-    void complete(ICoreWebView2WebResourceRequestedEventArgs* args, ICoreWebView2Deferral* deferral,
-                  const PageResponse& response) const {
-        std::string headerText;
-        for (const auto& [name, value] : response.headers) {
-            headerText += name + ": " + value + "\r\n";
-        }
-        ComPtr<IStream> body = ComPtr<IStream>::adopt(
-            SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size())));
-        ComPtr<ICoreWebView2WebResourceResponse> engineResponse;
-        if (!environment_ ||
-            FAILED(environment_->CreateWebResourceResponse(
-                body.get(), response.status, wide(reasonPhrase(response.status)).c_str(),
-                wide(headerText).c_str(), engineResponse.put())) ||
-            !engineResponse || FAILED(args->put_Response(engineResponse.get()))) {
-            // Completed without a response, the request would go on to the network:
-            // it is left unanswered instead, until its document goes.
-            return;
-        }
-        if (deferral) deferral->Complete();
-    }
-
-    void close() {
-        pending_.clear();
-        environment_.reset();
-    }
-
-  private:
-    struct Pending {
-        ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args;
-        ComPtr<ICoreWebView2Deferral> deferral;
-    };
-    ComPtr<ICoreWebView2Environment> environment_;
-    std::map<std::uint64_t, Pending> pending_;
-    std::uint64_t lastId_ = 0;
-};
-
-namespace {
-
-// The responder of one pending request. Callable from any thread: it touches no
-// engine object and reaches the main thread through the container's inbox.
-Responder responderFor(std::weak_ptr<SchemeRequests> requests, std::uint64_t id,
-                       std::shared_ptr<HostTaskInbox> inbox) {
-    // The inbox refuses work once the web view is gone; the request went with it.
-    MainThread mainThread([inbox = std::move(inbox)](std::function<void()> task) {
-        return inbox && inbox->post(std::move(task));
-    });
-    return Responder([requests = std::move(requests), id, mainThread = std::move(mainThread)](
-                         std::optional<PageResponse> response) mutable {
-        (void)mainThread.run([requests = std::move(requests), id, response = std::move(response)] {
-            if (auto alive = requests.lock()) alive->finish(id, response);
-        });
-    });
-}
-
-}  // namespace
-
 std::wstring defaultBrowserArguments(bool autoplay) {
     std::wstring arguments = L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
     if (autoplay) arguments += L" --autoplay-policy=no-user-gesture-required";
@@ -255,16 +118,9 @@ std::optional<std::wstring> defaultDataFolder(const std::string& identifier) {
     return path + L"\\" + wide(identifier);
 }
 
-std::string rewriteHostSchemeUrl(const std::string& url, const std::vector<std::string>& schemes) {
-    for (const auto& name : schemes) {
-        const std::string prefix = name + "://";
-        if (url.starts_with(prefix)) return "http://" + name + "." + url.substr(prefix.size());
-    }
-    return url;
-}
-
-Result<std::unique_ptr<WebView>> WebView::create(EngineLoader& loader, WebViewSpec windowSpec) {
-    std::unique_ptr<WebView> view(new WebView(std::move(windowSpec)));
+Result<std::unique_ptr<WebView>> WebView::create(EngineLoader& loader, WebViewSpec windowSpec,
+                                                 PageEvents& pages) {
+    std::unique_ptr<WebView> view(new WebView(std::move(windowSpec), pages));
     if (auto built = view->build(loader); !built) {
         view->close();
         return std::unexpected(built.error());
@@ -312,7 +168,6 @@ Result<void> WebView::build(EngineLoader& loader) {
     QUILL_ENGINE_CALL(environmentState->result);
     environment_ = std::move(environmentState->value);
     if (!environment_) return std::unexpected(engineError(E_POINTER));
-    requests_ = share(new SchemeRequests(environment_));
 
     container_ = createContainer(spec_.parent);
     if (container_ == nullptr) {
@@ -411,7 +266,7 @@ Result<void> WebView::registerEvents() {
     // navigation starts: many navigations never replace the document.
     auto contentLoading =
         ContentLoading::make([this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
-            if (spec_.handlers.documentCommitted) spec_.handlers.documentCommitted();
+            pages_.documentStarted(spec_.label);
             return S_OK;
         });
     QUILL_ENGINE_CALL(webview_->add_ContentLoading(contentLoading.get(), &token));
@@ -435,6 +290,12 @@ Result<void> WebView::registerEvents() {
     QUILL_ENGINE_CALL(webview_->add_NewWindowRequested(newWindow.get(), &token));
 
     inbox_ = share(new HostTaskInbox(container_));
+    // Answers given on other threads wait in the container's inbox, which refuses
+    // them once the web view is gone.
+    MainThread mainThread(
+        [inbox = inbox_](std::function<void()> task) { return inbox->post(std::move(task)); });
+    traffic_ = std::make_unique<PageTraffic>(spec_.label, spec_.hostSchemes, environment_,
+                                             std::move(mainThread), pages_);
     if (!SetWindowSubclass(container_, containerSubclass, kContainerSubclassId,
                            reinterpret_cast<DWORD_PTR>(this))) {
         return fail("failed to create webview: cannot receive host tasks: " +
@@ -445,18 +306,7 @@ Result<void> WebView::registerEvents() {
 
     auto webMessage = WebMessageReceived::make(
         [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
-            LPWSTR source = nullptr;
-            if (FAILED(args->get_Source(&source))) return S_OK;
-            std::string url = takeString(source);
-            LPWSTR text = nullptr;
-            // Only text messages are taken; anything else is dropped.
-            if (FAILED(args->TryGetWebMessageAsString(&text)) || text == nullptr) return S_OK;
-            if (!spec_.handlers.postedMessage) return S_OK;
-            PostedMessage message;
-            message.webviewLabel = spec_.label;
-            message.text = takeString(text);
-            message.documentUrl = std::move(url);
-            spec_.handlers.postedMessage(std::move(message));
+            traffic_->messagePosted(args);
             return S_OK;
         });
     QUILL_ENGINE_CALL(webview_->add_WebMessageReceived(webMessage.get(), &token));
@@ -510,7 +360,7 @@ Result<void> WebView::addScripts() {
 Result<void> WebView::addHostSchemes() {
     auto webview22 = webview_.query<ICoreWebView2_22>();
     for (const auto& name : spec_.hostSchemes) {
-        const std::wstring filter = wide("http://" + name + ".*");
+        const std::wstring filter = hostSchemeFilter(name);
         if (webview22) {
             QUILL_ENGINE_CALL(webview22->AddWebResourceRequestedFilterWithRequestSourceKinds(
                 filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
@@ -523,89 +373,11 @@ Result<void> WebView::addHostSchemes() {
     EventRegistrationToken token{};
     auto requested = WebResourceRequested::make(
         [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
-            answerSchemeRequest(args);
+            traffic_->schemeRequested(args);
             return S_OK;
         });
     QUILL_ENGINE_CALL(webview_->add_WebResourceRequested(requested.get(), &token));
     return {};
-}
-
-void WebView::answerSchemeRequest(ICoreWebView2WebResourceRequestedEventArgs* args) {
-    ComPtr<ICoreWebView2WebResourceRequest> request;
-    LPWSTR rawUrl = nullptr;
-    if (FAILED(args->get_Request(request.put())) || !request || FAILED(request->get_Uri(&rawUrl))) {
-        return;  // nothing to match: left to the engine
-    }
-    const std::string url = takeString(rawUrl);
-    std::string scheme;
-    for (const auto& name : spec_.hostSchemes) {
-        if (url.starts_with("http://" + name + ".")) {
-            scheme = name;
-            break;
-        }
-    }
-    if (scheme.empty()) return;
-
-    SchemeRequest call;
-    call.webviewLabel = spec_.label;
-    call.scheme = scheme;
-    call.path = rawPath(url);
-    bool readable = true;
-    LPWSTR method = nullptr;
-    readable = SUCCEEDED(request->get_Method(&method));
-    call.method = takeString(method);
-    ComPtr<ICoreWebView2HttpRequestHeaders> headers;
-    ComPtr<ICoreWebView2HttpHeadersCollectionIterator> iterator;
-    if (readable && SUCCEEDED(request->get_Headers(headers.put())) && headers &&
-        SUCCEEDED(headers->GetIterator(iterator.put())) && iterator) {
-        // Every header or none: a call with some of its headers left out is not
-        // the call the page made.
-        BOOL more = FALSE;
-        readable = SUCCEEDED(iterator->get_HasCurrentHeader(&more));
-        while (readable && more) {
-            LPWSTR name = nullptr;
-            LPWSTR value = nullptr;
-            if (FAILED(iterator->GetCurrentHeader(&name, &value))) {
-                readable = false;
-                break;
-            }
-            call.headers.emplace_back(takeString(name), takeString(value));
-            readable = SUCCEEDED(iterator->MoveNext(&more));
-        }
-    } else {
-        readable = false;
-    }
-    ComPtr<IStream> content;
-    if (readable && SUCCEEDED(request->get_Content(content.put()))) {
-        auto body = readStream(content.get(), kSchemeBodyReadLimit);
-        if (body) {
-            call.body = std::move(*body);
-        } else {
-            readable = false;
-        }
-    } else {
-        readable = false;
-    }
-
-    ComPtr<ICoreWebView2Deferral> deferral;
-    if (FAILED(args->GetDeferral(deferral.put())) || !deferral) {
-        // Answered now, inside the event, as an undeferred request must be.
-        if (requests_) requests_->complete(args, nullptr, PageResponse{400, {}, {}});
-        return;
-    }
-    if (!readable || !spec_.handlers.schemeRequest || !requests_) {
-        if (requests_) {
-            requests_->complete(args, deferral.get(), PageResponse{400, {}, {}});
-        } else {
-            deferral->Complete();
-        }
-        return;
-    }
-
-    // The web view owns the pending request; the responder holds only a ticket.
-    const std::uint64_t id =
-        requests_->add(ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::share(args), deferral);
-    spec_.handlers.schemeRequest(std::move(call), responderFor(requests_, id, inbox_));
 }
 
 void WebView::setColourScheme(bool dark) {
@@ -644,9 +416,7 @@ void WebView::coverEngineWindows() {
                         [child](const auto& entry) { return entry.first == child; });
         if (covered) continue;
         auto target = makeFileDropTarget(child, [this](const WindowEvent& event) {
-            post([this, event] {
-                if (spec_.handlers.fileDrag) spec_.handlers.fileDrag(event);
-            });
+            post([this, event] { pages_.windowEvent(spec_.label, event); });
         });
         // A window that cannot take a drop target (or has one of its own) is skipped.
         if (SUCCEEDED(RegisterDragDrop(child, target.get())))
@@ -688,10 +458,7 @@ std::optional<RECT> WebView::bounds() const {
 void WebView::close() {
     // Before the engine's windows go with the controller.
     revokeDropTargets(nullptr);
-    if (requests_) {
-        requests_->close();
-        requests_.reset();
-    }
+    if (traffic_) traffic_->close();
     if (controller_) {
         controller_->Close();
         controller_.reset();

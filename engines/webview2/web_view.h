@@ -1,5 +1,5 @@
 // One WebView2 web view inside a host window: created in the engine's order, then
-// kept fitted to the window and answering the page's requests.
+// kept fitted to the window. Its pages' requests and messages are PageTraffic's.
 #pragma once
 
 #include <windows.h>
@@ -14,25 +14,18 @@
 #include "base/result.h"
 #include "base/win/com_ptr.h"
 #include "engines/webview2/engine_loader.h"
+#include "engines/webview2/page_traffic.h"
 #include "engines/webview2/webview2_abi.h"
 #include "engines/webview2/win32/host_task.h"
 #include "shell/engine_events.h"
 
 namespace quill::host::win32 {
 
+// What the web view tells its window; its page traffic, document starts and file
+// drags go to the bridge's PageEvents directly.
 struct WebViewHandlers {
-    // Host scheme requests (http://NAME.anything/... for a host scheme NAME) with
-    // their responders, and text posted by the page.
-    std::function<void(SchemeRequest, Responder)> schemeRequest;
-    std::function<void(PostedMessage)> postedMessage;
     std::function<void(bool fullScreen)> fullScreenElement;
     std::function<void(bool gained)> focus;
-    // A new top-level document has committed: the previous document's state ends.
-    // Navigations that never replace the document (downloads, 204 answers,
-    // external schemes) start but never get here.
-    std::function<void()> documentCommitted;
-    // File drags over the engine's windows, delivered after the drag call returns.
-    std::function<void(const WindowEvent&)> fileDrag;
     // The page closed itself: the view is gone, the window stays.
     std::function<void()> closed;
 };
@@ -54,16 +47,14 @@ std::wstring defaultBrowserArguments(bool autoplay);
 std::wstring userLanguage();
 // FOLDERID_LocalAppData joined with the identifier; absent when the folder is unknown.
 std::optional<std::wstring> defaultDataFolder(const std::string& identifier);
-// NAME://rest becomes http://NAME.rest for a host scheme NAME; anything else is unchanged.
-std::string rewriteHostSchemeUrl(const std::string& url, const std::vector<std::string>& schemes);
-
-// Scheme requests waiting for their answers, with what answering them needs.
-class SchemeRequests;
 
 class WebView {
   public:
     // Fails with "failed to create webview: WebView2 error: ..." for engine failures.
-    static Result<std::unique_ptr<WebView>> create(EngineLoader& loader, WebViewSpec windowSpec);
+    // `pages` gets the page traffic, the document starts and the file drags; it
+    // must outlive the web view.
+    static Result<std::unique_ptr<WebView>> create(EngineLoader& loader, WebViewSpec windowSpec,
+                                                   PageEvents& pages);
     ~WebView();
     WebView(const WebView&) = delete;
     WebView& operator=(const WebView&) = delete;
@@ -79,12 +70,12 @@ class WebView {
     std::optional<RECT> bounds() const;
 
   private:
-    explicit WebView(WebViewSpec windowSpec) : spec_(std::move(windowSpec)) {}
+    WebView(WebViewSpec windowSpec, PageEvents& pages)
+        : spec_(std::move(windowSpec)), pages_(pages) {}
     Result<void> build(EngineLoader& loader);
     Result<void> registerEvents();
     Result<void> addScripts();
     Result<void> addHostSchemes();
-    void answerSchemeRequest(ICoreWebView2WebResourceRequestedEventArgs* args);
     void fitToParent();
     // Registers the file drop target on every engine window in the container that
     // has none yet; the engine creates windows of its own at any time.
@@ -98,13 +89,14 @@ class WebView {
     static LRESULT CALLBACK containerSubclass(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
 
     WebViewSpec spec_;
+    PageEvents& pages_;
     HWND container_ = nullptr;
     bool parentSubclassed_ = false;
     ComPtr<ICoreWebView2Environment> environment_;
     ComPtr<ICoreWebView2Controller> controller_;
     ComPtr<ICoreWebView2> webview_;
     std::shared_ptr<HostTaskInbox> inbox_;
-    std::shared_ptr<SchemeRequests> requests_;
+    std::unique_ptr<PageTraffic> traffic_;
     std::vector<std::pair<HWND, ComPtr<IDropTarget>>> dropTargets_;
 };
 

@@ -89,19 +89,11 @@ class WebView2Platform final : public Platform {
         view.handlers.fullScreenElement = [&host](bool fullScreen) {
             host.setFullScreen(fullScreen);
         };
-        view.handlers.schemeRequest = [this](SchemeRequest request, Responder respond) {
-            pages().schemeRequest(std::move(request), std::move(respond));
-        };
-        view.handlers.postedMessage = [this](PostedMessage message) {
-            pages().postedMessage(std::move(message));
-        };
-        view.handlers.documentCommitted = [this, label] { pages().documentStarted(label); };
         view.handlers.focus = [this, label](bool gained) { webViewFocus(label, gained); };
-        view.handlers.fileDrag = [this, label](const WindowEvent& event) {
-            pages().windowEvent(label, event);
-        };
         view.handlers.closed = [this, label] { reportWebviewClosed(label); };
-        QUILL_TRY(webView, win32::WebView::create(*loader_, std::move(view)));
+        // The web view reports to the bridge connected now: the shell connects it
+        // before the event loop, so before any window.
+        QUILL_TRY(webView, win32::WebView::create(*loader_, std::move(view), pages()));
         entry.webView = std::move(webView);
         win32::WebView* created = entry.webView.get();
         host.onThemeChanged([created](bool dark) { created->setColourScheme(dark); });
