@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,10 +16,9 @@
 
 #include "base/diagnostics.h"
 #include "engines/chromium/chromium_arguments.h"
+#include "engines/chromium/chromium_browser.h"
 #include "engines/chromium/chromium_offline_page.h"
-#include "engines/chromium/chromium_process.h"
 #include "engines/chromium/chromium_window.h"
-#include "engines/chromium/devtools/devtools_pipe.h"
 #include "engines/chromium/devtools/devtools_protocol.h"
 #include "engines/gtk/desktop_theme.h"
 #include "engines/gtk/gobject_ptr.h"
@@ -40,11 +38,6 @@ constexpr char kBindingName[] = "__quillvaneIpc";
 constexpr char kIpcScript[] =
     "(() => { const send = globalThis.__quillvaneIpc; Object.defineProperty(window, 'ipc', "
     "{ value: Object.freeze({ postMessage: (s) => send(s) }) }); })();";
-// How long start-up waits for each answer of the browser.
-constexpr auto kStartTimeout = std::chrono::seconds(30);
-// After the pipe ends, how long to wait for the browser's exit status before
-// reporting the end without it.
-constexpr guint kExitStatusWaitMs = 2000;
 
 std::vector<std::uint8_t> decodeBase64(const std::string& text) {
     gsize size = 0;
@@ -91,8 +84,10 @@ class ChromiumPlatform final : public Platform {
 
     PageAddressing pageAddressing() const override { return PageAddressing::LocalhostNames; }
     std::optional<std::string> engineLost() const override {
-        if (!browserEnd_ || !started_ || windowClosed_) return std::nullopt;
-        return "the browser ended while its window was open: " + *browserEnd_;
+        if (!browser_ || !browser_->end().what() || !started_ || windowClosed_) {
+            return std::nullopt;
+        }
+        return "the browser ended while its window was open: " + *browser_->end().what();
     }
 
     void run(std::function<void()> firstReady) override { loop_.run(std::move(firstReady)); }
@@ -108,7 +103,7 @@ class ChromiumPlatform final : public Platform {
         // it could not start at all; a failed window ended it.
         const bool sized = windowSpec.innerSize.width == launchSize_.width &&
                            windowSpec.innerSize.height == launchSize_.height;
-        if (!sized || (!process_ && !launchError_)) {
+        if (!sized || (!browser_ && !launchError_)) {
             stopBrowser();
             launch(windowSpec.innerSize);
         }
@@ -128,22 +123,21 @@ class ChromiumPlatform final : public Platform {
     Result<void> evaluateScript(const std::string& webviewLabel, const std::string& context,
                                 const std::string& script) override {
         if (!context.empty()) return evaluateScriptInContext(webviewLabel, context, script);
-        if (webviewLabel != label_ || pageSession_.empty() || !pipe_ || windowClosed_) {
+        if (webviewLabel != label_ || pageSession_.empty() || !browser_ || windowClosed_) {
             return fail("failed to acquire webview reference");
         }
         Json params = {{"expression", script}};
         // Pinned to the document that is current now: a reply meant for it never
         // runs in the next one.
         if (!mainContext_.empty()) params["uniqueContextId"] = mainContext_;
-        pipe_->client().send("Runtime.evaluate", std::move(params), pageSession_,
-                             [](Result<Json>) {});
+        client().send("Runtime.evaluate", std::move(params), pageSession_, [](Result<Json>) {});
         return {};
     }
 
   private:
     Result<void> evaluateScriptInContext(const std::string& webviewLabel,
                                          const std::string& context, const std::string& script) {
-        if (webviewLabel != label_ || !pipe_ || windowClosed_) {
+        if (webviewLabel != label_ || !browser_ || windowClosed_) {
             return fail("failed to acquire webview reference");
         }
         const auto found = std::find_if(contexts_.begin(), contexts_.end(), [&](const auto& entry) {
@@ -155,7 +149,7 @@ class ChromiumPlatform final : public Platform {
         return {};
     }
 
-    devtools::Client& client() { return pipe_->client(); }
+    devtools::Client& client() { return browser_->client(); }
 
     // The browser with its pipe, the protocol's events followed, and the commands
     // that need no window sent; start() waits for their answers.
@@ -179,36 +173,28 @@ class ChromiumPlatform final : public Platform {
 #endif
         };
         if (launch.runningAsRoot) writeStandardErrorLine(kRootSandboxNotice);
-        QUILL_TRY(process,
-                  ChromiumProcess::start(chromiumArguments(launch),
-                                         [this](std::string what) { browserExited(what); }));
-        process_ = std::move(process);
-        pipe_ = std::make_unique<DevtoolsPipe>(
-            process_->takeFromBrowser(), process_->takeToBrowser(),
-            [](std::string_view problem) {
-                writeStandardErrorLine("DevTools pipe: " + std::string(problem));
-            },
-            [this](std::string reason) { pipeEnded(std::move(reason)); });
+        QUILL_TRY(browser, ChromiumBrowser::start(chromiumArguments(launch), [this] {
+                      // During start-up the waiting step reports it; afterwards the client ends.
+                      if (started_) quit();
+                  }));
+        browser_ = std::move(browser);
         listen();
+        auto& startup = browser_->startup();
         launchCommands_.push_back(
-            sendCommand("Target.setDiscoverTargets", {{"discover", true}}, ""));
+            startup.send("Target.setDiscoverTargets", {{"discover", true}}, ""));
         // Pages download nothing: the browser cancels every download it is asked for.
         launchCommands_.push_back(
-            sendCommand("Browser.setDownloadBehavior", {{"behavior", "deny"}}, ""));
+            startup.send("Browser.setDownloadBehavior", {{"behavior", "deny"}}, ""));
         return {};
     }
 
     // Ends the browser and everything that speaks to it.
     void stopBrowser() {
-        if (exitWait_) g_source_remove(exitWait_);
-        exitWait_ = 0;
         launchCommands_.clear();
         offline_.reset();
         window_.reset();
-        pipe_.reset();
-        process_.reset();  // ends the browser's process group
+        browser_.reset();  // ends the browser's process group
         pageTarget_.clear();
-        browserEnd_.reset();
         launchError_.reset();
     }
 
@@ -216,20 +202,22 @@ class ChromiumPlatform final : public Platform {
     // answers are awaited together; each is still checked, in the order sent.
     Result<void> start(const NativeWindowSpec& windowSpec) {
         if (launchError_) return fail(*launchError_);
-        QUILL_TRY(awaitReplies(std::move(launchCommands_)));
-        QUILL_TRY(waitFor([this] { return !pageTarget_.empty(); }, "the browser's app window"));
+        auto& startup = browser_->startup();
+        QUILL_TRY(startup.awaitReplies(std::move(launchCommands_)));
+        QUILL_TRY(
+            startup.waitFor([this] { return !pageTarget_.empty(); }, "the browser's app window"));
         // Every other page (window.open, target=_blank) waits for us before its
         // first request, and is closed without ever being resumed.
-        std::vector<Pending> attaching;
-        attaching.push_back(sendCommand("Target.setAutoAttach",
-                                        {{"autoAttach", true},
-                                         {"waitForDebuggerOnStart", true},
-                                         {"flatten", true},
-                                         {"filter", Json::array({{{"type", "page"}}})}},
-                                        ""));
-        attaching.push_back(sendCommand("Target.attachToTarget",
-                                        {{"targetId", pageTarget_}, {"flatten", true}}, ""));
-        QUILL_TRY(attached, awaitReplies(std::move(attaching)));
+        std::vector<PendingReply> attaching;
+        attaching.push_back(startup.send("Target.setAutoAttach",
+                                         {{"autoAttach", true},
+                                          {"waitForDebuggerOnStart", true},
+                                          {"flatten", true},
+                                          {"filter", Json::array({{{"type", "page"}}})}},
+                                         ""));
+        attaching.push_back(startup.send("Target.attachToTarget",
+                                         {{"targetId", pageTarget_}, {"flatten", true}}, ""));
+        QUILL_TRY(attached, startup.awaitReplies(std::move(attaching)));
         QUILL_TRY(session, devtools::AttachedSession::read(attached.back()));
         pageSession_ = session.sessionId;
         pageScripts_.clear();
@@ -240,19 +228,21 @@ class ChromiumPlatform final : public Platform {
         // Until the first page commits, a failed load of it shows the offline page.
         offline_ = std::make_unique<ChromiumOfflinePage>(client(), pageSession_, pageTarget_,
                                                          windowSpec.url);
-        std::vector<Pending> setup;
+        std::vector<PendingReply> setup;
         for (auto& command : sessionSetup(true)) {
-            setup.push_back(sendCommand(command.first, std::move(command.second), pageSession_));
+            setup.push_back(startup.send(command.first, std::move(command.second), pageSession_));
         }
-        setup.push_back(sendCommand("Browser.getWindowForTarget", {{"targetId", pageTarget_}}, ""));
-        QUILL_TRY(setupReplies, awaitReplies(std::move(setup)));
+        setup.push_back(
+            startup.send("Browser.getWindowForTarget", {{"targetId", pageTarget_}}, ""));
+        QUILL_TRY(setupReplies, startup.awaitReplies(std::move(setup)));
         QUILL_TRY(bounds, devtools::BrowserWindow::read(setupReplies.back()));
         window_ = std::make_unique<ChromiumWindow>(
             client(), pages(), desktop_, *theme_,
             ChromiumWindow::Target{label_, bounds.windowId, pageTarget_, pageSession_,
-                                   process_->pid(), windowSpec.minInnerSize});
+                                   browser_->pid(), windowSpec.minInnerSize});
         // Scripts, binding and interception are in place: now the first page.
-        QUILL_TRY(navigation, await("Page.navigate", {{"url", windowSpec.url}}, pageSession_));
+        QUILL_TRY(navigation,
+                  startup.await("Page.navigate", {{"url", windowSpec.url}}, pageSession_));
         // The page may have committed already, and the offline page gone with it.
         if (offline_) offline_->navigated(navigation);
         started_ = true;
@@ -310,68 +300,6 @@ class ChromiumPlatform final : public Platform {
                       [](Result<Json>) {});
         client().send("Runtime.removeBinding", {{"name", kOfflineBinding}}, pageSession_,
                       [](Result<Json>) {});
-    }
-
-    // A command sent during start-up, its answer still to come.
-    struct Pending {
-        std::string method;
-        std::shared_ptr<std::optional<Result<Json>>> reply;
-    };
-
-    Pending sendCommand(std::string_view method, Json params, std::string_view sessionId) {
-        Pending pending{std::string(method), std::make_shared<std::optional<Result<Json>>>()};
-        client().send(method, std::move(params), sessionId,
-                      [reply = pending.reply](Result<Json> result) { *reply = std::move(result); });
-        return pending;
-    }
-
-    // The answers in the order the commands were sent; the first failure in that
-    // order fails them all, with the text a wait for that command alone gives.
-    Result<std::vector<Json>> awaitReplies(std::vector<Pending> commands) {
-        std::vector<Json> results;
-        for (auto& command : commands) {
-            const auto& reply = command.reply;
-            QUILL_TRY(waitFor([&reply] { return reply->has_value(); }, command.method));
-            if (!**reply && client().closed()) {
-                // The pipe ended: what happened to the browser says more than that.
-                QUILL_TRY(waitFor([this] { return browserEnd_.has_value(); }, command.method));
-                return fail(*browserEnd_ + " while waiting for " + command.method);
-            }
-            if (!**reply) return std::unexpected(std::move(**reply).error());
-            results.push_back(std::move(***reply));
-        }
-        return results;
-    }
-
-    Result<Json> await(std::string_view method, Json params, std::string_view sessionId) {
-        std::vector<Pending> one;
-        one.push_back(sendCommand(method, std::move(params), sessionId));
-        QUILL_TRY(replies, awaitReplies(std::move(one)));
-        return std::move(replies.front());
-    }
-
-    // Runs the main loop until `done` holds, the browser goes away or time runs out.
-    Result<void> waitFor(const std::function<bool()>& done, const std::string& what) {
-        const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-        // Wakes the loop now and then so that the deadline is seen.
-        const guint tick = g_timeout_add(
-            250, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-        Result<void> outcome;
-        while (!done()) {
-            // Once the pipe has ended, the browser's exit status (or the wait for
-            // it) says what happened.
-            if (browserEnd_) {
-                outcome = fail(*browserEnd_ + " while waiting for " + what);
-                break;
-            }
-            if (std::chrono::steady_clock::now() > deadline) {
-                outcome = fail("the browser did not answer within 30 s (waiting for " + what + ")");
-                break;
-            }
-            g_main_context_iteration(nullptr, TRUE);
-        }
-        g_source_remove(tick);
-        return outcome;
     }
 
     // ---- Protocol events. Everything the page and the window do reaches the
@@ -546,7 +474,7 @@ class ChromiumPlatform final : public Platform {
             if (!response) return;
             (void)mainThread.run([this, alive = std::move(alive), requestId = std::move(requestId),
                                   session = std::move(session), response = std::move(*response)] {
-                if (!*alive || !pipe_) return;
+                if (!*alive || !browser_) return;
                 Json headers = Json::array();
                 for (const auto& [name, value] : response.headers) {
                     headers.push_back({{"name", name}, {"value", value}});
@@ -565,48 +493,15 @@ class ChromiumPlatform final : public Platform {
     void windowClosed() {
         if (windowClosed_) return;
         windowClosed_ = true;
+        browser_->end().windowClosed();
         reportWindowDestroyed(label_);
-    }
-
-    // ---- The browser going away.
-
-    void pipeEnded(std::string reason) {
-        if (windowClosed_ || browserEnd_ || exitWait_) return;
-        // The exit status says more than the pipe's end: wait a little for it.
-        pipeEndReason_ = std::move(reason);
-        exitWait_ = g_timeout_add(
-            kExitStatusWaitMs,
-            [](gpointer data) -> gboolean {
-                auto* self = static_cast<ChromiumPlatform*>(data);
-                self->exitWait_ = 0;
-                self->lose(self->pipeEndReason_);
-                return G_SOURCE_REMOVE;
-            },
-            this);
-    }
-
-    void browserExited(const std::string& what) {
-        if (exitWait_) {
-            g_source_remove(exitWait_);
-            exitWait_ = 0;
-        }
-        if (windowClosed_) return;
-        lose(what);
-    }
-
-    void lose(const std::string& what) {
-        if (browserEnd_) return;
-        browserEnd_ = what;
-        // During start-up the waiting step reports it; afterwards the client ends.
-        if (started_) quit();
     }
 
     const config::ConfigurationBundle& configuration_;
     std::string executable_;
     GtkMainLoop loop_;
     MainThread mainThread_ = GtkMainLoop::mainThread();
-    std::unique_ptr<ChromiumProcess> process_;
-    std::unique_ptr<DevtoolsPipe> pipe_;
+    std::unique_ptr<ChromiumBrowser> browser_;
     // Cleared when the platform goes: work queued for later checks it first.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
@@ -618,13 +513,10 @@ class ChromiumPlatform final : public Platform {
     std::string mainContext_;  // unique id of the top document's main world
     std::map<std::pair<std::string, int>, Context> contexts_;  // by session and id
     bool windowClosed_ = false;
-    std::optional<std::string> browserEnd_;  // what happened to the browser, once it ended
-    bool started_ = false;                   // the first page has been requested
-    std::string pipeEndReason_;
-    guint exitWait_ = 0;
+    bool started_ = false;  // the first page has been requested
     LogicalSize launchSize_;
-    std::optional<std::string> launchError_;  // why the browser did not start
-    std::vector<Pending> launchCommands_;     // sent with the browser's start
+    std::optional<std::string> launchError_;    // why the browser did not start
+    std::vector<PendingReply> launchCommands_;  // sent with the browser's start
     ChromiumDesktop desktop_;
     std::unique_ptr<DesktopTheme> theme_;           // from when GTK is up
     std::unique_ptr<ChromiumWindow> window_;        // shown by desktop_ while it lives
