@@ -1,0 +1,230 @@
+#include "engines/chromium/chromium_page.h"
+
+#include <algorithm>
+
+namespace quill::host {
+namespace {
+
+using devtools::Event;
+using devtools::Json;
+
+// Published before every other page-start script, as the Windows engine layer
+// does with its own message function.
+constexpr char kIpcScript[] =
+    "(() => { const send = globalThis.__quillvaneIpc; Object.defineProperty(window, 'ipc', "
+    "{ value: Object.freeze({ postMessage: (s) => send(s) }) }); })();";
+
+void ignoreReply(Result<Json>) {}
+
+}  // namespace
+
+ChromiumPage::ChromiumPage(devtools::Client& client, PageListener& listener)
+    : client_(client), listener_(listener) {
+    listen();
+}
+
+Result<devtools::BrowserWindow> ChromiumPage::open(StartupWait& startup,
+                                                   const NativeWindowSpec& windowSpec) {
+    QUILL_TRY(startup.waitFor([this] { return !target_.empty(); }, "the browser's app window"));
+    // Every other page (window.open, target=_blank) waits for us before its
+    // first request, and is closed without ever being resumed.
+    std::vector<PendingReply> attaching;
+    attaching.push_back(startup.send("Target.setAutoAttach",
+                                     {{"autoAttach", true},
+                                      {"waitForDebuggerOnStart", true},
+                                      {"flatten", true},
+                                      {"filter", Json::array({{{"type", "page"}}})}},
+                                     ""));
+    attaching.push_back(
+        startup.send("Target.attachToTarget", {{"targetId", target_}, {"flatten", true}}, ""));
+    QUILL_TRY(attached, startup.awaitReplies(std::move(attaching)));
+    QUILL_TRY(session, devtools::AttachedSession::read(attached.back()));
+    session_ = session.sessionId;
+    hostSchemes_ = windowSpec.hostSchemes;
+    scripts_.clear();
+    for (const auto& script : windowSpec.pageStartScripts) {
+        // This engine cannot restrict a script to some top-level documents.
+        if (!script.onlyInTopDocumentsAt) scripts_.push_back(script.source);
+    }
+    // Until the first page commits, a failed load of it shows the offline page.
+    offline_ = std::make_unique<ChromiumOfflinePage>(client_, session_, target_, windowSpec.url);
+    std::vector<PendingReply> setup;
+    for (auto& command : sessionSetup(SessionKind::Page)) {
+        setup.push_back(startup.send(command.first, std::move(command.second), session_));
+    }
+    setup.push_back(startup.send("Browser.getWindowForTarget", {{"targetId", target_}}, ""));
+    QUILL_TRY(replies, startup.awaitReplies(std::move(setup)));
+    return devtools::BrowserWindow::read(replies.back());
+}
+
+Result<void> ChromiumPage::loadFirstPage(StartupWait& startup, const std::string& url) {
+    QUILL_TRY(navigation, startup.await("Page.navigate", {{"url", url}}, session_));
+    // The page may have committed already, and the offline page gone with it.
+    if (offline_) offline_->navigated(navigation);
+    return {};
+}
+
+Result<void> ChromiumPage::evaluate(const std::string& context, const std::string& script) {
+    if (context.empty()) {
+        if (session_.empty()) return fail("failed to acquire webview reference");
+        Json params = {{"expression", script}};
+        // Pinned to the document that is current now: a reply meant for it never
+        // runs in the next one.
+        if (!mainContext_.empty()) params["uniqueContextId"] = mainContext_;
+        client_.send("Runtime.evaluate", std::move(params), session_, ignoreReply);
+        return {};
+    }
+    // A reply to a posted call runs in the context that posted it, a child frame's
+    // included; never in another document, so a context that is gone gets nothing.
+    const auto found = std::find_if(contexts_.begin(), contexts_.end(), [&](const auto& entry) {
+        return entry.second.uniqueId == context;
+    });
+    if (found == contexts_.end()) return fail("the document that made the call is gone");
+    client_.send("Runtime.evaluate", {{"expression", script}, {"uniqueContextId", context}},
+                 found->first.first, ignoreReply);
+    return {};
+}
+
+const ExecutionContext* ChromiumPage::context(const std::string& session, int id) const {
+    const auto found = contexts_.find({session, id});
+    return found != contexts_.end() ? &found->second : nullptr;
+}
+
+bool ChromiumPage::offlineRequestPaused(const Event& event) {
+    return offline_ && offline_->requestPaused(event);
+}
+
+void ChromiumPage::offlineTryAgain(const std::string& session, const ExecutionContext& context) {
+    if (offline_ && session == session_) offline_->tryAgain(context.origin, context.frameId);
+}
+
+// What every session that shows a document of ours gets, in order: the page's
+// and its child frames' alike; the page's also what the offline page needs
+// while it may be shown.
+std::vector<std::pair<std::string, Json>> ChromiumPage::sessionSetup(SessionKind kind) const {
+    std::vector<std::pair<std::string, Json>> commands = {
+        {"Page.enable", Json::object()},
+        {"Runtime.enable", Json::object()},
+        {"Runtime.addBinding", {{"name", kBindingName}}},
+    };
+    commands.emplace_back("Page.addScriptToEvaluateOnNewDocument", Json{{"source", kIpcScript}});
+    for (const auto& source : scripts_) {
+        commands.emplace_back("Page.addScriptToEvaluateOnNewDocument", Json{{"source", source}});
+    }
+    Json patterns = hostSchemePatterns();
+    if (kind == SessionKind::Page && offline_) {
+        commands.emplace_back("Runtime.addBinding", Json{{"name", kOfflineBinding}});
+        for (auto& pattern : offline_->fetchPatterns()) patterns.push_back(std::move(pattern));
+    }
+    commands.emplace_back("Fetch.enable", Json{{"patterns", std::move(patterns)}});
+    // Child frames of other sites run in processes of their own: each is a
+    // target that waits for us before its document starts.
+    commands.emplace_back(
+        "Target.setAutoAttach",
+        Json{{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}});
+    return commands;
+}
+
+Json ChromiumPage::hostSchemePatterns() const {
+    Json patterns = Json::array();
+    for (const auto& scheme : hostSchemes_) {
+        patterns.push_back(
+            {{"urlPattern", "http://" + scheme + ".localhost/*"}, {"requestStage", "Request"}});
+    }
+    return patterns;
+}
+
+// The first page is in: from here on its failures are the page's own (the
+// browser's error page), and the offline page's address is answered no more.
+void ChromiumPage::firstPageIn() {
+    // The failed attempts and offline pages before it are no place to go back to.
+    if (offline_->shown()) {
+        client_.send("Page.resetNavigationHistory", Json::object(), session_, ignoreReply);
+    }
+    offline_.reset();
+    client_.send("Fetch.enable", {{"patterns", hostSchemePatterns()}}, session_, ignoreReply);
+    client_.send("Runtime.removeBinding", {{"name", kOfflineBinding}}, session_, ignoreReply);
+}
+
+void ChromiumPage::listen() {
+    client_.onEvent("", "Target.targetCreated",
+                    [this](const Event& e) { targetCreated(e.params); });
+    client_.onEvent("", "Target.targetDestroyed", [this](const Event& e) {
+        if (e.params.value("targetId", "") == target_) listener_.windowClosed();
+    });
+    client_.onAnyEvent("Target.attachedToTarget", [this](const Event& e) { childAttached(e); });
+    client_.onAnyEvent("Target.detachedFromTarget", [this](const Event& e) {
+        const std::string session = e.params.value("sessionId", "");
+        listener_.frameDetached(session);
+        std::erase_if(contexts_, [&](const auto& entry) { return entry.first.first == session; });
+        client_.forgetSession(session);
+    });
+    client_.onAnyEvent("Runtime.executionContextCreated",
+                       [this](const Event& e) { contextCreated(e); });
+    client_.onAnyEvent("Runtime.executionContextDestroyed", [this](const Event& e) {
+        const auto found = contexts_.find({e.sessionId, e.params.value("executionContextId", 0)});
+        if (found == contexts_.end()) return;
+        if (found->second.uniqueId == mainContext_) mainContext_.clear();
+        contexts_.erase(found);
+    });
+    client_.onAnyEvent("Runtime.executionContextsCleared", [this](const Event& e) {
+        std::erase_if(contexts_,
+                      [&](const auto& entry) { return entry.first.first == e.sessionId; });
+        if (e.sessionId == session_) mainContext_.clear();
+    });
+    client_.onAnyEvent("Page.frameNavigated", [this](const Event& e) { frameNavigated(e); });
+    client_.onEvent("", "Target.targetInfoChanged", [this](const Event& e) {
+        const Json& info = e.params.value("targetInfo", Json::object());
+        if (info.value("targetId", "") == target_) listener_.titleChanged(info.value("title", ""));
+    });
+}
+
+void ChromiumPage::targetCreated(const Json& params) {
+    const Json& info = params.value("targetInfo", Json::object());
+    if (info.value("type", "") != "page") return;
+    const std::string id = info.value("targetId", "");
+    if (target_.empty() && !info.contains("openerId")) {
+        target_ = id;
+        return;
+    }
+    // window.open and target=_blank: nothing opens.
+    client_.send("Target.closeTarget", {{"targetId", id}}, "", ignoreReply);
+}
+
+void ChromiumPage::childAttached(const Event& event) {
+    const std::string session = event.params.value("sessionId", "");
+    const Json& info = event.params.value("targetInfo", Json::object());
+    // A new page of the page's making stays paused until targetCreated's close.
+    if (info.value("type", "") == "page" && info.value("targetId", "") != target_) return;
+    if (info.value("type", "") == "iframe") {
+        for (auto& command : sessionSetup(SessionKind::ChildFrame)) {
+            client_.send(command.first, std::move(command.second), session, ignoreReply);
+        }
+        // Before the frame's document starts, so that it starts in the scheme.
+        listener_.frameAttached(session);
+    }
+    client_.send("Runtime.runIfWaitingForDebugger", Json::object(), session, ignoreReply);
+}
+
+void ChromiumPage::contextCreated(const Event& event) {
+    const Json& context = event.params.value("context", Json::object());
+    const Json& aux = context.value("auxData", Json::object());
+    ExecutionContext created{context.value("origin", ""), aux.value("frameId", ""),
+                             context.value("uniqueId", "")};
+    if (event.sessionId == session_ && aux.value("isDefault", false) &&
+        created.frameId == target_) {
+        mainContext_ = created.uniqueId;
+    }
+    contexts_[{event.sessionId, context.value("id", 0)}] = std::move(created);
+}
+
+void ChromiumPage::frameNavigated(const Event& event) {
+    // A new document committed in the top frame: the old one's state is gone.
+    const Json& frame = event.params.value("frame", Json::object());
+    if (event.sessionId == session_ && !frame.contains("parentId")) {
+        listener_.documentStarted();
+        if (offline_ && ChromiumOfflinePage::isFirstPage(frame.value("url", ""))) firstPageIn();
+    }
+}
+
+}  // namespace quill::host
