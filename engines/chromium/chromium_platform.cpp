@@ -4,8 +4,8 @@
 // (answered through Fetch interception) and window.ipc.postMessage (a binding).
 //
 // The parts: the browser with its pipe and start-up (chromium_browser.h), the
-// page with its sessions and contexts (chromium_page.h), and the window
-// (chromium_window.h); the page's traffic to the bridge is below.
+// page with its sessions and contexts (chromium_page.h), the page's traffic to
+// the bridge (chromium_page_traffic.h), and the window (chromium_window.h).
 #include "engines/chromium/chromium_platform.h"
 
 #include <glib.h>
@@ -20,25 +20,14 @@
 #include "engines/chromium/chromium_arguments.h"
 #include "engines/chromium/chromium_browser.h"
 #include "engines/chromium/chromium_page.h"
+#include "engines/chromium/chromium_page_traffic.h"
 #include "engines/chromium/chromium_window.h"
-#include "engines/chromium/devtools/devtools_protocol.h"
 #include "engines/gtk/desktop_theme.h"
 #include "engines/gtk/gobject_ptr.h"
 #include "engines/gtk/main_loop.h"
-#include "shell/engine_events.h"
 
 namespace quill::host {
 namespace {
-
-using devtools::Event;
-using devtools::Json;
-
-std::vector<std::uint8_t> decodeBase64(const std::string& text) {
-    gsize size = 0;
-    GCharPtr bytes(reinterpret_cast<gchar*>(g_base64_decode(text.c_str(), &size)));
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.get());
-    return std::vector<std::uint8_t>(data, data + size);
-}
 
 class ChromiumPlatform final : public Platform, private PageListener {
   public:
@@ -46,10 +35,7 @@ class ChromiumPlatform final : public Platform, private PageListener {
                      std::string executable)
         : Platform(windows), configuration_(configuration), executable_(std::move(executable)) {}
 
-    ~ChromiumPlatform() override {
-        *alive_ = false;
-        stopBrowser();
-    }
+    ~ChromiumPlatform() override { stopBrowser(); }
 
     // Starts the browser and the commands that need no window. It needs nothing
     // of GTK, so GTK starts while the browser does; a failure here is the
@@ -141,7 +127,6 @@ class ChromiumPlatform final : public Platform, private PageListener {
         browser_ = std::move(browser);
         PageListener& listener = *this;
         page_ = std::make_unique<ChromiumPage>(browser_->client(), listener);
-        listen();
         auto& startup = browser_->startup();
         launchCommands_.push_back(
             startup.send("Target.setDiscoverTargets", {{"discover", true}}, ""));
@@ -154,16 +139,22 @@ class ChromiumPlatform final : public Platform, private PageListener {
     // Ends the browser and everything that speaks to it.
     void stopBrowser() {
         launchCommands_.clear();
+        traffic_.reset();
         window_.reset();
         page_.reset();
         browser_.reset();  // ends the browser's process group
         launchError_.reset();
     }
 
+    // The window: its page opened and set up, the browser's window followed, then
+    // the first page. The bridge is connected by now (before the first window), so
+    // the page's traffic goes to it from here on.
     Result<void> start(const NativeWindowSpec& windowSpec) {
         if (launchError_) return fail(*launchError_);
         auto& startup = browser_->startup();
         QUILL_TRY(startup.awaitReplies(std::move(launchCommands_)));
+        traffic_ = std::make_unique<ChromiumPageTraffic>(browser_->client(), *page_, pages(),
+                                                         label_, GtkMainLoop::mainThread());
         QUILL_TRY(bounds, page_->open(startup, windowSpec));
         window_ = std::make_unique<ChromiumWindow>(
             browser_->client(), pages(), desktop_, *theme_,
@@ -200,119 +191,11 @@ class ChromiumPlatform final : public Platform, private PageListener {
         if (window_) window_->frameDetached(session);
     }
 
-    // ---- The page's traffic. Everything the page sends reaches the bridge
-    // through the calls in this section and nowhere else.
-
-    void listen() {
-        auto& client = browser_->client();
-        client.onAnyEvent("Runtime.bindingCalled", [this](const Event& e) { bindingCalled(e); });
-        client.onAnyEvent("Fetch.requestPaused", [this](const Event& e) { requestPaused(e); });
-    }
-
-    void bindingCalled(const Event& event) {
-        const std::string name = event.params.value("name", "");
-        const ExecutionContext* caller =
-            page_->context(event.sessionId, event.params.value("executionContextId", 0));
-        if (name == kOfflineBinding) {
-            if (caller) page_->offlineTryAgain(event.sessionId, *caller);
-            return;
-        }
-        // The origin of the document that called, whichever frame it is in.
-        std::string origin = caller ? caller->origin : std::string();
-        // The offline page is the host's, not the client's: nothing of it reaches the bridge.
-        if (name != kBindingName || origin == kOfflineOrigin) return;
-        PostedMessage message;
-        message.webviewLabel = label_;
-        message.text = event.params.value("payload", "");
-        message.documentUrl = std::move(origin);
-        message.context = caller ? caller->uniqueId : std::string();
-        pages().postedMessage(std::move(message));
-    }
-
-    void requestPaused(const Event& event) {
-        if (page_->offlineRequestPaused(event)) return;
-        const std::string requestId = event.params.value("requestId", "");
-        const Json& request = event.params.value("request", Json::object());
-        const std::string url = request.value("url", "");
-        const std::string session = event.sessionId;
-        std::optional<std::string> scheme;
-        for (const auto& name : page_->hostSchemes()) {
-            if (url.starts_with("http://" + name + ".")) scheme = name;
-        }
-        if (!scheme) {
-            browser_->client().send("Fetch.continueRequest", {{"requestId", requestId}}, session,
-                                    [](Result<Json>) {});
-            return;
-        }
-        SchemeRequest incoming;
-        incoming.webviewLabel = label_;
-        incoming.scheme = *scheme;
-        incoming.method = request.value("method", "GET");
-        incoming.path = rawPath(url);
-        const Json headers = request.value("headers", Json::object());
-        for (const auto& [name, value] : headers.items()) {
-            if (value.is_string()) incoming.headers.emplace_back(name, value.get<std::string>());
-        }
-        if (const auto entries = request.find("postDataEntries");
-            entries != request.end() && entries->is_array()) {
-            for (const auto& entry : *entries) {
-                if (incoming.body.size() >= kSchemeBodyReadLimit) break;
-                const auto bytes = decodeBase64(entry.value("bytes", ""));
-                incoming.body.insert(incoming.body.end(), bytes.begin(), bytes.end());
-            }
-        } else if (request.value("hasPostData", false)) {
-            // The body was too large to come with the event.
-            browser_->client().call<devtools::RequestPostData>(
-                "Fetch.getRequestPostData", {{"requestId", requestId}}, session,
-                [this, alive = alive_, incoming = std::move(incoming), requestId,
-                 session](Result<devtools::RequestPostData> data) mutable {
-                    if (!*alive) return;
-                    if (data) {
-                        incoming.body = data->base64Encoded
-                                            ? decodeBase64(data->postData)
-                                            : std::vector<std::uint8_t>(data->postData.begin(),
-                                                                        data->postData.end());
-                    }
-                    forward(std::move(incoming), requestId, session);
-                });
-            return;
-        }
-        forward(std::move(incoming), requestId, session);
-    }
-
-    void forward(SchemeRequest incoming, std::string requestId, std::string session) {
-        if (incoming.body.size() > kSchemeBodyReadLimit) incoming.body.resize(kSchemeBodyReadLimit);
-        // The responder may run later on any thread; the answer goes out on the main one.
-        Responder respond([this, alive = alive_, mainThread = mainThread_, requestId,
-                           session](std::optional<PageResponse> response) mutable {
-            // Released unanswered: the request ends with its document.
-            if (!response) return;
-            (void)mainThread.run([this, alive = std::move(alive), requestId = std::move(requestId),
-                                  session = std::move(session), response = std::move(*response)] {
-                if (!*alive || !browser_) return;
-                Json headers = Json::array();
-                for (const auto& [name, value] : response.headers) {
-                    headers.push_back({{"name", name}, {"value", value}});
-                }
-                browser_->client().send("Fetch.fulfillRequest",
-                                        {{"requestId", requestId},
-                                         {"responseCode", response.status},
-                                         {"responseHeaders", std::move(headers)},
-                                         {"body", devtools::encodeBase64(response.body)}},
-                                        session, [](Result<Json>) {});
-            });
-        });
-        pages().schemeRequest(std::move(incoming), std::move(respond));
-    }
-
     const config::ConfigurationBundle& configuration_;
     std::string executable_;
     GtkMainLoop loop_;
-    MainThread mainThread_ = GtkMainLoop::mainThread();
     std::unique_ptr<ChromiumBrowser> browser_;
     std::unique_ptr<ChromiumPage> page_;  // with the browser
-    // Cleared when the platform goes: work queued for later checks it first.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     std::string label_;
     bool windowClosed_ = false;
@@ -321,8 +204,9 @@ class ChromiumPlatform final : public Platform, private PageListener {
     std::optional<std::string> launchError_;    // why the browser did not start
     std::vector<PendingReply> launchCommands_;  // sent with the browser's start
     ChromiumDesktop desktop_;
-    std::unique_ptr<DesktopTheme> theme_;     // from when GTK is up
-    std::unique_ptr<ChromiumWindow> window_;  // shown by desktop_ while it lives
+    std::unique_ptr<DesktopTheme> theme_;           // from when GTK is up
+    std::unique_ptr<ChromiumPageTraffic> traffic_;  // from the window's start
+    std::unique_ptr<ChromiumWindow> window_;        // shown by desktop_ while it lives
 };
 
 }  // namespace
