@@ -1,5 +1,6 @@
 // The client (with the test-only `probe` plug-in) and, in the same web view, the
-// engine's own floor for every bridge benchmark: bench/bridge_page_bench.py drives it.
+// engine's own floor and a host that does nothing, for every bridge benchmark:
+// bench/bridge_page_bench.py drives it.
 //
 // The floor is set up straight on WebKitGTK, beside the client's platform layer, so
 // that it costs what the engine costs and nothing of ours:
@@ -8,6 +9,13 @@
 // - the script message handler `floor`: a message that starts with {"floor":<id>,
 //   is answered at once by evaluating window.__floorReply(<id>, {}) (the id makes
 //   each reply script new to the engine, as the bridge's replies are).
+//
+// The do-nothing host (DoNothingBridge) is the client with nothing of the bridge
+// behind the engine: the same platform code reads the page's requests and
+// messages, the page calls it through the bridge's own page-start scripts and
+// invoke, and every call of the plug-in `inert` is answered at once with one fixed
+// reply, on either transport. A decorator of the platform (DoNothingRoute) hands it
+// those calls; every other one goes on to the bridge.
 //
 // On the Chromium engine (QUILLVANE_ENGINE=chromium) the floor sits on the same
 // DevTools pipe, between the engine layer and the bridge (ChromiumFloor below):
@@ -20,10 +28,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bridge/names.h"
 #include "engines/gtk/engine_choice.h"
 #include "shell/engine.h"
 #include "src/lib/linux_engines.h"
@@ -144,32 +156,24 @@ quill::Result<void> installFloor() {
     return {};
 }
 
-// ---- The floor on the Chromium engine: a decorator of the platform and of the
-// events it reports, so the engine layer is the client's own, unchanged.
+// ---- Decorators of the platform: the client's own engine layer, unchanged,
+// with some page events answered before they reach the bridge.
 
-constexpr char kFloorScheme[] = "floor";
-
-quill::host::Bytes bytesOf(const void* data, std::size_t size) {
-    const auto* first = static_cast<const std::uint8_t*>(data);
-    return quill::host::Bytes(first, first + size);
-}
-
-class ChromiumFloor final : public quill::host::Platform, public quill::host::PageEvents {
+// Forwards everything to the inner platform and takes its page events first;
+// whatever a subclass does not answer itself goes on to the bridge the shell
+// connects to this platform.
+class PlatformDecorator : public quill::host::Platform, public quill::host::PageEvents {
   public:
-    explicit ChromiumFloor(quill::host::WindowLifecycle& windows) : Platform(windows) {}
-    // The inner platform reports its page events here; the bridge the shell connects
-    // to this platform gets all but the floor's.
+    explicit PlatformDecorator(quill::host::WindowLifecycle& windows) : Platform(windows) {}
     void adopt(std::unique_ptr<quill::host::Platform> inner) {
         inner_ = std::move(inner);
         inner_->connectPages(*this);
     }
 
-    // Platform: the inner one's, with the floor's name among the intercepted hosts.
+    // Platform
     quill::host::PageAddressing pageAddressing() const override { return inner_->pageAddressing(); }
     quill::Result<void> createWindow(const quill::host::NativeWindowSpec& windowSpec) override {
-        quill::host::NativeWindowSpec withFloor = windowSpec;
-        withFloor.hostSchemes.emplace_back(kFloorScheme);
-        return inner_->createWindow(withFloor);
+        return inner_->createWindow(windowSpec);
     }
     void run(std::function<void()> firstReady) override { inner_->run(std::move(firstReady)); }
     void quit() override { inner_->quit(); }
@@ -181,22 +185,12 @@ class ChromiumFloor final : public quill::host::Platform, public quill::host::Pa
     quill::host::Desktop* desktop() override { return inner_->desktop(); }
     std::optional<std::string> engineLost() const override { return inner_->engineLost(); }
 
-    // PageEvents: the floor's requests and messages are answered here.
+    // PageEvents
     void schemeRequest(quill::host::SchemeRequest request,
                        quill::host::Responder respond) override {
-        if (request.scheme == kFloorScheme) return std::move(respond).send(floorResponse(request));
         pages().schemeRequest(std::move(request), std::move(respond));
     }
     void postedMessage(quill::host::PostedMessage message) override {
-        constexpr std::string_view kPrefix = "{\"floor\":";
-        const std::string_view text(message.text);
-        if (text.starts_with(kPrefix)) {
-            const std::string id(text.substr(kPrefix.size(), text.find(',') - kPrefix.size()));
-            // In the context that posted, as the bridge's replies are.
-            (void)inner_->evaluateScript(message.webviewLabel, message.context,
-                                         "window.__floorReply(" + id + ", {})");
-            return;
-        }
         pages().postedMessage(std::move(message));
     }
     void documentStarted(const std::string& webviewLabel) override {
@@ -208,6 +202,123 @@ class ChromiumFloor final : public quill::host::Platform, public quill::host::Pa
     }
     void windowDestroyed(const std::string& windowLabel) override {
         pages().windowDestroyed(windowLabel);
+    }
+
+  protected:
+    quill::host::Platform& inner() { return *inner_; }
+
+  private:
+    std::unique_ptr<quill::host::Platform> inner_;
+};
+
+// ---- The do-nothing host.
+
+// Answers every scheme request and every posted message at once with one fixed
+// reply: no check, no dispatch, no command. The reply is the one the client gives a
+// small call ({} with the bridge's headers, or the script that runs the call's
+// callback with {}), so that the page sees the same answer from either host.
+class DoNothingBridge final : public quill::host::PageEvents {
+  public:
+    explicit DoNothingBridge(quill::host::PageHost& engine) : engine_(engine) {}
+
+    void schemeRequest(quill::host::SchemeRequest, quill::host::Responder respond) override {
+        std::move(respond).send(reply_);
+    }
+    // Only the callback id is cut out of the text; nothing is parsed.
+    void postedMessage(quill::host::PostedMessage message) override {
+        constexpr std::string_view kField = "\"callback\":";
+        const std::string_view text(message.text);
+        const std::size_t field = text.find(kField);
+        const std::size_t start = field == std::string_view::npos ? 0 : field + kField.size();
+        const std::size_t end = text.find(',', start);
+        const std::string script = "window." + std::string(quill::bridge::names::kInternals) +
+                                   ".runCallback(" + std::string(text.substr(start, end - start)) +
+                                   ", {})";
+        (void)engine_.evaluateScript(message.webviewLabel, message.context, script);
+    }
+    void documentStarted(const std::string&) override {}
+    void windowEvent(const std::string&, const quill::host::WindowEvent&) override {}
+    void windowDestroyed(const std::string&) override {}
+
+  private:
+    quill::host::PageHost& engine_;
+    // One reply for every request, preflights included.
+    const quill::host::PageResponse reply_{200,
+                                           {{"Quill-Response", "ok"},
+                                            {"Content-Type", "application/json"},
+                                            {"Access-Control-Allow-Origin", "*"},
+                                            {"Access-Control-Expose-Headers", "Quill-Response"},
+                                            {"Access-Control-Allow-Headers", "*"}},
+                                           {'{', '}'}};
+};
+
+// Hands the do-nothing host the calls of the plug-in `inert`, which the page makes
+// with invoke as it makes any other call; every other event goes on to the bridge.
+// Both hosts' calls pass the same two comparisons here.
+class DoNothingRoute final : public PlatformDecorator {
+  public:
+    explicit DoNothingRoute(quill::host::WindowLifecycle& windows)
+        : PlatformDecorator(windows), nothing_(*this) {}
+
+    void schemeRequest(quill::host::SchemeRequest request,
+                       quill::host::Responder respond) override {
+        // The command is the path, as invoke encodes it.
+        constexpr std::string_view kPath = "/plugin%3Ainert%7C";
+        if (std::string_view(request.path).starts_with(kPath)) {
+            return nothing_.schemeRequest(std::move(request), std::move(respond));
+        }
+        pages().schemeRequest(std::move(request), std::move(respond));
+    }
+    void postedMessage(quill::host::PostedMessage message) override {
+        // invoke's messages name their command first.
+        constexpr std::string_view kStart = "{\"cmd\":\"plugin:inert|";
+        if (std::string_view(message.text).starts_with(kStart)) {
+            return nothing_.postedMessage(std::move(message));
+        }
+        pages().postedMessage(std::move(message));
+    }
+
+  private:
+    DoNothingBridge nothing_;
+};
+
+// ---- The floor on the Chromium engine.
+
+constexpr char kFloorScheme[] = "floor";
+
+quill::host::Bytes bytesOf(const void* data, std::size_t size) {
+    const auto* first = static_cast<const std::uint8_t*>(data);
+    return quill::host::Bytes(first, first + size);
+}
+
+class ChromiumFloor final : public PlatformDecorator {
+  public:
+    explicit ChromiumFloor(quill::host::WindowLifecycle& windows) : PlatformDecorator(windows) {}
+
+    // The window's intercepted hosts get the floor's name.
+    quill::Result<void> createWindow(const quill::host::NativeWindowSpec& windowSpec) override {
+        quill::host::NativeWindowSpec withFloor = windowSpec;
+        withFloor.hostSchemes.emplace_back(kFloorScheme);
+        return PlatformDecorator::createWindow(withFloor);
+    }
+
+    // The floor's requests and messages are answered here.
+    void schemeRequest(quill::host::SchemeRequest request,
+                       quill::host::Responder respond) override {
+        if (request.scheme == kFloorScheme) return std::move(respond).send(floorResponse(request));
+        pages().schemeRequest(std::move(request), std::move(respond));
+    }
+    void postedMessage(quill::host::PostedMessage message) override {
+        constexpr std::string_view kPrefix = "{\"floor\":";
+        const std::string_view text(message.text);
+        if (text.starts_with(kPrefix)) {
+            const std::string id(text.substr(kPrefix.size(), text.find(',') - kPrefix.size()));
+            // In the context that posted, as the bridge's replies are.
+            (void)inner().evaluateScript(message.webviewLabel, message.context,
+                                         "window.__floorReply(" + id + ", {})");
+            return;
+        }
+        pages().postedMessage(std::move(message));
     }
 
   private:
@@ -234,8 +345,6 @@ class ChromiumFloor final : public quill::host::Platform, public quill::host::Pa
         response.headers.emplace_back("Quill-Response", "ok");
         return response;
     }
-
-    std::unique_ptr<quill::host::Platform> inner_;
 };
 
 bool chromiumEngine() {
@@ -246,25 +355,26 @@ bool chromiumEngine() {
 }  // namespace
 
 int main() {
+    const bool chromium = chromiumEngine();
     quill::startup::StartupSeams seams;
-    seams.platformFactory = quill::startup::createPlatformWithLinkedWebKitGtk;
     seams.adjustConfiguration = quill::test_support::allowProbeCommands;
     seams.extraPlugins = quill::test_support::registerProbePlugin;
-    if (chromiumEngine()) {
-        seams.platformFactory = [](quill::host::WindowLifecycle& windows,
-                                   const quill::config::ConfigurationBundle& configuration)
-            -> quill::Result<std::unique_ptr<quill::host::Platform>> {
-            auto floor = std::make_unique<ChromiumFloor>(windows);
-            QUILL_TRY(inner,
-                      quill::startup::createPlatformWithLinkedWebKitGtk(windows, configuration));
-            floor->adopt(std::move(inner));
-            return floor;
-        };
-        return quill::startup::runClient(seams);
-    }
-    seams.setupStep = [setup = quill::startup::makeSetupStep()](quill::host::App& app) mutable {
-        if (auto made = setup(app); !made) return made;
-        return installFloor();
+    seams.platformFactory = [chromium](quill::host::WindowLifecycle& windows,
+                                       const quill::config::ConfigurationBundle& configuration)
+        -> quill::Result<std::unique_ptr<quill::host::Platform>> {
+        QUILL_TRY(inner, quill::startup::createPlatformWithLinkedWebKitGtk(windows, configuration));
+        auto route = std::make_unique<DoNothingRoute>(windows);
+        route->adopt(std::move(inner));
+        if (!chromium) return route;
+        auto floor = std::make_unique<ChromiumFloor>(windows);
+        floor->adopt(std::move(route));
+        return floor;
     };
+    if (!chromium) {
+        seams.setupStep = [setup = quill::startup::makeSetupStep()](quill::host::App& app) mutable {
+            if (auto made = setup(app); !made) return made;
+            return installFloor();
+        };
+    }
     return quill::startup::runClient(seams);
 }

@@ -1,6 +1,8 @@
 """Bridge benchmarks in the engine: small calls on both transports, 100 calls in
 flight, 16 MiB byte and 1 MiB JSON results, events to 1 and 100 listeners, each
-beside the engine's floor measured in the same document (bench/pages/bridge).
+beside the engine's floor measured in the same document (bench/pages/bridge); small
+calls and calls in flight also beside the do-nothing host (the same engine code and
+invoke, answered at once without the bridge: bench/bridge_bench_host.cpp).
 
 Usage (from the repository root, after `cmake --build --preset bench`):
     xvfb-run -a python3 bench/bridge_page_bench.py HOST [--out results.json]

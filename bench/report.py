@@ -89,9 +89,9 @@ def rows_from_page(page, chromium=False):
                      latency(r["bridgeUs"], r["bridgeP99Us"], unit), f"{r['ratio']:.2f}x",
                      f"<= {goal:.2f}x" if goal else "", verdict(r["ratio"], goal)))
 
-    def throughput(item, label, r):
+    def throughput(item, label, r, goal=None):
         rows.append((item, label + " (median of rounds)", f"{r['floorPerS']:,.0f} calls/s", f"{r['bridgePerS']:,.0f} calls/s",
-                     f"{r['ratio']:.2f}x", "", ""))
+                     f"{r['ratio']:.2f}x", f"<= {goal:.2f}x" if goal else "", verdict(r["ratio"], goal)))
 
     def row(kind, key, *args):
         if key in page:
@@ -117,6 +117,12 @@ def rows_from_page(page, chromium=False):
     row(compare, "bytesHttp", "4", "16 MiB bytes, HTTP invoke vs raw fetch", 1.20, ms)
     row(compare, "jsonHttp", "4", "1 MiB JSON, HTTP invoke vs raw fetch", None, ms)
     row(compare, "jsonChannel", "4", "1 MiB JSON, channel fetch vs raw fetch", None, ms)
+    # Against the do-nothing host (its figures in the floor's column): the same
+    # engine code and invoke, nothing of the bridge behind them.
+    row(compare, "httpDoNothing", "10", "small invoke, HTTP vs the do-nothing host", 1.05)
+    row(throughput, "httpInFlightDoNothing", "10", "100 calls in flight, HTTP vs the do-nothing host", 1.05)
+    row(compare, "postedDoNothing", "10", "small invoke, posted vs the do-nothing host", 1.05)
+    row(throughput, "postedInFlightDoNothing", "10", "100 calls in flight, posted vs the do-nothing host", 1.05)
     for key in ("emit1", "emit100"):
         if key not in page:
             continue
@@ -246,6 +252,9 @@ def main():
         print(f"engine rows: the page clock steps by {page['clockStepMs'] * 1000:.0f} us, so floor and quillvane "
               f"alternate in batches of at least 50 steps ({batch_sizes(page)} calls); median and p99 "
               f"are over batches; ratio = median of neighbouring batches' time ratios")
+    if page and "httpDoNothing" in page:
+        print("row 10: the floor's column is the do-nothing host's (the client's engine code and invoke, "
+              "nothing of the bridge)")
     for row in [header] + rows:
         print("  ".join(str(cell).ljust(width) for cell, width in zip(row, widths)).rstrip())
     return 0

@@ -36,7 +36,7 @@ chromium_scenarios=httpSmall,httpHostOnly,httpInFlight,postedSmall,postedHostOnl
 for run in $(seq 1 "$repeat"); do
     suffix=""
     [[ "$repeat" -gt 1 ]] && suffix=".$run" && echo "==> run $run of $repeat"
-    echo "==> bridge in the engine (small calls, calls in flight, large results, events)"
+    echo "==> bridge in the engine (small calls, calls in flight, the do-nothing host, large results, events)"
     xvfb-run -a "${screen[@]}" python3 bench/bridge_page_bench.py "$build/bench/bridge_bench_host" \
         --out "$results/page$suffix.json"
     if [[ -n "$chromium" ]]; then
