@@ -20,16 +20,16 @@ inline constexpr char kRoomUrl[] = "http://127.0.0.1:47801/";
 inline constexpr char kRoomOrigin[] = "http://127.0.0.1:47801";
 
 inline NativeWindowSpec roomWindowSpec() {
-    NativeWindowSpec spec;
-    spec.label = "main";
-    spec.innerSize = kMainWindowInnerSize;
-    spec.url = kRoomUrl;
-    spec.pageStartScripts = {
+    NativeWindowSpec window;
+    window.label = "main";
+    window.innerSize = kMainWindowInnerSize;
+    window.url = kRoomUrl;
+    window.pageStartScripts = {
         PageScript("first();"),
         PageScript("topDocumentsOnly();", std::vector<std::string>{std::string(kRoomUrl) + "*"}),
         PageScript("last();")};
-    spec.hostSchemes = {"ipc", "app"};
-    return spec;
+    window.hostSchemes = {"ipc", "app"};
+    return window;
 }
 
 // What the page told the engine around it, each with the number of commands

@@ -200,7 +200,7 @@ class FakeHeaders final : public Fake<ICoreWebView2HttpRequestHeaders,
 };
 
 // A request as the page made it. A null content is a request without a body.
-struct RequestSpec {
+struct IncomingRequest {
     std::string url = "http://quill.localhost/plugin%3Aping";
     std::string method = "POST";
     HeaderList headers;
@@ -210,40 +210,41 @@ struct RequestSpec {
 class FakeRequest final : public Fake<ICoreWebView2WebResourceRequest,
                                       engine_double::DefaultCoreWebView2WebResourceRequest<>> {
   public:
-    FakeRequest(FakeEngine& engine, RequestSpec spec) : Fake(engine), spec_(std::move(spec)) {}
+    FakeRequest(FakeEngine& engine, IncomingRequest request)
+        : Fake(engine), request_(std::move(request)) {}
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
         FAKE_CALL("ICoreWebView2WebResourceRequest::get_Uri");
-        *out = coTaskString(wide(spec_.url).c_str());
+        *out = coTaskString(wide(request_.url).c_str());
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* out) override {
         FAKE_CALL("ICoreWebView2WebResourceRequest::get_Method");
-        *out = coTaskString(wide(spec_.method).c_str());
+        *out = coTaskString(wide(request_.method).c_str());
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Content(IStream** out) override {
         FAKE_GETTER("ICoreWebView2WebResourceRequest::get_Content", out);
-        *out = ComPtr<IStream>(spec_.content).detach();
+        *out = ComPtr<IStream>(request_.content).detach();
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** out) override {
         FAKE_GETTER("ICoreWebView2WebResourceRequest::get_Headers", out);
-        *out = new FakeHeaders(engine_, spec_.headers);
+        *out = new FakeHeaders(engine_, request_.headers);
         return S_OK;
     }
 
   private:
-    RequestSpec spec_;
+    IncomingRequest request_;
 };
 
 class FakeRequestArgs final
     : public Fake<ICoreWebView2WebResourceRequestedEventArgs,
                   engine_double::DefaultCoreWebView2WebResourceRequestedEventArgs<>> {
   public:
-    FakeRequestArgs(FakeEngine& engine, RequestSpec spec, RequestLog& log)
+    FakeRequestArgs(FakeEngine& engine, IncomingRequest request, RequestLog& log)
         : Fake(engine),
-          request_(
-              handOut<ICoreWebView2WebResourceRequest>(new FakeRequest(engine, std::move(spec)))),
+          request_(handOut<ICoreWebView2WebResourceRequest>(
+              new FakeRequest(engine, std::move(request)))),
           log_(log) {}
     HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** out) override {
         FAKE_GETTER("ICoreWebView2WebResourceRequestedEventArgs::get_Request", out);
@@ -400,10 +401,10 @@ class PageTrafficTest : public ::testing::Test {
     }
 
     // The engine raises WebResourceRequested for one request.
-    RequestLog& raise(RequestSpec spec) {
+    RequestLog& raise(IncomingRequest request) {
         RequestLog& log = logs_.emplace_back();
         auto args = handOut<ICoreWebView2WebResourceRequestedEventArgs>(
-            new FakeRequestArgs(engine_, std::move(spec), log));
+            new FakeRequestArgs(engine_, std::move(request), log));
         traffic_->schemeRequested(args.get());
         return log;
     }
@@ -519,7 +520,7 @@ TEST_F(PageTrafficTest, RequestsOutsideTheHostSchemesAreLeftToTheEngine) {
         SCOPED_TRACE(std::string(c.url) + " " + c.fault);
         engine_.faults.clear();
         engine_.inject(c.fault);
-        RequestSpec request;
+        IncomingRequest request;
         request.url = c.url;
         const RequestLog& log = raise(std::move(request));
         EXPECT_TRUE(pages_.requests.empty());
@@ -557,7 +558,7 @@ TEST_F(PageTrafficTest, AnUnreadableRequestIsAnswered400AtOnce) {
         SCOPED_TRACE(std::string(c.fault) + " body " + std::to_string(static_cast<int>(c.body)));
         engine_.faults.clear();
         engine_.inject(c.fault);
-        RequestSpec request;
+        IncomingRequest request;
         request.headers = {{"Accept", "*/*"}, {"Quill-Invoke-Key", "k3y"}};
         request.content = ComPtr<IStream>::adopt(
             new BodyStream(engine_, 100, c.body == Body::EndsBeforeItsSize ? 500 : 100,
@@ -589,7 +590,7 @@ TEST_F(PageTrafficTest, ABodyPastTheReadLimitIsCutAtTheLimit) {
         SCOPED_TRACE(c.size);
         pages_.requests.clear();
         auto* stream = new BodyStream(engine_, c.size, c.size, false);
-        RequestSpec request;
+        IncomingRequest request;
         request.content = ComPtr<IStream>::adopt(stream);
         ComPtr<IStream> held = request.content;
         raise(std::move(request));
@@ -629,7 +630,7 @@ TEST_F(PageTrafficTest, TheAnswerReachesTheEngineWithItsStatusHeadersAndBody) {
         SCOPED_TRACE(c.response.status);
         pages_.requests.clear();
         pages_.responders.clear();
-        const RequestLog& log = raise(RequestSpec{});
+        const RequestLog& log = raise(IncomingRequest{});
         ASSERT_EQ(pages_.responders.size(), 1u);
         // On the main thread the answer is delivered at once.
         takeResponder(0).send(c.response);
@@ -649,7 +650,7 @@ TEST_F(PageTrafficTest, TheAnswerReachesTheEngineWithItsStatusHeadersAndBody) {
 
 TEST_F(PageTrafficTest, AnswersGivenOnOtherThreadsAreDeliveredOnTheMainThread) {
     const int statuses[] = {200, 404, 500};
-    for (int i = 0; i < 3; ++i) raise(RequestSpec{});
+    for (int i = 0; i < 3; ++i) raise(IncomingRequest{});
     ASSERT_EQ(pages_.responders.size(), 3u);
     // Answered out of order, each from a thread of its own.
     for (std::size_t i : {2u, 0u, 1u}) {
@@ -690,7 +691,7 @@ TEST_F(PageTrafficTest, ADroppedResponderReleasesTheRequestUnanswered) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         pages_.responders.clear();
-        const RequestLog& log = raise(RequestSpec{});
+        const RequestLog& log = raise(IncomingRequest{});
         // Run where the case says; the responder goes with the lambda there.
         auto drop = [respond = takeResponder(0), c]() mutable {
             if (c.explicitDrop) std::move(respond).drop();
@@ -723,7 +724,7 @@ TEST_F(PageTrafficTest, AResponderOutlivingItsWebViewDoesNothing) {
         SCOPED_TRACE(c.name);
         makeTraffic();
         pages_.responders.clear();
-        const RequestLog& log = raise(RequestSpec{});
+        const RequestLog& log = raise(IncomingRequest{});
         Responder respond = takeResponder(0);
         traffic_->close();
         // The pending request and the environment went with the web view.
@@ -756,7 +757,7 @@ TEST_F(PageTrafficTest, AnAnswerTheEngineCannotTakeLeavesTheRequestUnanswered) {
         SCOPED_TRACE(fault);
         engine_.faults.clear();
         pages_.responders.clear();
-        const RequestLog& log = raise(RequestSpec{});
+        const RequestLog& log = raise(IncomingRequest{});
         engine_.inject(fault);
         takeResponder(0).send(PageResponse{200, {}, {'o', 'k'}});
         EXPECT_TRUE(log.answers.empty());
