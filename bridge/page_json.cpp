@@ -109,7 +109,9 @@ class TopKeyWatchingParser final : public nlohmann::detail::json_sax_dom_parser<
 
 }  // namespace
 
-bool nestsTooDeep(std::string_view text) {
+bool nestsTooDeep(std::string_view text, std::size_t enclosing) {
+    if (enclosing >= kMaxJsonDepth) return true;
+    const std::size_t limit = kMaxJsonDepth - enclosing;
     std::size_t depth = 0;
     bool inString = false;
     bool escaped = false;
@@ -125,7 +127,7 @@ bool nestsTooDeep(std::string_view text) {
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > kMaxJsonDepth) return true;
+            if (++depth > limit) return true;
         } else if ((c == ']' || c == '}') && depth > 0) {
             --depth;
         }

@@ -16,9 +16,10 @@
 namespace quill::bridge {
 
 // Whether arrays and objects in `text` open more than kMaxJsonDepth levels at
-// once, counting brackets outside strings. Text that is not JSON may be counted
-// loosely; it fails to parse in any case.
-bool nestsTooDeep(std::string_view text);
+// once, counting brackets outside strings, with `enclosing` levels already open
+// around the text (a value read out of a larger text). Text that is not JSON may
+// be counted loosely; it fails to parse in any case.
+bool nestsTooDeep(std::string_view text, std::size_t enclosing = 0);
 
 // kJsonTooDeepMessage for text nested too deeply, the parser's message for text
 // that is not JSON.

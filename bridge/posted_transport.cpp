@@ -101,15 +101,17 @@ Result<Call> refusedCall(std::string_view text, std::string_view message) {
 
 Result<Call> readPostedCall(std::string_view text) {
     if (text.size() > kMaxCallBytes) return refusedCall(text, kMessageTooLargeMessage);
+    // The plain reader checks the depth of what it parses; a message it leaves is
+    // checked whole, before anything else of it is read.
+    if (auto call = readPlainPostedCall(text)) return std::move(*call);
     const auto checked = checkDepth(text);
     if (!checked) return refusedCall(text, kJsonTooDeepMessage);
-    if (auto call = readPlainPostedCall(*checked)) return std::move(*call);
     return readPostedCallInFull(*checked);
 }
 
-std::optional<Call> readPlainPostedCall(DepthCheckedJson text) {
+std::optional<Call> readPlainPostedCall(std::string_view text) {
     enum Field : unsigned { Cmd = 1, Callback = 2, Error = 4, Payload = 8, Options = 16, Key = 32 };
-    JsonScan scan(text.text());
+    JsonScan scan(text);
     if (!scan.take('{')) return std::nullopt;
     Call call;
     unsigned seen = 0;
@@ -118,10 +120,12 @@ std::optional<Call> readPlainPostedCall(DepthCheckedJson text) {
         seen |= field;
         return isFirst;
     };
+    // A value sits one level down, in the message object.
     const auto readJson = [&scan]() -> std::optional<json> {
         const auto valueText = scan.valueText();
         if (!valueText) return std::nullopt;
         if (auto empty = emptyContainer(*valueText)) return empty;
+        if (nestsTooDeep(*valueText, 1)) return std::nullopt;
         json value = json::parse(*valueText, nullptr, false);
         if (value.is_discarded()) return std::nullopt;
         return value;

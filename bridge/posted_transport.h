@@ -22,8 +22,11 @@ Result<Call> readPostedCall(std::string_view text);
 // answers. The plain reader takes the shape the page's own script posts (the known
 // fields once each, short ASCII strings without escapes, plain integer ids) and
 // builds only the payload and options; it gives nothing for any other text, which
-// the full reader then reads, errors included.
-std::optional<Call> readPlainPostedCall(DepthCheckedJson text);
+// the full reader then reads, errors included. In that shape only the payload and
+// the options open levels of nesting, so the plain reader checks the depth of
+// those two values alone: it gives nothing for a message nested too deeply, and
+// the text it takes is always within kMaxJsonDepth as a whole.
+std::optional<Call> readPlainPostedCall(std::string_view text);
 Result<Call> readPostedCallInFull(DepthCheckedJson text);
 
 // console.error(<message as a JSON string>), for a message that did not parse.

@@ -12,13 +12,14 @@
 
 namespace {
 
-// Whatever the plain reader takes, the full reader reads to the same call.
+// Whatever the plain reader takes is within the depth bound as a whole, and the
+// full reader reads it to the same call.
 void checkPlainReaderAgrees(const std::string& text) {
     using namespace quill::bridge;
-    const auto checked = checkDepth(text);
-    if (!checked) return;
-    const auto plain = readPlainPostedCall(*checked);
+    const auto plain = readPlainPostedCall(text);
     if (!plain) return;
+    const auto checked = checkDepth(text);
+    if (!checked) __builtin_trap();
     const auto full = readPostedCallInFull(*checked);
     if (!full || plain->command != full->command || plain->callback != full->callback ||
         plain->error != full->error ||

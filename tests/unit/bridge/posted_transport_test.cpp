@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+
+#include "bridge/call_limits.h"
 
 namespace quill::bridge {
 namespace {
@@ -162,7 +165,7 @@ TEST(PostedParser, PlainReaderAgreesWithTheFullReader) {
     for (const auto& c : cases) {
         const auto checked = checkDepth(c.text);
         ASSERT_TRUE(checked) << c.text;
-        const auto plain = readPlainPostedCall(*checked);
+        const auto plain = readPlainPostedCall(c.text);
         const auto full = readPostedCallInFull(*checked);
         const auto either = readPostedCall(c.text);
         EXPECT_EQ(plain.has_value(), c.plain) << c.text;
@@ -183,6 +186,39 @@ TEST(PostedParser, PlainReaderAgreesWithTheFullReader) {
             EXPECT_EQ(call->customProtocolIpcBlocked, full->customProtocolIpcBlocked) << c.text;
             EXPECT_EQ(call->invokeKey, full->invokeKey) << c.text;
         }
+    }
+}
+
+// The plain reader checks the nesting of the payload and the options alone: a
+// message of its shape nested too deeply in either is left to the refusal.
+TEST(PostedParser, PlainReaderLeavesMessagesNestedTooDeeply) {
+    const auto nested = [](std::size_t levels) {
+        return std::string(levels, '[') + std::string(levels, ']');
+    };
+    const auto message = [](const std::string& payload, const std::string& options) {
+        return R"({"cmd":"c","callback":1,"error":2,"payload":)" + payload + R"(,"options":)" +
+               options + R"(,"__QUILLVANE_INVOKE_KEY__":"k"})";
+    };
+    // The message object is level 1, so its values may nest one level less.
+    const std::string deepest = nested(kMaxJsonDepth - 1);
+    const std::string tooDeep = nested(kMaxJsonDepth);
+    const std::string optionsTooDeep = R"({"x":)" + nested(kMaxJsonDepth - 1) + "}";
+    for (const auto& [payload, options] :
+         {std::pair{deepest, std::string("null")},
+          std::pair{std::string("{}"), R"({"x":)" + nested(kMaxJsonDepth - 2) + "}"}}) {
+        const std::string text = message(payload, options);
+        ASSERT_TRUE(checkDepth(text)) << text;
+        EXPECT_TRUE(readPlainPostedCall(text)) << text;
+        EXPECT_TRUE(readPostedCall(text)) << text;
+    }
+    for (const auto& [payload, options] :
+         {std::pair{tooDeep, std::string("null")}, std::pair{std::string("{}"), optionsTooDeep}}) {
+        const std::string text = message(payload, options);
+        ASSERT_FALSE(checkDepth(text)) << text;
+        EXPECT_FALSE(readPlainPostedCall(text)) << text;
+        const auto call = readPostedCall(text);
+        ASSERT_TRUE(call) << text;
+        EXPECT_EQ(call->refusal, std::string(kJsonTooDeepMessage)) << text;
     }
 }
 
