@@ -37,7 +37,9 @@ struct Call {
     std::string command;
     std::uint32_t callback = 0;
     std::uint32_t error = 0;
-    CallBody body = nlohmann::json::object();
+    // Set by the transport that reads the call. Null until then: an empty object
+    // would be allocated only to be replaced.
+    CallBody body;
     HeaderList headers;
     std::string origin;  // URL of the calling document
     std::string invokeKey;
