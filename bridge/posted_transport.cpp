@@ -1,5 +1,8 @@
 #include "bridge/posted_transport.h"
 
+#include <array>
+#include <charconv>
+
 #include "bridge/call_limits.h"
 #include "bridge/json_scan.h"
 #include "bridge/names.h"
@@ -234,13 +237,23 @@ std::string byteArrayJson(const Bytes& bytes) {
 }
 
 std::string runCallbackScript(std::uint32_t id, std::string_view valueExpression) {
-    std::string script = "window.";
+    constexpr std::string_view kWindow = "window.";
+    constexpr std::string_view kCall = ".runCallback(";
+    constexpr std::string_view kSeparator = ", ";
+    std::array<char, 10> digits;  // NOLINT: filled by to_chars; the largest id has 10
+    const std::size_t idSize = static_cast<std::size_t>(
+        std::to_chars(digits.data(), digits.data() + digits.size(), id).ptr - digits.data());
+    // Made at its size at once: a reply script is made for every posted call.
+    std::string script;
+    script.reserve(kWindow.size() + names::kInternals.size() + kCall.size() + idSize +
+                   kSeparator.size() + valueExpression.size() + 1);
+    script += kWindow;
     script += names::kInternals;
-    script += ".runCallback(";
-    script += std::to_string(id);
-    script += ", ";
+    script += kCall;
+    script.append(digits.data(), idSize);
+    script += kSeparator;
     script += valueExpression;
-    script += ")";
+    script += ')';
     return script;
 }
 
