@@ -5,7 +5,7 @@
 
 namespace quill::bridge {
 
-void Dispatcher::dispatch(Call call, Reply reply, CommandServices& services) {
+void Dispatcher::dispatch(Call&& call, Reply reply, CommandServices& services) {
     if (!key_.matches(call.invokeKey)) {
         dropped_.dropped();
         std::move(reply).drop();
@@ -38,12 +38,12 @@ void Dispatcher::dispatch(Call call, Reply reply, CommandServices& services) {
     }
     const std::string_view rest = std::string_view(call.command).substr(kPluginPrefix.size());
     const std::size_t bar = rest.find('|');
-    const std::string pluginName(rest.substr(0, bar));
+    const std::string_view pluginName = rest.substr(0, bar);
     std::string commandName(bar == std::string_view::npos ? std::string_view()
                                                           : rest.substr(bar + 1));
     const Plugin* plugin = plugins_.find(pluginName);
     if (!plugin) {
-        std::move(reply).send(fail("plugin " + pluginName + " not found"));
+        std::move(reply).send(fail("plugin " + std::string(pluginName) + " not found"));
         return;
     }
     const AsyncCommandHandler* handler = plugin->find(commandName);

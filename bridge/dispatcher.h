@@ -33,7 +33,9 @@ class Dispatcher {
     // A call with a wrong key is dropped unanswered (and counted for the
     // diagnostic line); every other call gets its reply sent exactly once, by the
     // refusal or by the command, which owns the call and the reply from then on.
-    void dispatch(Call call, Reply reply, CommandServices& services);
+    // The call is taken over where the transport made it: it is moved once, into
+    // the command's context.
+    void dispatch(Call&& call, Reply reply, CommandServices& services);
 
     bool isLocalOrigin(std::string_view origin) const { return origins_.contains(origin); }
     const LocalOrigins& origins() const { return origins_; }

@@ -3,8 +3,10 @@
 namespace quill::bridge {
 
 Plugin& Plugin::command(std::string name, CommandHandler handler) {
+    // The context and the reply end with this call, so they are used where the
+    // caller made them rather than moved once more.
     return asyncCommand(std::move(name),
-                        [handler = std::move(handler)](CommandContext context, Reply reply) {
+                        [handler = std::move(handler)](CommandContext&& context, Reply&& reply) {
                             std::move(reply).send(handler(context));
                         });
 }

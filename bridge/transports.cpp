@@ -65,7 +65,7 @@ void Transports::postedMessage(host::PostedMessage message) {
                                      postedParseErrorScript(call.error().message));
         return;
     }
-    call->windowLabel = *window;
+    call->windowLabel = std::move(*window);
     call->webviewLabel = message.webviewLabel;
     call->origin = std::move(message.documentUrl);
     PostedReplyTarget target{
