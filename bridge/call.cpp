@@ -4,17 +4,18 @@
 
 namespace quill::bridge {
 
+bool equalsIgnoringAsciiCaseSlowly(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto lower = [](char c) {
+            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        };
+        return lower(x) == lower(y);
+    });
+}
+
 std::optional<std::string_view> findHeader(const HeaderList& headers, std::string_view name) {
     for (const auto& [key, value] : headers) {
-        if (key.size() == name.size() &&
-            std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
-                const auto lower = [](char c) {
-                    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-                };
-                return lower(a) == lower(b);
-            })) {
-            return std::string_view(value);
-        }
+        if (equalsIgnoringAsciiCase(key, name)) return std::string_view(value);
     }
     return std::nullopt;
 }

@@ -21,6 +21,13 @@ using Bytes = host::Bytes;
 // Header lists keep the order and spelling they arrived with; lookups ignore case.
 using HeaderList = host::HeaderList;
 std::optional<std::string_view> findHeader(const HeaderList& headers, std::string_view name);
+// Whether two texts are the same but for the case of ASCII letters (header names,
+// media types). Most texts come spelt as they are looked for: those are compared
+// at once, letter by letter only when they differ.
+bool equalsIgnoringAsciiCaseSlowly(std::string_view a, std::string_view b);
+inline bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a == b || equalsIgnoringAsciiCaseSlowly(a, b));
+}
 
 // What the host writes for the page: objects keep their fields in the order they
 // are built in, which is the order the page's documentation gives them.

@@ -49,16 +49,77 @@ std::unexpected<PageResponse> refused(std::string_view text) {
     return std::unexpected(plainTextResponse(500, text));
 }
 
+// The headers a call is read from, each the first of its name in the request (as
+// findHeader finds it), found in one pass over the request's list.
+struct CallHeaders {
+    std::optional<std::string_view> contentType, key, origin, callback, error;
+
+    explicit CallHeaders(const HeaderList& headers) {
+        for (const auto& [name, value] : headers) {
+            std::optional<std::string_view>* slot = nullptr;
+            if (equalsIgnoringAsciiCase(name, "Content-Type")) {
+                slot = &contentType;
+            } else if (equalsIgnoringAsciiCase(name, names::kInvokeKeyHeader)) {
+                slot = &key;
+            } else if (equalsIgnoringAsciiCase(name, "Origin")) {
+                slot = &origin;
+            } else if (equalsIgnoringAsciiCase(name, names::kCallbackHeader)) {
+                slot = &callback;
+            } else if (equalsIgnoringAsciiCase(name, names::kErrorHeader)) {
+                slot = &error;
+            }
+            if (slot && !*slot) *slot = value;
+        }
+    }
+};
+
+// The media type of a Content-Type value as written, without parameters; nullopt
+// when the value is not a media type.
+std::optional<std::string_view> mediaTypeAsWritten(std::string_view value) {
+    const std::size_t semicolon = value.find(';');
+    const std::string_view essence = trim(value.substr(0, semicolon));
+    const std::size_t slash = essence.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    if (!isToken(essence.substr(0, slash)) || !isToken(essence.substr(slash + 1))) {
+        return std::nullopt;
+    }
+    if (semicolon != std::string_view::npos) {
+        // Each parameter is name=value; the value may be a token or a quoted string.
+        std::string_view rest = value.substr(semicolon + 1);
+        while (true) {
+            const std::size_t next = rest.find(';');
+            const std::string_view parameter = trim(rest.substr(0, next));
+            const std::size_t equals = parameter.find('=');
+            if (equals == std::string_view::npos || !isToken(parameter.substr(0, equals)) ||
+                equals + 1 == parameter.size()) {
+                return std::nullopt;
+            }
+            if (next == std::string_view::npos) break;
+            rest.remove_prefix(next + 1);
+        }
+    }
+    return essence;
+}
+
+// The command a request's path names: percent-decoded, with invalid UTF-8
+// replaced. ASCII, which nearly every name is, is valid as it stands.
+std::string commandOfPath(std::string_view path) {
+    std::string decoded = config::percentDecode(path.empty() ? path : path.substr(1));
+    const bool ascii = std::all_of(decoded.begin(), decoded.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? decoded : utf8Lossy(decoded);
+}
+
 // The three checks every id header gets; `role` is "callback" or "error".
-std::expected<std::uint32_t, PageResponse> readIdHeader(const HeaderList& headers,
+std::expected<std::uint32_t, PageResponse> readIdHeader(std::optional<std::string_view> value,
                                                         std::string_view name,
                                                         std::string_view role) {
-    const auto value = findHeader(headers, name);
     if (!value) return refused("missing "s + std::string(name) + " header");
-    const std::string prefix = std::string(names::kPrefix) + " " + std::string(role);
-    if (!isHeaderString(*value)) return refused(prefix + " header value must be a string");
+    // The texts of a refusal are made only for one.
+    const auto prefix = [role] { return std::string(names::kPrefix) + " " + std::string(role); };
+    if (!isHeaderString(*value)) return refused(prefix() + " header value must be a string");
     const auto number = parseIdNumber(*value);
-    if (!number) return refused(prefix + " header value must be a numeric string");
+    if (!number) return refused(prefix() + " header value must be a numeric string");
     return *number;
 }
 
@@ -84,29 +145,9 @@ bool isHeaderString(std::string_view value) {
 }
 
 std::optional<std::string> parseMediaType(std::string_view value) {
-    const std::size_t semicolon = value.find(';');
-    const std::string_view essence = trim(value.substr(0, semicolon));
-    const std::size_t slash = essence.find('/');
-    if (slash == std::string_view::npos) return std::nullopt;
-    if (!isToken(essence.substr(0, slash)) || !isToken(essence.substr(slash + 1))) {
-        return std::nullopt;
-    }
-    if (semicolon != std::string_view::npos) {
-        // Each parameter is name=value; the value may be a token or a quoted string.
-        std::string_view rest = value.substr(semicolon + 1);
-        while (true) {
-            const std::size_t next = rest.find(';');
-            const std::string_view parameter = trim(rest.substr(0, next));
-            const std::size_t equals = parameter.find('=');
-            if (equals == std::string_view::npos || !isToken(parameter.substr(0, equals)) ||
-                equals + 1 == parameter.size()) {
-                return std::nullopt;
-            }
-            if (next == std::string_view::npos) break;
-            rest.remove_prefix(next + 1);
-        }
-    }
-    return lowerAscii(essence);
+    const auto essence = mediaTypeAsWritten(value);
+    if (!essence) return std::nullopt;
+    return lowerAscii(*essence);
 }
 
 PageResponse plainTextResponse(int status, std::string_view text) {
@@ -140,40 +181,43 @@ std::expected<Call, PageResponse> readHttpCall(SchemeRequest request, std::strin
     Call call;
     call.windowLabel = std::move(windowLabel);
     call.webviewLabel = std::move(request.webviewLabel);
-    const std::string_view path = request.path;
-    call.command = utf8Lossy(config::percentDecode(path.empty() ? path : path.substr(1)));
+    call.command = commandOfPath(request.path);
 
-    std::string mediaType = "application/octet-stream";
-    if (const auto contentType = findHeader(request.headers, "Content-Type")) {
-        auto parsed = parseMediaType(*contentType);
-        if (!parsed) return refused("unknown content type");
-        mediaType = std::move(*parsed);
+    // Views into the request's header list, which moves into the call at the end.
+    const CallHeaders headers(request.headers);
+    // Without a Content-Type the body is raw bytes. The media type is compared as
+    // written, letter case aside, and copied only into a refusal's text.
+    std::string_view mediaType = "application/octet-stream";
+    if (headers.contentType) {
+        const auto written = mediaTypeAsWritten(*headers.contentType);
+        if (!written) return refused("unknown content type");
+        mediaType = *written;
     }
 
-    const auto key = findHeader(request.headers, names::kInvokeKeyHeader);
+    const auto key = headers.key;
     if (!key) return refused("missing "s + std::string(names::kInvokeKeyHeader) + " header");
     if (!isHeaderString(*key)) {
         return refused(std::string(names::kPrefix) + " invoke key header value must be a string");
     }
-    call.invokeKey = std::string(*key);
+    call.invokeKey.assign(*key);
 
-    const auto origin = findHeader(request.headers, "Origin");
+    const auto origin = headers.origin;
     if (!origin) return refused("missing Origin header");
     if (!isHeaderString(*origin)) return refused("Origin header value must be a string");
     if (!origins.isUrl(*origin)) return refused("Origin header is not a valid URL");
-    call.origin = std::string(*origin);
+    call.origin.assign(*origin);
 
-    auto callback = readIdHeader(request.headers, names::kCallbackHeader, "callback");
+    auto callback = readIdHeader(headers.callback, names::kCallbackHeader, "callback");
     if (!callback) return std::unexpected(std::move(callback).error());
     call.callback = *callback;
-    auto error = readIdHeader(request.headers, names::kErrorHeader, "error");
+    auto error = readIdHeader(headers.error, names::kErrorHeader, "error");
     if (!error) return std::unexpected(std::move(error).error());
     call.error = *error;
 
     if (request.body.size() > kMaxCallBytes) return refused(kRequestTooLargeMessage);
-    if (mediaType == "application/octet-stream") {
+    if (equalsIgnoringAsciiCase(mediaType, "application/octet-stream")) {
         call.body = std::move(request.body);
-    } else if (mediaType == "application/json") {
+    } else if (equalsIgnoringAsciiCase(mediaType, "application/json")) {
         if (request.body.empty()) {
             call.body = nlohmann::json::object();
         } else {
@@ -183,7 +227,7 @@ std::expected<Call, PageResponse> readHttpCall(SchemeRequest request, std::strin
             call.body = std::move(*parsed);
         }
     } else {
-        return refused("content type " + mediaType + " is not implemented");
+        return refused("content type " + lowerAscii(mediaType) + " is not implemented");
     }
     call.headers = std::move(request.headers);
     return call;

@@ -136,6 +136,7 @@ bool nestsTooDeep(std::string_view text, std::size_t enclosing) {
 }
 
 Result<json> parsePageJson(std::string_view text) {
+    if (auto empty = emptyContainer(text)) return std::move(*empty);
     const auto checked = checkDepth(text);
     if (!checked) return fail(std::string(kJsonTooDeepMessage));
     QUILL_TRY(parsed, parsePageJson(*checked));

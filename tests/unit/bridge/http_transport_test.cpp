@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "config/url.h"
@@ -144,6 +145,32 @@ TEST(HttpChecks, StopAtFirstFailureInOrder) {
     EXPECT_EQ(call.error, 9u);
 }
 
+// Header names are matched without letter case, and of a name given twice the
+// first counts.
+TEST(HttpChecks, TheFirstHeaderOfEachNameCounts) {
+    SchemeRequest request = validRequest();
+    request.headers.emplace_back("quill-callback", "9");
+    request.headers.emplace_back("ORIGIN", "not a url");
+    request.headers.emplace_back("content-type", "text/plain");
+    request.headers.emplace_back("Quill-Invoke-Key", "other");
+    Call call = accepted(request);
+    EXPECT_EQ(call.callback, 7u);
+    EXPECT_EQ(call.origin, "http://127.0.0.1:47801");
+    EXPECT_EQ(call.invokeKey, "key");
+    EXPECT_EQ(std::get<nlohmann::json>(call.body), nlohmann::json::object());
+
+    SchemeRequest spelt = validRequest();
+    for (auto& header : spelt.headers) {
+        for (char& c : header.first)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    call = accepted(spelt);
+    EXPECT_EQ(call.callback, 7u);
+    EXPECT_EQ(call.error, 8u);
+    EXPECT_EQ(call.invokeKey, "key");
+    EXPECT_EQ(call.origin, "http://127.0.0.1:47801");
+}
+
 TEST(HttpChecks, MethodsAndPreflight) {
     for (const char* method : {"GET", "PUT", "DELETE", "HEAD"}) {
         SchemeRequest request = validRequest();
@@ -180,6 +207,11 @@ TEST(HttpChecks, ContentTypesAndBodies) {
         {"application/octet-stream", "xyz", "", true, {}},
         {"Application/Octet-Stream", "", "", true, {}},
         {"text/plain", "hi", "content type text/plain is not implemented", false, {}},
+        {"Text/Plain; charset=utf-8",
+         "hi",
+         "content type text/plain is not implemented",
+         false,
+         {}},
         {"application/x-www-form-urlencoded",
          "a=b",
          "content type application/x-www-form-urlencoded is not implemented",
