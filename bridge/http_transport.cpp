@@ -166,7 +166,7 @@ bool OriginCheck::isUrl(std::string_view origin) {
     return true;
 }
 
-std::expected<Call, PageResponse> readHttpCall(SchemeRequest request, std::string windowLabel,
+std::expected<Call, PageResponse> readHttpCall(SchemeRequest&& request, std::string windowLabel,
                                                OriginCheck& origins) {
     if (request.method == "OPTIONS") {
         PageResponse response;
@@ -235,6 +235,7 @@ std::expected<Call, PageResponse> readHttpCall(SchemeRequest request, std::strin
 
 PageResponse httpReply(CommandResult result) {
     PageResponse response;
+    response.headers.reserve(4);  // the status, the content type and the two CORS headers
     response.headers.emplace_back(std::string(names::kResponseHeader), result ? "ok" : "error");
     if (!result) {
         response.headers.emplace_back("Content-Type", "application/json");

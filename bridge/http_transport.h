@@ -43,8 +43,9 @@ class OriginCheck {
 // Checks a scheme request in the fixed order and builds the call. OPTIONS and
 // refused requests fail with the response to send at once. The window label names
 // the window of the request's web view; the caller has already found it. The call
-// takes the request's labels, headers and body over without copying them.
-std::expected<Call, PageResponse> readHttpCall(SchemeRequest request, std::string windowLabel,
+// takes the request's labels, headers and body over without copying them, from the
+// request where the caller holds it.
+std::expected<Call, PageResponse> readHttpCall(SchemeRequest&& request, std::string windowLabel,
                                                OriginCheck& origins);
 
 // The response that answers a call with its outcome; raw bytes move into the body.

@@ -37,7 +37,8 @@ void Transports::schemeRequest(host::SchemeRequest request, host::Responder resp
             return;
         }
     }
-    auto call = readHttpCall(std::move(request), window.value_or(std::string()), httpOrigins_);
+    auto call =
+        readHttpCall(std::move(request), std::move(window).value_or(std::string()), httpOrigins_);
     if (!call) {
         std::move(respond).send(std::move(call).error());
         return;

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The transport's own reading, then the whole path through the bridge.
     bridge::OriginCheck origins;
-    (void)bridge::readHttpCall(request, "main", origins);
+    (void)bridge::readHttpCall(host::SchemeRequest(request), "main", origins);
 
     auto& fuzz = fuzz::fuzzBridge();
     int responses = 0;

@@ -56,7 +56,7 @@ TEST(HttpChecks, OriginCheckAnswersAsParsingWhateverCameBefore) {
 
 PageResponse refusal(const SchemeRequest& request) {
     OriginCheck origins;
-    auto result = readHttpCall(request, "main", origins);
+    auto result = readHttpCall(SchemeRequest(request), "main", origins);
     EXPECT_FALSE(result.has_value());
     if (result) return {};
     return std::move(result).error();
@@ -64,7 +64,7 @@ PageResponse refusal(const SchemeRequest& request) {
 
 Call accepted(const SchemeRequest& request) {
     OriginCheck origins;
-    auto result = readHttpCall(request, "main", origins);
+    auto result = readHttpCall(SchemeRequest(request), "main", origins);
     if (!result) {
         ADD_FAILURE() << "refused: " << text(result.error().body);
         return {};
