@@ -33,11 +33,15 @@ HostBridge::HostBridge(InvocationKey key, const config::ConfigurationBundle& con
     settings.addressing = options.addressing;
     settings.freezePrototype = configuration_.app.freezePrototype;
     settings.pluginScripts = dispatcher_.plugins().pageStartScripts();
-    if (options.addressing == host::PageAddressing::OwnSchemes) {
-        // WebKitGTK (the engine of this form) credits every posted message to the view's top
-        // document: a key in any other document would let its frames post as that document.
+    // WebKitGTK (the engine of the own-schemes form) credits every posted message to the
+    // view's top document: a key in any other document would let its frames post as that
+    // document. An engine with a call mark needs it kept from every other document, or
+    // the mark would pick out nothing.
+    if (options.addressing == host::PageAddressing::OwnSchemes ||
+        !options.callRequestMark.empty()) {
         const LocalOrigins& origins = dispatcher_.origins();
-        settings.keyedDocuments = KeyedDocuments{origins.serialized(), origins.documentPatterns()};
+        settings.keyedDocuments = KeyedDocuments{origins.serialized(), origins.documentPatterns(),
+                                                 std::move(options.callRequestMark)};
     }
     scripts_.emplace(dispatcher_.key(), std::move(settings));
 }

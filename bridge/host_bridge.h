@@ -18,6 +18,7 @@
 #include "bridge/dispatcher.h"
 #include "bridge/event_hub.h"
 #include "bridge/invocation_key.h"
+#include "bridge/names.h"
 #include "bridge/page_scripts.h"
 #include "bridge/plugin.h"
 #include "bridge/reply.h"
@@ -34,6 +35,8 @@ struct HostBridgeOptions {
     HostOs os = kThisHostOs;
     // How the engine's pages reach the host.
     host::PageAddressing addressing = kDefaultAddressing;
+    // The engine's call request mark (Platform::callRequestMark); empty for none.
+    std::string callRequestMark;
     // Where the diagnostic lines about dropped calls go (standard error).
     host::LineSink diagnostics;
     // Fills the plug-in registry; the built-in plug-ins when empty.
@@ -54,6 +57,7 @@ class HostBridge final : public host::WebviewBridge, public CommandServices {
     std::vector<host::PageScript> pageStartScripts(const std::string& windowLabel,
                                                    const std::string& webviewLabel) override;
     std::vector<std::string> hostSchemes() const override { return schemes_; }
+    std::string callScheme() const override { return std::string(names::kIpcScheme); }
     void windowCreated(const std::string& windowLabel) override;
     void webviewCreated(const std::string& windowLabel, const std::string& webviewLabel) override;
     // host::PageEvents, straight from the engine

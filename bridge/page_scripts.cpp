@@ -25,9 +25,11 @@ PageScripts::PageScripts(const InvocationKey& key, PageScriptSettings settings)
     const std::string os = jsonString(osName(settings.os));
     const std::string ownSchemes =
         settings.addressing == host::PageAddressing::OwnSchemes ? "true" : "false";
-    const auto invocation = [&](std::string_view keyText, const nlohmann::json& localOrigins) {
+    const auto invocation = [&](std::string_view keyText, const nlohmann::json& localOrigins,
+                                std::string_view requestMark) {
         return fillTemplate(script_text::invoke,
                             {{"invoke_key", jsonString(keyText)},
+                             {"request_mark", jsonString(requestMark)},
                              {"local_origins", localOrigins.dump()},
                              {"os_name", os},
                              {"own_schemes", ownSchemes},
@@ -35,15 +37,16 @@ PageScripts::PageScripts(const InvocationKey& key, PageScriptSettings settings)
                             {{"message_encoder", std::string(script_text::message_encoder)}});
     };
     if (!settings.keyedDocuments) {
-        invocation_ = invocation(key.text(), nullptr);
+        invocation_ = invocation(key.text(), nullptr, "");
     } else {
         // An empty allow-list would let the engine run the script everywhere.
         if (!settings.keyedDocuments->urlPatterns.empty()) {
             keyedInvocation_ =
-                host::PageScript{invocation(key.text(), settings.keyedDocuments->origins),
+                host::PageScript{invocation(key.text(), settings.keyedDocuments->origins,
+                                            settings.keyedDocuments->requestMark),
                                  settings.keyedDocuments->urlPatterns};
         }
-        invocation_ = invocation("", nullptr);
+        invocation_ = invocation("", nullptr, "");
     }
 
     std::string bundle = "(function () {\n";

@@ -30,6 +30,8 @@ inline constexpr host::PageAddressing kDefaultAddressing =
 struct KeyedDocuments {
     std::vector<std::string> origins;      // "scheme://host[:port]", as location.origin
     std::vector<std::string> urlPatterns;  // the engine's allow-list for the same documents
+    // Added by these documents to every call's address (Platform::callRequestMark).
+    std::string requestMark;
 };
 
 struct PageScriptSettings {
@@ -43,7 +45,8 @@ struct PageScriptSettings {
     // Where set, the key goes only to top-level documents of these origins; every
     // other document gets the sender without it. For an engine that does not say
     // which document posted a message (WebKitGTK): a key that a remote page saw
-    // once would let its frames post as the local page.
+    // once would let its frames post as the local page. For an engine that picks
+    // calls out by their address (Chromium): only these documents get the mark.
     std::optional<KeyedDocuments> keyedDocuments;
 };
 

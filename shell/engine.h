@@ -167,8 +167,10 @@ struct PageScript {
     std::string source;
     // Set for a script that only the client's own top-level documents may run:
     // the engine runs it in the top frame of documents whose URL matches one of
-    // these patterns ("scheme://host/*"), and nowhere else. An engine that cannot
-    // restrict scripts by URL leaves such a script out.
+    // these patterns ("scheme://host/*"). Such a script also checks its document
+    // before it holds anything, so an engine that cannot restrict scripts by URL
+    // runs it everywhere only if it asked for it (Platform::callRequestMark), and
+    // otherwise leaves it out.
     std::optional<std::vector<std::string>> onlyInTopDocumentsAt;
 };
 
@@ -185,6 +187,9 @@ struct NativeWindowSpec {
     const config::WindowIcon* icon = nullptr;
     // Schemes whose requests go to PageEvents::schemeRequest.
     std::vector<std::string> hostSchemes;
+    // The one of them that carries the page scripts' calls (see
+    // Platform::callRequestMark); empty when there is none.
+    std::string callScheme;
 };
 
 // How pages of the engine reach the host: WebKitGTK's form (host schemes as
@@ -280,6 +285,16 @@ class Platform : public PageHost {
 #else
         return PageAddressing::OwnSchemes;
 #endif
+    }
+
+    // A secret that the client's own top-level documents add to the address of
+    // every call (as its query), so that the engine can tell the page scripts'
+    // calls from other requests to the call scheme by address alone, before any
+    // body is read. An engine that asks for one also gets the keyed page script
+    // (PageScript::onlyInTopDocumentsAt) to run in every document: the script
+    // gives the key and the mark only to those documents. Empty: no mark.
+    virtual std::string callRequestMark() const {
+        return {};
     }
 
     virtual Result<void> createWindow(const NativeWindowSpec& windowSpec) = 0;

@@ -52,6 +52,7 @@ Result<void> Shell::createWindow(const WindowRequest& request) {
         windowSpec.pageStartScripts =
             webviewBridge_->pageStartScripts(request.label, request.label);
         windowSpec.hostSchemes = webviewBridge_->hostSchemes();
+        windowSpec.callScheme = webviewBridge_->callScheme();
     }
     windowSpec.pageStartScripts.insert(windowSpec.pageStartScripts.end(),
                                        request.pageStartScripts.begin(),

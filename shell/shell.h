@@ -38,6 +38,8 @@ class WebviewBridge : public PageEvents {
                                                      const std::string& webviewLabel) = 0;
     // Names of the host schemes the web view must route to schemeRequest.
     virtual std::vector<std::string> hostSchemes() const = 0;
+    // The one of them that carries calls; empty when there is none.
+    virtual std::string callScheme() const { return {}; }
 
     virtual void windowCreated(const std::string& windowLabel) = 0;
     virtual void webviewCreated(const std::string& windowLabel,

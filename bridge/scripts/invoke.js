@@ -16,11 +16,13 @@
   // from the top document, so child frames get no key and the host drops their
   // calls, whatever they send.
   const localOrigins = __TEMPLATE_local_origins__
-  const invokeKey =
-    localOrigins !== null &&
-    (window !== window.top || !localOrigins.includes(window.location.origin))
-      ? ''
-      : __TEMPLATE_invoke_key__
+  const keyed =
+    localOrigins === null ||
+    (window === window.top && localOrigins.includes(window.location.origin))
+  const invokeKey = keyed ? __TEMPLATE_invoke_key__ : ''
+  // Chromium pauses only requests whose address carries this mark, so that it
+  // never reads the body of a request that is not ours; it goes with the key.
+  const requestMark = keyed ? __TEMPLATE_request_mark__ : ''
   const fetchChannelDataCommand = __TEMPLATE_fetch_channel_data_command__
   const encode = __RAW_message_encoder__
   let customProtocolIpcFailed = false
@@ -89,7 +91,8 @@
     // A plain array of byte values travels as those bytes.
     const body = Array.isArray(data) ? new Uint8Array(data) : data
     let target
-    fetch(internals.convertFileSrc(cmd, 'ipc'), { method: 'POST', body, headers })
+    const url = internals.convertFileSrc(cmd, 'ipc')
+    fetch(requestMark ? url + '?' + requestMark : url, { method: 'POST', body, headers })
       .then((response) => {
         target = response.headers.get('Quill-Response') === 'ok' ? callback : error
         return readBody(response)

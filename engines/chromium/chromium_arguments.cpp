@@ -15,6 +15,9 @@ std::vector<std::string> chromiumArguments(const ChromiumLaunch& launch) {
         "--autoplay-policy=no-user-gesture-required",
         "--app=" + std::string(kBlankAppPage),
     };
+    if (!launch.hostResolverRules.empty()) {
+        argv.push_back("--host-resolver-rules=" + launch.hostResolverRules);
+    }
     // Chromium refuses to start as root with its sandbox; a normal user keeps it.
     if (launch.runningAsRoot) argv.emplace_back("--no-sandbox");
     if (launch.testCaptureDevices) {

@@ -28,6 +28,7 @@ struct ChromiumLaunch {
     int width = 0, height = 0;  // the window's logical size
     bool runningAsRoot = false;
     bool testCaptureDevices = false;
+    std::string hostResolverRules;  // --host-resolver-rules, when not empty
 };
 
 // argv, the executable first. The DevTools pipe is fds 3 and 4 of the child; no

@@ -18,8 +18,8 @@ void ignoreReply(Result<Json>) {}
 
 }  // namespace
 
-ChromiumPage::ChromiumPage(devtools::Client& client, PageListener& listener)
-    : client_(client), listener_(listener) {
+ChromiumPage::ChromiumPage(devtools::Client& client, PageListener& listener, std::string callMark)
+    : client_(client), listener_(listener), callMark_(std::move(callMark)) {
     listen();
 }
 
@@ -40,11 +40,15 @@ Result<devtools::BrowserWindow> ChromiumPage::open(StartupWait& startup,
     QUILL_TRY(attached, startup.awaitReplies(std::move(attaching)));
     QUILL_TRY(session, devtools::AttachedSession::read(attached.back()));
     session_ = session.sessionId;
-    hostSchemes_ = windowSpec.hostSchemes;
+    hostRequests_ = HostSchemeRequests(windowSpec.hostSchemes, windowSpec.callScheme, callMark_);
     scripts_.clear();
     for (const auto& script : windowSpec.pageStartScripts) {
-        // This engine cannot restrict a script to some top-level documents.
-        if (!script.onlyInTopDocumentsAt) scripts_.push_back(script.source);
+        // This engine cannot restrict a script to some top-level documents: with a
+        // call mark asked for, the keyed script runs everywhere and keeps its key
+        // and mark from every other document itself.
+        if (!script.onlyInTopDocumentsAt || !callMark_.empty()) {
+            scripts_.push_back(script.source);
+        }
     }
     // Until the first page commits, a failed load of it shows the offline page.
     offline_ = std::make_unique<ChromiumOfflinePage>(client_, session_, target_, windowSpec.url);
@@ -90,7 +94,14 @@ const ExecutionContext* ChromiumPage::context(const std::string& session, int id
     return found != contexts_.end() ? &found->second : nullptr;
 }
 
-bool ChromiumPage::offlineRequestPaused(const Event& event) {
+bool ChromiumPage::requestPausedHere(const Event& event) {
+    if (refusedSessions_.contains(event.sessionId)) {
+        client_.send("Fetch.failRequest",
+                     {{"requestId", event.params.value("requestId", "")},
+                      {"errorReason", "BlockedByClient"}},
+                     event.sessionId, ignoreReply);
+        return true;
+    }
     return offline_ && offline_->requestPaused(event);
 }
 
@@ -111,7 +122,7 @@ std::vector<std::pair<std::string, Json>> ChromiumPage::sessionSetup(SessionKind
     for (const auto& source : scripts_) {
         commands.emplace_back("Page.addScriptToEvaluateOnNewDocument", Json{{"source", source}});
     }
-    Json patterns = hostSchemePatterns();
+    Json patterns = hostRequests_.patterns();
     if (kind == SessionKind::Page && offline_) {
         commands.emplace_back("Runtime.addBinding", Json{{"name", kOfflineBinding}});
         for (auto& pattern : offline_->fetchPatterns()) patterns.push_back(std::move(pattern));
@@ -125,15 +136,6 @@ std::vector<std::pair<std::string, Json>> ChromiumPage::sessionSetup(SessionKind
     return commands;
 }
 
-Json ChromiumPage::hostSchemePatterns() const {
-    Json patterns = Json::array();
-    for (const auto& scheme : hostSchemes_) {
-        patterns.push_back(
-            {{"urlPattern", "http://" + scheme + ".localhost/*"}, {"requestStage", "Request"}});
-    }
-    return patterns;
-}
-
 // The first page is in: from here on its failures are the page's own (the
 // browser's error page), and the offline page's address is answered no more.
 void ChromiumPage::firstPageIn() {
@@ -142,7 +144,7 @@ void ChromiumPage::firstPageIn() {
         client_.send("Page.resetNavigationHistory", Json::object(), session_, ignoreReply);
     }
     offline_.reset();
-    client_.send("Fetch.enable", {{"patterns", hostSchemePatterns()}}, session_, ignoreReply);
+    client_.send("Fetch.enable", {{"patterns", hostRequests_.patterns()}}, session_, ignoreReply);
     client_.send("Runtime.removeBinding", {{"name", kOfflineBinding}}, session_, ignoreReply);
 }
 
@@ -156,6 +158,7 @@ void ChromiumPage::listen() {
     client_.onAnyEvent("Target.detachedFromTarget", [this](const Event& e) {
         const std::string session = e.params.value("sessionId", "");
         listener_.frameDetached(session);
+        refusedSessions_.erase(session);
         std::erase_if(contexts_, [&](const auto& entry) { return entry.first.first == session; });
         client_.forgetSession(session);
     });
@@ -194,8 +197,16 @@ void ChromiumPage::targetCreated(const Json& params) {
 void ChromiumPage::childAttached(const Event& event) {
     const std::string session = event.params.value("sessionId", "");
     const Json& info = event.params.value("targetInfo", Json::object());
-    // A new page of the page's making stays paused until targetCreated's close.
-    if (info.value("type", "") == "page" && info.value("targetId", "") != target_) return;
+    // A new page (window.open, target=_blank, a URL handed to the browser from
+    // outside): targetCreated closes it. It runs on until then, because its
+    // opener waits for it, but every request it makes fails.
+    if (info.value("type", "") == "page" && info.value("targetId", "") != target_) {
+        refusedSessions_.insert(session);
+        client_.send("Fetch.enable", {{"patterns", Json::array({{{"urlPattern", "*"}}})}}, session,
+                     ignoreReply);
+        client_.send("Runtime.runIfWaitingForDebugger", Json::object(), session, ignoreReply);
+        return;
+    }
     if (info.value("type", "") == "iframe") {
         for (auto& command : sessionSetup(SessionKind::ChildFrame)) {
             client_.send(command.first, std::move(command.second), session, ignoreReply);

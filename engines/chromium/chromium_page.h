@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engines/chromium/chromium_offline_page.h"
 #include "engines/chromium/devtools/devtools_client.h"
 #include "engines/chromium/devtools/devtools_protocol.h"
+#include "engines/chromium/host_scheme_requests.h"
 #include "shell/engine.h"
 
 namespace quill::host {
@@ -48,8 +50,9 @@ class ChromiumPage {
   public:
     // Follows the browser's targets from now on: the app window's page is the
     // first page target announced without an opener; every other page is closed.
-    // The client must outlive this page.
-    ChromiumPage(devtools::Client& client, PageListener& listener);
+    // The client must outlive this page. `callMark` is the mark of the page
+    // scripts' calls (Platform::callRequestMark).
+    ChromiumPage(devtools::Client& client, PageListener& listener, std::string callMark = {});
     ChromiumPage(const ChromiumPage&) = delete;
     ChromiumPage& operator=(const ChromiumPage&) = delete;
 
@@ -67,13 +70,15 @@ class ChromiumPage {
 
     const std::string& target() const { return target_; }
     const std::string& session() const { return session_; }
-    const std::vector<std::string>& hostSchemes() const { return hostSchemes_; }
+    const HostSchemeRequests& hostRequests() const { return hostRequests_; }
 
     // The context `id` of `session`; null when it is unknown or gone.
     const ExecutionContext* context(const std::string& session, int id) const;
 
-    // A paused request for the offline page's address: true when answered here.
-    bool offlineRequestPaused(const devtools::Event& event);
+    // A paused request that the page answers itself: one for the offline page's
+    // address, or any of a page that it refused (window.open and the like),
+    // which fails. True when answered here.
+    bool requestPausedHere(const devtools::Event& event);
     // The offline page's "Try again", from `context` of `session`.
     void offlineTryAgain(const std::string& session, const ExecutionContext& context);
 
@@ -87,16 +92,18 @@ class ChromiumPage {
     void frameNavigated(const devtools::Event& event);
     void firstPageIn();
     std::vector<std::pair<std::string, devtools::Json>> sessionSetup(SessionKind kind) const;
-    devtools::Json hostSchemePatterns() const;
 
     devtools::Client& client_;
     PageListener& listener_;
     std::string target_;
     std::string session_;
-    std::vector<std::string> hostSchemes_;
+    std::string callMark_;
+    HostSchemeRequests hostRequests_;
     std::vector<std::string> scripts_;
     std::string mainContext_;  // unique id of the top document's main world
     std::map<std::pair<std::string, int>, ExecutionContext> contexts_;  // by session and id
+    // Sessions of the pages that are refused, until they are gone.
+    std::set<std::string> refusedSessions_;
     std::unique_ptr<ChromiumOfflinePage> offline_;  // until the first page commits
 };
 

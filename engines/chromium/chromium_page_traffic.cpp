@@ -60,25 +60,24 @@ void ChromiumPageTraffic::bindingCalled(const Event& event) {
 }
 
 void ChromiumPageTraffic::requestPaused(const Event& event) {
-    if (page_.offlineRequestPaused(event)) return;
+    if (page_.requestPausedHere(event)) return;
     const std::string requestId = event.params.value("requestId", "");
     const Json& request = event.params.value("request", Json::object());
     const std::string url = request.value("url", "");
     const std::string session = event.sessionId;
-    std::optional<std::string> scheme;
-    for (const auto& name : page_.hostSchemes()) {
-        if (url.starts_with("http://" + name + ".")) scheme = name;
-    }
-    if (!scheme) {
+    auto ours = page_.hostRequests().match(url);
+    if (!ours) {
+        // Not the host's: it goes on, and a NAME.localhost address fails in the
+        // browser's resolver (hostResolverRules).
         client_.send("Fetch.continueRequest", {{"requestId", requestId}}, session,
                      [](Result<Json>) {});
         return;
     }
     SchemeRequest incoming;
     incoming.webviewLabel = webviewLabel_;
-    incoming.scheme = *scheme;
+    incoming.scheme = std::move(ours->scheme);
     incoming.method = request.value("method", "GET");
-    incoming.path = rawPath(url);
+    incoming.path = rawPath(ours->url);
     const Json headers = request.value("headers", Json::object());
     for (const auto& [name, value] : headers.items()) {
         if (value.is_string()) incoming.headers.emplace_back(name, value.get<std::string>());

@@ -17,11 +17,14 @@
 #include <vector>
 
 #include "base/diagnostics.h"
+#include "config/url.h"
+#include "engines/chromium/call_mark.h"
 #include "engines/chromium/chromium_arguments.h"
 #include "engines/chromium/chromium_browser.h"
 #include "engines/chromium/chromium_page.h"
 #include "engines/chromium/chromium_page_traffic.h"
 #include "engines/chromium/chromium_window.h"
+#include "engines/chromium/host_scheme_requests.h"
 #include "engines/gtk/desktop_theme.h"
 #include "engines/gtk/gobject_ptr.h"
 #include "engines/gtk/main_loop.h"
@@ -32,8 +35,11 @@ namespace {
 class ChromiumPlatform final : public Platform, private PageListener {
   public:
     ChromiumPlatform(WindowLifecycle& windows, const config::ConfigurationBundle& configuration,
-                     std::string executable)
-        : Platform(windows), configuration_(configuration), executable_(std::move(executable)) {}
+                     std::string executable, std::string callMark)
+        : Platform(windows),
+          configuration_(configuration),
+          executable_(std::move(executable)),
+          callMark_(std::move(callMark)) {}
 
     ~ChromiumPlatform() override { stopBrowser(); }
 
@@ -56,6 +62,7 @@ class ChromiumPlatform final : public Platform, private PageListener {
     Desktop* desktop() override { return &desktop_; }
 
     PageAddressing pageAddressing() const override { return PageAddressing::LocalhostNames; }
+    std::string callRequestMark() const override { return callMark_; }
     std::optional<std::string> engineLost() const override {
         if (!browser_ || !browser_->end().what() || !started_ || windowClosed_) {
             return std::nullopt;
@@ -118,7 +125,8 @@ class ChromiumPlatform final : public Platform, private PageListener {
 #else
                               false
 #endif
-        };
+                              ,
+                              hostResolverRules(pageHost())};
         if (launch.runningAsRoot) writeStandardErrorLine(kRootSandboxNotice);
         QUILL_TRY(browser, ChromiumBrowser::start(chromiumArguments(launch), [this] {
                       // During start-up the waiting step reports it; afterwards the client ends.
@@ -126,7 +134,7 @@ class ChromiumPlatform final : public Platform, private PageListener {
                   }));
         browser_ = std::move(browser);
         PageListener& listener = *this;
-        page_ = std::make_unique<ChromiumPage>(browser_->client(), listener);
+        page_ = std::make_unique<ChromiumPage>(browser_->client(), listener, callMark_);
         auto& startup = browser_->startup();
         launchCommands_.push_back(
             startup.send("Target.setDiscoverTargets", {{"discover", true}}, ""));
@@ -134,6 +142,13 @@ class ChromiumPlatform final : public Platform, private PageListener {
         launchCommands_.push_back(
             startup.send("Browser.setDownloadBehavior", {{"behavior", "deny"}}, ""));
         return {};
+    }
+
+    // The configured page's host, or nothing.
+    std::string pageHost() const {
+        if (!configuration_.app.frontendOrigin) return {};
+        auto origin = config::parseUrl(*configuration_.app.frontendOrigin);
+        return origin ? origin->host : std::string();
     }
 
     // Ends the browser and everything that speaks to it.
@@ -193,6 +208,8 @@ class ChromiumPlatform final : public Platform, private PageListener {
 
     const config::ConfigurationBundle& configuration_;
     std::string executable_;
+    // Only the client's own top-level documents hold it (callRequestMark).
+    std::string callMark_;
     GtkMainLoop loop_;
     std::unique_ptr<ChromiumBrowser> browser_;
     std::unique_ptr<ChromiumPage> page_;  // with the browser
@@ -214,8 +231,9 @@ class ChromiumPlatform final : public Platform, private PageListener {
 Result<std::unique_ptr<Platform>> createChromiumPlatform(
     WindowLifecycle& windows, const config::ConfigurationBundle& configuration,
     std::string executable, const std::function<Result<void>()>& startGtk) {
-    auto platform =
-        std::make_unique<ChromiumPlatform>(windows, configuration, std::move(executable));
+    QUILL_TRY(callMark, makeCallMark());
+    auto platform = std::make_unique<ChromiumPlatform>(windows, configuration,
+                                                       std::move(executable), std::move(callMark));
     // Started before the setup step asks for its window (the one window this
     // engine shows), with the main window's size; a first window of another size
     // starts it anew.

@@ -36,10 +36,11 @@ Result<std::pair<UniqueFd, UniqueFd>> socketPair() {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The parent may have gone before the line above took effect.
     if (getppid() != parent) _exit(127);
-    // Moved out of the way first: either end may already sit on fd 3 or 4.
+    // Moved out of the way first: either end may already sit on fd 3 or 4. The
+    // copies close on exec; dup2 gives 3 and 4 without that flag.
     const int high = 100;
-    commands = fcntl(commands, F_DUPFD, high);
-    replies = fcntl(replies, F_DUPFD, high);
+    commands = fcntl(commands, F_DUPFD_CLOEXEC, high);
+    replies = fcntl(replies, F_DUPFD_CLOEXEC, high);
     if (commands < 0 || replies < 0 || dup2(commands, kBrowserCommandsFd) < 0 ||
         dup2(replies, kBrowserRepliesFd) < 0) {
         const int error = errno;

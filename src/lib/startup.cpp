@@ -56,6 +56,7 @@ int runClient(const StartupSeams& seams) {
     // The page scripts take the form the engine's pages use to reach the host; the
     // operating-system name they carry stays the one the client runs on.
     bridgeOptions.addressing = shell.platform()->pageAddressing();
+    bridgeOptions.callRequestMark = shell.platform()->callRequestMark();
     bridgeOptions.diagnostics = errors;
     if (seams.extraPlugins) {
         bridgeOptions.registerPlugins = [&seams](bridge::PluginRegistry& registry) {

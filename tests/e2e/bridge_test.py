@@ -56,8 +56,12 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(r["empty"], {})
         self.assertEqual(r["emptyBody"], "{}")
         self.assertEqual(r["emptyContentType"], "application/json")
-        self.assertEqual(r["emptyUrl"], ("http://ipc.localhost/" if CHROMIUM else "ipc://localhost/")
-                         + "plugin%3Aprobe%7Cecho")
+        if CHROMIUM:
+            # The room's calls carry the call mark, which Chromium pauses them by.
+            self.assertRegex(r["emptyUrl"],
+                             r"^http://ipc\.localhost/plugin%3Aprobe%7Cecho\?[0-9a-f]{32}$")
+        else:
+            self.assertEqual(r["emptyUrl"], "ipc://localhost/plugin%3Aprobe%7Cecho")
         # The path plug-in's page-start script: this system's separator and delimiter.
         self.assertEqual(r["path"], {"sep": "/", "delimiter": ":"})
         # Byte data travels raw both ways and arrives as an ArrayBuffer.

@@ -4,7 +4,7 @@ frame on the engine that tells frames apart."""
 
 import unittest
 
-from harness import CHROMIUM, Client, FixtureServer
+from harness import Client, FixtureServer
 
 IDENTIFIER = "org.quillvane.desktop"
 
@@ -25,30 +25,20 @@ class FramesTest(unittest.TestCase):
                 self.assertFalse(outcome["ok"], outcome)
         # The top document listened for the frame's events and heard none.
         self.assertEqual(heard["count"], 0)
-        if CHROMIUM:
-            # Chromium names the script context of every call, so every document
-            # holds the key and a frame's calls are refused by its own origin, on
-            # both transports; the refusal is the frame's answer.
-            self.assertNotIn(key["seen"], (None, ""))
-            self.assertEqual(frame["posted"]["state"], "rejected", frame["posted"])
-        else:
-            # WebKitGTK credits posted messages to the top document: child frames
-            # get no key, and the host drops their calls unanswered.
-            self.assertIn(key["seen"], (None, ""))
-            self.assertIn("wrong invocation key", stderr)
+        # Only top-level documents of the client's own origins hold the key: a
+        # frame's calls carry none and the host drops them unanswered.
+        self.assertIn(key["seen"], (None, ""))
+        self.assertIn("wrong invocation key", stderr)
 
     def test_answers_to_a_frames_posted_calls_settle_in_that_frame(self):
         with FixtureServer("frames") as server, Client():
             own = server.wait_report(lambda r: r["kind"] == "own-frame", timeout=30)
-        if CHROMIUM:
-            self.assertEqual(own["identifier"], {"state": "resolved", "value": IDENTIFIER})
-            self.assertEqual(own["refused"]["state"], "rejected", own)
-        else:
-            # WebKitGTK does not say which frame posted a message: child frames
-            # hold no key there, so their posted calls are dropped unanswered.
-            self.assertEqual(own["identifier"], {"state": "pending"})
-            self.assertEqual(own["refused"]["state"], "pending", own)
-
+        # A child frame holds no key, even of the room's own origin (WebKitGTK
+        # could not tell its posted calls from the top document's; Chromium would
+        # pause its requests by the call mark that goes with the key), so its
+        # posted calls are dropped unanswered.
+        self.assertEqual(own["identifier"], {"state": "pending"})
+        self.assertEqual(own["refused"]["state"], "pending", own)
 
 if __name__ == "__main__":
     unittest.main()

@@ -45,12 +45,15 @@ class PagePoliciesTest(WindowManagerTestCase):
             self.assertTrue(opened["isNull"])
         window = client.window()
         click(window, 100, 100)  # a real click on the target-blank link
+        # The page runs on after window.open with the click's activation.
+        server.wait_report(lambda r: r["kind"] == "opened-on-click")
         clicked = server.wait_report(lambda r: r["kind"] == "clicked")
         self.assertEqual(clicked["href"], PAGE_ORIGIN + "/")
         time.sleep(0.5)
         paths = [path for _, path in server.requests]
         self.assertNotIn("/blank-target.html", paths)
         self.assertNotIn("/opened-by-script.html", paths)
+        self.assertNotIn("/opened-on-click.html", paths)
         self.assertEqual([r for r in server.reports if r["kind"] == "unexpected"], [])
         self.assertEqual(self.other_windows(client), set())
 

@@ -31,27 +31,25 @@ class SecurityTest(unittest.TestCase):
     def test_only_local_top_level_documents_hold_the_key(self):
         # The user visits remote pages in the view; each tries to read the key
         # and to call a command. Back on the room page, a frame of one of them
-        # posts calls with whatever key they saw: WebKitGTK credits posted
-        # messages to the top document, so with a key they would run as the room.
-        # Chromium names the script context of every call, as the Windows engine
-        # does: there every document holds the key, and the calls of a remote one
-        # are refused by its origin.
+        # posts calls with whatever key they saw: an engine that credits posted
+        # messages to the top document (WebKitGTK) would run them as the room,
+        # and on Chromium the key would take the mark that lets a request's body
+        # into the protocol with it.
         with FixtureServer("security", index="room.html") as server, \
                 FixtureServer("security", port=47802), Client():
             first = server.wait_report(lambda r: r.get("stage") == "first", timeout=60)
             self.assertEqual(first["own"], {"state": "resolved", "value": IDENTIFIER})
             last = server.wait_report(lambda r: r.get("stage") == "frame", timeout=90)
             remotes = [r for r in server.reports if r.get("kind") == "remote"]
-            self.assertEqual([r["origin"] for r in remotes],
+            unreachable = [r["origin"] for r in server.reports if r.get("kind") == "unreachable"]
+            # Chromium's resolver knows no NAME.localhost host: such a page cannot load.
+            self.assertEqual(unreachable, ["http://ipc.localhost:47801"] if CHROMIUM else [])
+            self.assertEqual([r["origin"] for r in remotes] + unreachable,
                              ["http://localhost:47801", "http://127.0.0.1:47802",
                               "http://ipc.localhost:47801"])
             for remote in remotes:
-                if CHROMIUM:
-                    with self.subTest("the key in every document", origin=remote["origin"]):
-                        self.assertNotIn(remote["key"], ("", None), remote)
-                else:
-                    with self.subTest("no key in a remote document", origin=remote["origin"]):
-                        self.assertIn(remote["key"], ("", None), remote)
+                with self.subTest("no key in a remote document", origin=remote["origin"]):
+                    self.assertIn(remote["key"], ("", None), remote)
                 # http://ipc.localhost:PORT is not where the host serves ipc.
                 with self.subTest("no command runs for a remote document",
                                   origin=remote["origin"]):

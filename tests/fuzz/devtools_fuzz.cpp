@@ -1,7 +1,8 @@
 // The DevTools pipe reader and message decoding on arbitrary browser output: the
 // bytes arrive in reads of varying size, pass the frame reader with a small bound
 // (so oversized messages are common), and every message is decoded and routed by
-// a client with commands and event handlers waiting.
+// a client with commands and event handlers waiting; the address of every paused
+// request is matched against the host's schemes as the engine does.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "engines/chromium/devtools/devtools_client.h"
 #include "engines/chromium/devtools/devtools_frames.h"
 #include "engines/chromium/devtools/devtools_protocol.h"
+#include "engines/chromium/host_scheme_requests.h"
 
 using namespace quill::host::devtools;
 
@@ -40,6 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     client.onEvent("S", "Runtime.bindingCalled", [&](const Event& event) {
         // A handler that sends while events are routed, as the engine's do.
         client.send("Runtime.evaluate", event.params, "S", [](quill::Result<Json>) {});
+    });
+    const quill::host::HostSchemeRequests hostRequests({"ipc", "quill"}, "ipc",
+                                                       "0123456789abcdef0123456789abcdef");
+    client.onAnyEvent("Fetch.requestPaused", [&](const Event& event) {
+        const auto request = event.params.find("request");
+        if (request == event.params.end() || !request->is_object()) return;
+        const auto url = request->find("url");
+        if (url != request->end() && url->is_string()) {
+            (void)hostRequests.match(url->get_ref<const std::string&>());
+        }
     });
     client.onAnyEvent("Target.detachedFromTarget", [&](const Event& event) {
         client.forgetSession(event.params.value("sessionId", std::string()));

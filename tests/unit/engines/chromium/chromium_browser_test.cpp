@@ -3,11 +3,15 @@
 #include "engines/chromium/chromium_browser.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "engines/chromium/chromium_process.h"
 #include "tests/unit/engines/chromium/scripted_browser.h"
 
 namespace quill::host::test {
@@ -152,6 +156,36 @@ TEST(ChromiumBrowser, ReportsHowTheBrowserEndedDuringStartUp) {
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().message,
               "cannot start the browser /nonexistent/chromium: No such file or directory");
+}
+
+// The browser keeps the pipe on fds 3 and 4 and no other copy of it: the
+// copies the child makes on its way there close when it becomes the browser.
+TEST(ChromiumProcess, HandsTheBrowserThePipeOnItsTwoDescriptorsOnly) {
+    // Each open descriptor with what it refers to ("socket:[1234]").
+    auto process = ChromiumProcess::start({"/usr/bin/python3", "-c",
+                                           "import os\n"
+                                           "fds = os.listdir('/proc/self/fd')\n"
+                                           "links = [f + ' ' + os.readlink('/proc/self/fd/' + f) "
+                                           "for f in fds if os.path.exists('/proc/self/fd/' + f)]\n"
+                                           "os.write(4, '\\n'.join(links).encode())"},
+                                          nullptr);
+    ASSERT_TRUE(process) << process.error().message;
+    UniqueFd listing = (*process)->takeFromBrowser();
+    std::string text;
+    char buffer[512];
+    ssize_t got;
+    while ((got = ::read(listing.get(), buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    std::istringstream lines(text);
+    std::map<int, std::string> open;
+    for (std::string fd, link; lines >> fd >> link;) open[std::stoi(fd)] = link;
+    ASSERT_TRUE(open.contains(3) && open.contains(4)) << text;
+    for (const auto& [fd, link] : open) {
+        if (fd == 3 || fd == 4) continue;
+        EXPECT_NE(link, open[3]) << "fd " << fd << "\n" << text;
+        EXPECT_NE(link, open[4]) << "fd " << fd << "\n" << text;
+    }
 }
 
 }  // namespace

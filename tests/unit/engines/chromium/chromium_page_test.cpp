@@ -151,20 +151,70 @@ TEST_F(OpenedPage, SetsEachChildFrameUpBeforeItsDocumentStarts) {
     EXPECT_EQ(listener.heard.back().what, "detached FRAME");
 }
 
-TEST_F(OpenedPage, LeavesNewPagesPausedAndLetsOtherTargetsRun) {
+TEST_F(OpenedPage, LetsNewPagesRunWithEveryRequestFailedAndOtherTargetsRunAsTheyAre) {
     const auto before = browser.sent().size();
-    // window.open's page: closed through Target.targetCreated, never resumed.
+    // window.open's page: its opener waits until it runs, so it runs, but
+    // whatever it asks for fails until Target.targetCreated's close has it gone.
     browser.event("Target.attachedToTarget",
                   {{"sessionId", "POPUP-SESSION"},
-                   {"targetInfo", {{"targetId", "POPUP"}, {"type", "page"}}}});
-    EXPECT_EQ(browser.sent().size(), before);
+                   {"targetInfo", {{"targetId", "POPUP"}, {"type", "page"}}},
+                   {"waitingForDebugger", true}});
+    EXPECT_EQ(browser.trail(before),
+              (std::vector<std::string>{"Fetch.enable POPUP-SESSION",
+                                        "Runtime.runIfWaitingForDebugger POPUP-SESSION"}));
+    EXPECT_EQ(browser.sent("Fetch.enable").back().params,
+              (Json{{"patterns", Json::array({{{"urlPattern", "*"}}})}}));
+    const auto paused = [&](const std::string& session) {
+        return page.requestPausedHere(
+            {"Fetch.requestPaused",
+             session,
+             {{"requestId", "R"}, {"request", {{"url", "http://x.test/"}, {"method", "GET"}}}}});
+    };
+    auto sent = browser.sent().size();
+    EXPECT_TRUE(paused("POPUP-SESSION"));
+    ASSERT_EQ(browser.trail(sent), (std::vector<std::string>{"Fetch.failRequest POPUP-SESSION"}));
+    EXPECT_EQ(browser.sent().back().params,
+              (Json{{"requestId", "R"}, {"errorReason", "BlockedByClient"}}));
+    // The room's own requests are not the refused page's.
+    sent = browser.sent().size();
+    EXPECT_FALSE(paused(kPageSession));
+    EXPECT_EQ(browser.sent().size(), sent);
+
+    sent = browser.sent().size();
     browser.event(
         "Target.attachedToTarget",
         {{"sessionId", "WORKER-SESSION"}, {"targetInfo", {{"targetId", "W"}, {"type", "worker"}}}},
         kPageSession);
-    EXPECT_EQ(browser.trail(before),
+    EXPECT_EQ(browser.trail(sent),
               (std::vector<std::string>{"Runtime.runIfWaitingForDebugger WORKER-SESSION"}));
     EXPECT_TRUE(listener.heard.empty());
+    // Once the refused page is gone, a session of that name is nothing of it.
+    browser.event("Target.detachedFromTarget", {{"sessionId", "POPUP-SESSION"}});
+    EXPECT_FALSE(paused("POPUP-SESSION"));
+}
+
+TEST(ChromiumPageCallMark, KeepsTheKeyedScriptAndPausesOnlyMarkedCalls) {
+    ScriptedBrowser browser;
+    BrowserEnd end{[] {}};
+    StartupWait startup{browser.client(), end};
+    RecordingListener listener{browser};
+    ChromiumPage page{browser.client(), listener, "0123abcd"};
+    browser.answer("Target.attachToTarget", {{"sessionId", kPageSession}});
+    browser.answer(
+        "Browser.getWindowForTarget",
+        {{"windowId", 7}, {"bounds", {{"left", 0}, {"top", 0}, {"width", 1180}, {"height", 800}}}});
+    browser.event("Target.targetCreated",
+                  {{"targetInfo", {{"targetId", kPageTarget}, {"type", "page"}}}});
+    auto window = roomWindowSpec();
+    window.callScheme = "ipc";
+    ASSERT_TRUE(page.open(startup, window));
+    const auto sources = scriptSources(browser.sent());
+    EXPECT_EQ(std::vector<std::string>(sources.begin() + 1, sources.end()),
+              (std::vector<std::string>{"first();", "topDocumentsOnly();", "last();"}));
+    const auto patterns = browser.sent("Fetch.enable").front().params.at("patterns");
+    ASSERT_GE(patterns.size(), 2u);
+    EXPECT_EQ(patterns[0].at("urlPattern"), "http://ipc.localhost/*?0123abcd");
+    EXPECT_EQ(patterns[1].at("urlPattern"), "http://app.localhost/*");
 }
 
 TEST_F(OpenedPage, EvaluatesInTheTopDocumentsMainWorldAsItIsNow) {
@@ -268,7 +318,7 @@ TEST_F(OpenedPage, HandsOverFromTheOfflinePageWhenTheFirstPageCommits) {
                       kPageSession);
     };
     const auto offlinePaused = [&] {
-        return page.offlineRequestPaused(
+        return page.requestPausedHere(
             {"Fetch.requestPaused",
              kPageSession,
              {{"requestId", "R"},

@@ -106,7 +106,8 @@ TEST(ChromiumArguments, PipeProfileWindowAndOnlyTheSwitchesAsked) {
                           1180,
                           800,
                           false,
-                          false};
+                          false,
+                          ""};
     const auto plain = chromiumArguments(launch);
     const std::vector<std::string> expected = {
         "/usr/bin/chromium",
@@ -128,10 +129,12 @@ TEST(ChromiumArguments, PipeProfileWindowAndOnlyTheSwitchesAsked) {
 
     launch.runningAsRoot = true;
     launch.testCaptureDevices = true;
+    launch.hostResolverRules = "MAP *.localhost ~NOTFOUND";
     const auto rootTest = chromiumArguments(launch);
     std::vector<std::string> extra(rootTest.begin() + static_cast<long>(expected.size()),
                                    rootTest.end());
-    EXPECT_EQ(extra, (std::vector<std::string>{"--no-sandbox", "--use-fake-device-for-media-stream",
+    EXPECT_EQ(extra, (std::vector<std::string>{"--host-resolver-rules=MAP *.localhost ~NOTFOUND",
+                                               "--no-sandbox", "--use-fake-device-for-media-stream",
                                                "--use-fake-ui-for-media-stream",
                                                "--allow-loopback-in-peer-connection"}));
 }
