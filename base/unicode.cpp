@@ -1,5 +1,7 @@
 #include "base/unicode.h"
 
+#include <optional>
+
 #include <cstdint>
 
 namespace quill {
@@ -123,6 +125,66 @@ std::string utf8Lossy(std::string_view bytes) {
         }
     }
     return out;
+}
+
+namespace {
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The UTF-16 code unit of the escape "\uXXXX" at `at`, if there is one.
+std::optional<unsigned> escapedUnit(std::string_view text, std::size_t at) {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
+    unsigned unit = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        const int digit = hexDigit(text[i]);
+        if (digit < 0) return std::nullopt;
+        unit = unit * 16 + static_cast<unsigned>(digit);
+    }
+    return unit;
+}
+
+bool isHighSurrogate(unsigned unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLowSurrogate(unsigned unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+}  // namespace
+
+std::optional<std::string> replaceLoneSurrogateEscapes(std::string_view text) {
+    std::optional<std::string> repaired;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] != '\\') {
+            ++at;
+            continue;
+        }
+        const auto unit = escapedUnit(text, at);
+        if (!unit) {
+            at += 2;  // any other escape, "\\" among them
+            continue;
+        }
+        if (isHighSurrogate(*unit)) {
+            if (const auto next = escapedUnit(text, at + 6); next && isLowSurrogate(*next)) {
+                at += 12;
+                continue;
+            }
+        } else if (!isLowSurrogate(*unit)) {
+            at += 6;
+            continue;
+        }
+        if (!repaired) repaired.emplace(text);
+        repaired->replace(at, 6, "\\ufffd");
+        at += 6;
+    }
+    return repaired;
 }
 
 }  // namespace quill

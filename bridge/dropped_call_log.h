@@ -6,32 +6,28 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "base/diagnostics.h"
+#include "base/limited_lines.h"
 
 namespace quill::bridge {
 
 class DroppedCallLog {
   public:
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    using Clock = host::LimitedLines::Clock;
 
-    // The first drops of each minute get a line each, enough to see that calls
-    // are being dropped; the rest are counted, and the count is written in one
-    // line at the next drop after the minute, when a new document starts, or
-    // when the log goes. The log then grows by a few lines a minute at most.
-    static constexpr std::size_t kLinesPerWindow = 5;
-    static constexpr std::chrono::seconds kWindow{60};
+    // The first drops of each minute get a line each (host::LimitedLines); the
+    // count of the rest is also written when a new document starts.
+    static constexpr std::size_t kLinesPerWindow = host::LimitedLines::kLinesPerWindow;
+    static constexpr std::chrono::seconds kWindow = host::LimitedLines::kWindow;
     static constexpr std::string_view kLine =
         "quillvane: dropped a bridge call that carried a wrong invocation key";
 
     explicit DroppedCallLog(host::LineSink sink, Clock clock = std::chrono::steady_clock::now);
     DroppedCallLog(const DroppedCallLog&) = delete;
     DroppedCallLog& operator=(const DroppedCallLog&) = delete;
-    ~DroppedCallLog();
 
     void dropped();
     // Writes the count of drops that have no line yet, if there are any.
@@ -41,13 +37,7 @@ class DroppedCallLog {
     static std::string countLine(std::uint64_t count);
 
   private:
-    host::LineSink sink_;
-    Clock clock_;
-    std::mutex mutex_;
-    std::chrono::steady_clock::time_point windowStart_{};
-    bool started_ = false;
-    std::size_t linesInWindow_ = 0;
-    std::uint64_t unreported_ = 0;
+    host::LimitedLines lines_;
 };
 
 }  // namespace quill::bridge

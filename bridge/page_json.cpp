@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "base/unicode.h"
 #include "bridge/call_limits.h"
 
 namespace quill::bridge {
@@ -164,7 +165,18 @@ Result<PageJson> parsePageJson(DepthCheckedJson text) {
     try {
         json::sax_parse(text.text(), &parser);
     } catch (const json::exception& parseError) {
-        return fail(parseError.what());
+        // Read again only when a lone surrogate may be why; each reads as U+FFFD,
+        // as the engines make of one in any other text. The depth stays as checked.
+        const auto repaired = replaceLoneSurrogateEscapes(text.text());
+        if (!repaired) return fail(parseError.what());
+        PageJson again;
+        TopKeyWatchingParser retry(again);
+        try {
+            json::sax_parse(*repaired, &retry);
+        } catch (const json::exception&) {
+            return fail(parseError.what());
+        }
+        return again;
     }
     return parsed;
 }

@@ -113,8 +113,8 @@ Result<std::unique_ptr<ChromiumBrowser>> ChromiumBrowser::start(
     browser->process_ = std::move(process);
     browser->pipe_ = std::make_unique<DevtoolsPipe>(
         browser->process_->takeFromBrowser(), browser->process_->takeToBrowser(),
-        [](std::string_view problem) {
-            writeStandardErrorLine("DevTools pipe: " + std::string(problem));
+        [problems = &browser->pipeProblems_](std::string_view problem) {
+            problems->write("DevTools pipe: " + std::string(problem));
         },
         [&end](std::string reason) { end.pipeEnded(std::move(reason)); });
     browser->startup_.emplace(browser->pipe_->client(), end);

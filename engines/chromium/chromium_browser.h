@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/limited_lines.h"
 #include "base/result.h"
 #include "engines/chromium/chromium_process.h"
 #include "engines/chromium/devtools/devtools_client.h"
@@ -99,6 +100,12 @@ class ChromiumBrowser {
     explicit ChromiumBrowser(std::function<void()> lost) : end_(std::move(lost)) {}
 
     BrowserEnd end_;
+    // What the pipe could not read: a page can make the browser send messages
+    // that do not decode (lone surrogates) as fast as it likes.
+    LimitedLines pipeProblems_{writeStandardErrorLine, [](std::uint64_t count) {
+                                   return "DevTools pipe: " + std::to_string(count) +
+                                          " more browser messages could not be read";
+                               }};
     std::unique_ptr<ChromiumProcess> process_;
     std::unique_ptr<DevtoolsPipe> pipe_;
     std::optional<StartupWait> startup_;

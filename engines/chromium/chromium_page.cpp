@@ -1,6 +1,9 @@
 #include "engines/chromium/chromium_page.h"
 
 #include <algorithm>
+#include <string>
+
+#include "shell/engine_events.h"
 
 namespace quill::host {
 namespace {
@@ -9,10 +12,27 @@ using devtools::Event;
 using devtools::Json;
 
 // Published before every other page-start script, as the Windows engine layer
-// does with its own message function.
-constexpr char kIpcScript[] =
-    "(() => { const send = globalThis.__quillvaneIpc; Object.defineProperty(window, 'ipc', "
-    "{ value: Object.freeze({ postMessage: (s) => send(s) }) }); })();";
+// does with its own message function. A message of more UTF-16 units than the
+// host takes bytes is too large whatever it holds; the browser would write it
+// as up to six bytes a unit, past what the pipe takes, and the call would never
+// be answered. Such a message goes with its largest member cut to plain text
+// just over the bound, so that the host reads who sent it and refuses it for
+// its size.
+std::string ipcScript() {
+    // The bridge refuses a message of more bytes than this, as it does a body.
+    const std::string bound = std::to_string(kSchemeBodyReadLimit - 1);
+    return "(() => { const send = globalThis.__quillvaneIpc; const bound = " + bound +
+           ";"
+           " const cut = (s) => { let m = null; try { m = JSON.parse(s) } catch (e) {}"
+           " if (m === null || typeof m !== 'object' || Array.isArray(m)) return s.slice(0, bound "
+           "+ 1);"
+           " let largest = null; let size = -1;"
+           " for (const k of Object.keys(m)) { const n = String(JSON.stringify(m[k])).length;"
+           " if (n > size) { size = n; largest = k } }"
+           " m[largest] = 'x'.repeat(bound); return JSON.stringify(m) };"
+           " Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: (s) =>"
+           " send(typeof s === 'string' && s.length > bound ? cut(s) : s) }) }); })();";
+}
 
 void ignoreReply(Result<Json>) {}
 
@@ -118,7 +138,7 @@ std::vector<std::pair<std::string, Json>> ChromiumPage::sessionSetup(SessionKind
         {"Runtime.enable", Json::object()},
         {"Runtime.addBinding", {{"name", kBindingName}}},
     };
-    commands.emplace_back("Page.addScriptToEvaluateOnNewDocument", Json{{"source", kIpcScript}});
+    commands.emplace_back("Page.addScriptToEvaluateOnNewDocument", Json{{"source", ipcScript()}});
     for (const auto& source : scripts_) {
         commands.emplace_back("Page.addScriptToEvaluateOnNewDocument", Json{{"source", source}});
     }

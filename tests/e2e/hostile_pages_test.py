@@ -80,6 +80,23 @@ class HostilePagesTest(unittest.TestCase):
             self.assertEqual(result["viaServiceWorker"], RESOLVED, result)
             self.assertEqual(result["again"], RESOLVED, result)
 
+    def test_posted_messages_the_browser_writes_badly_are_still_answered(self):
+        with FixtureServer("hostile", index="posted.html") as server, \
+                FixtureServer("hostile", port=47802), Client() as client:
+            result = server.wait_report(lambda r: r["kind"] == "posted", timeout=180)
+            stderr = client.stderr()
+        with self.subTest("a lone surrogate reads as U+FFFD: the call runs"):
+            self.assertEqual(result["lone"], RESOLVED)
+        with self.subTest("too large for the pipe: the size error all the same"):
+            self.assertEqual(result["oversize"], {
+                "state": "rejected", "error": "posted message is larger than 16777216 bytes"})
+        with self.subTest("the flood gives a few lines, not one each"):
+            self.assertEqual(result["after"], RESOLVED)
+            # The client's own lines (the browser's chatter aside).
+            ours = [line for line in stderr.splitlines()
+                    if line.startswith(("quillvane:", "DevTools pipe:"))]
+            self.assertLess(len(ours), 20, ours[:40])
+
     # Not yet: the browser starts the navigation of a page opened this way
     # before it announces the page, so closing the page comes after its first
     # request (docs/security.md, "A URL handed to the browser").

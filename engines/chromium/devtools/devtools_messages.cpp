@@ -1,5 +1,9 @@
 #include "engines/chromium/devtools/devtools_messages.h"
 
+#include <optional>
+
+#include "base/unicode.h"
+
 namespace quill::host::devtools {
 namespace {
 
@@ -13,6 +17,12 @@ std::string stringMember(const Json& object, const char* name) {
 
 Result<Incoming> decodeMessage(std::string_view text) {
     Json message = Json::parse(text, nullptr, false);
+    if (message.is_discarded()) {
+        // Rare: only a message with a lone surrogate is read twice.
+        if (const auto repaired = replaceLoneSurrogateEscapes(text)) {
+            message = Json::parse(*repaired, nullptr, false);
+        }
+    }
     if (message.is_discarded()) return fail("browser message is not JSON");
     if (!message.is_object()) return fail("browser message is not a JSON object");
     std::string sessionId = stringMember(message, "sessionId");

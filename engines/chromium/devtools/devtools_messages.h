@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -35,7 +36,8 @@ struct Event {
 
 using Incoming = std::variant<Reply, Event>;
 
-// One message text (without its NUL). Errors name what was wrong with it.
+// One message text (without its NUL). Errors name what was wrong with it. A
+// lone surrogate among the text's escapes reads as U+FFFD.
 Result<Incoming> decodeMessage(std::string_view text);
 
 // {"id":..,"method":..,"params":..[,"sessionId":..]} as text, without the NUL.

@@ -27,6 +27,19 @@ TEST(PostedParser, ReadsEveryField) {
     EXPECT_EQ(call->invokeKey, "k");
 }
 
+// JSON.stringify keeps a lone surrogate as an escape; such a call is read with
+// U+FFFD in its place instead of being lost for want of its ids.
+TEST(PostedParser, ReadsLoneSurrogatesAsTheReplacementCharacter) {
+    const auto call = readPostedCall(
+        R"({"cmd":"plugin:event|emit","callback":1,"error":2,"payload":{"event":"a\ud800b"},)"
+        R"("options":null,"__QUILLVANE_INVOKE_KEY__":"k"})");
+    ASSERT_TRUE(call) << call.error().message;
+    EXPECT_EQ(std::get<nlohmann::json>(call->body), (nlohmann::json{{"event",
+                                                                     "a\xEF\xBF\xBD"
+                                                                     "b"}}));
+    EXPECT_EQ(call->callback, 1u);
+}
+
 TEST(PostedParser, OptionsMayBeMissingOrNullAndUnknownFieldsAreIgnored) {
     for (const char* text :
          {R"({"cmd":"c","callback":1,"error":2,"payload":null,"__QUILLVANE_INVOKE_KEY__":"k"})",

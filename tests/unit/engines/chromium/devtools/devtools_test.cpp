@@ -2,6 +2,8 @@
 // matched to commands, events routed by session.
 #include <gtest/gtest.h>
 
+#include "base/unicode.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -99,6 +101,34 @@ TEST(DecodeMessage, TellsRepliesEventsAndBrokenMessagesApart) {
     EXPECT_EQ(e.method, "Page.frameNavigated");
     EXPECT_EQ(e.sessionId, "S");
     EXPECT_TRUE(e.params.is_object());
+}
+
+// A page can post a string with a lone surrogate; the browser writes it as an
+// escape that JSON readers refuse, and the message would be lost.
+TEST(DecodeMessage, ReadsLoneSurrogatesAsTheReplacementCharacter) {
+    struct Case {
+        const char* payload;   // as the browser writes it inside the string
+        const char* expected;  // UTF-8
+    };
+    const Case cases[] = {
+        {R"(a\ud800b)",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {R"(\udc00)", "\xEF\xBF\xBD"},
+        {R"(\ud800\ud800\udc00)", "\xEF\xBF\xBD\xF0\x90\x80\x80"},
+        {R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"},  // a pair stays itself
+        {R"(\\ud800)", "\\ud800"},                // an escaped backslash, no escape
+        {R"(x\ud800)", "x\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        const std::string text =
+            std::string(R"({"method":"Runtime.bindingCalled","params":{"payload":")") + c.payload +
+            "\"}}";
+        const auto decoded = decodeMessage(text);
+        ASSERT_TRUE(decoded) << text;
+        EXPECT_EQ(std::get<Event>(*decoded).params.at("payload"), c.expected) << text;
+    }
+    EXPECT_FALSE(replaceLoneSurrogateEscapes(R"({"a":"\ud83d\ude00 \\ud800"})"));
 }
 
 struct ClientFixture : ::testing::Test {
