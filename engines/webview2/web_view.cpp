@@ -146,8 +146,9 @@ Result<void> WebView::build(EngineLoader& loader) {
         }
     }
 
-    // Apartment-threaded COM on this thread; an earlier initialisation is fine.
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // Apartment-threaded COM on this thread for the web view's life; an earlier
+    // initialisation is fine.
+    apartment_.emplace();
 
     EnvironmentOptionValues values;
     values.additionalBrowserArguments = defaultBrowserArguments(true);

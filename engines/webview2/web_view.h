@@ -14,6 +14,7 @@
 #include "base/result.h"
 #include "base/win/com_ptr.h"
 #include "engines/webview2/engine_loader.h"
+#include "engines/webview2/engine_support.h"
 #include "engines/webview2/file_drop_target.h"
 #include "engines/webview2/page_traffic.h"
 #include "engines/webview2/webview2_abi.h"
@@ -91,6 +92,8 @@ class WebView {
     static LRESULT CALLBACK parentSubclass(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
     static LRESULT CALLBACK containerSubclass(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
 
+    // First: left after every engine object of the web view is released.
+    std::optional<ComApartment> apartment_;
     WebViewSpec spec_;
     PageEvents& pages_;
     HWND container_ = nullptr;

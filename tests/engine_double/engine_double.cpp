@@ -752,6 +752,21 @@ class Profile final : public Object<DefaultCoreWebView2Profile<>> {
     bool offers(REFIID iid) const override { return iid == __uuidof(ICoreWebView2Profile); }
 };
 
+// Completes a page-start script as aborted under a guard band of stack: the frame
+// that waited for the completion has returned, and its memory now lies in this
+// band. A completion that writes into the waiting frame instead of state of its
+// own changes the band. False when it did.
+__attribute__((noinline)) bool completeWatchingTheStack(
+    ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
+    constexpr unsigned char kMark = 0xA5;
+    volatile unsigned char band[64 * 1024];
+    for (auto& byte : band) byte = kMark;
+    handler->Invoke(E_ABORT, nullptr);
+    bool intact = true;
+    for (const auto& byte : band) intact = intact && byte == kMark;
+    return intact;
+}
+
 class WebView final : public Object<DefaultCoreWebView2_22<>> {
   public:
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override {
@@ -826,8 +841,8 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
     // scripts still being added are completed as aborted first.
     void releaseHandlers() {
         for (auto& held : std::exchange(lateScripts_, {})) {
-            record("script-added-late\taborted");
-            held->Invoke(E_ABORT, nullptr);
+            record(std::string("script-added-late\taborted\tstack=") +
+                   (completeWatchingTheStack(held.raw) ? "intact" : "written"));
         }
         navigationStarting.list.clear();
         contentLoading.list.clear();

@@ -637,7 +637,8 @@ class LateScriptCompletion(unittest.TestCase):
             self.assertIn("Failed to setup app: error encountered during setup hook: failed to "
                           "create webview: the event loop ended while waiting for the engine",
                           client.stderr.splitlines())
-            self.assertIn("script-added-late\taborted", lines)
+            # The completion wrote nothing into the stack where the wait had been.
+            self.assertIn("script-added-late\taborted\tstack=intact", lines)
             assert_clean_exit_of_engine(self, lines)
         finally:
             shutil.rmtree(work, ignore_errors=True)
