@@ -220,11 +220,7 @@ class EngineDouble(unittest.TestCase):
         cls.call(key, 55, "plugin:window|inner_size", {})
         cls.call(key, 57, "plugin:webview|webview_position", {})
         cls.call(key, 59, "plugin:webview|webview_size", {})
-        for handler, event in ((21, "quill://focus"), (22, "quill://blur")):
-            cls.command("message", json.dumps({
-                "cmd": "plugin:event|listen", "callback": handler + 100, "error": handler + 200,
-                "payload": {"event": event, "target": {"kind": "Any"}, "handler": handler},
-                "__QUILLVANE_INVOKE_KEY__": key}))
+        cls.listen(key, ((21, "quill://focus"), (22, "quill://blur")))
         cls.command("focus", "lost")
         cls.command("focus", "got")
         cls.command("focus", "got")
@@ -247,11 +243,7 @@ class EngineDouble(unittest.TestCase):
         # Two files dragged from a file manager with OLE's own drag loop, let go over
         # the engine's in-process window (which came with the engine's own target)
         # and over its browser process's window (which no target of ours can take).
-        for handler, event in ((23, "quill://drag-enter"), (24, "quill://drag-drop")):
-            cls.command("message", json.dumps({
-                "cmd": "plugin:event|listen", "callback": handler + 100, "error": handler + 200,
-                "payload": {"event": event, "target": {"kind": "Any"}, "handler": handler},
-                "__QUILLVANE_INVOKE_KEY__": key}))
+        cls.listen(key, ((23, "quill://drag-enter"), (24, "quill://drag-drop")))
         cls.command("drag", "inprocess")
         cls.command("drag", "foreign")
         # A drag still going on when the web view goes; OLE drops on its target later.
@@ -263,6 +255,15 @@ class EngineDouble(unittest.TestCase):
         cls.command("closerequest")
         cls.command("close")
         _, cls.errors = cls.client.communicate(timeout=60)
+
+    @classmethod
+    def listen(cls, key, handlers):
+        """The page listens for each (handler, event); the calls answer at handler + 100."""
+        for handler, event in handlers:
+            cls.command("message", json.dumps({
+                "cmd": "plugin:event|listen", "callback": handler + 100, "error": handler + 200,
+                "payload": {"event": event, "target": {"kind": "Any"}, "handler": handler},
+                "__QUILLVANE_INVOKE_KEY__": key}))
 
     @classmethod
     def call(cls, key, callback, cmd, payload):
