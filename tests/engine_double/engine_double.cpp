@@ -1022,8 +1022,7 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
     }
     int scripts_ = 0;
     std::vector<std::wstring> filters_;
-    std::vector<Ref<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>>
-        lateScripts_;
+    std::vector<Ref<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>> lateScripts_;
 };
 
 class ControllerOptions final : public Object<DefaultCoreWebView2ControllerOptions<>> {
@@ -1229,8 +1228,8 @@ class Controller final : public Object<DefaultCoreWebView2Controller4<>> {
         // The in-process window comes with the engine's own drop target.
         engineTarget_ = Ref<IDropTarget>(new EngineDropTarget(allowDrop_));
         const HRESULT registered = RegisterDragDrop(window, engineTarget_.raw);
-        if (FAILED(registered)) record("engine-drop-target\tnot registered\t" +
-                                       std::to_string(registered));
+        if (FAILED(registered))
+            record("engine-drop-target\tnot registered\t" + std::to_string(registered));
         startForeignWindow(window);
         liveController = this;
     }
@@ -1374,7 +1373,8 @@ class Controller final : public Object<DefaultCoreWebView2Controller4<>> {
         HWND under = WindowFromPoint(point);
         wchar_t name[64] = {};
         GetClassNameW(under, name, 64);
-        Ref<DraggedFiles> files(new DraggedFiles({L"C:\\rooms\\agenda.txt", L"C:\\rooms\\S\u00E3o.png"}));
+        Ref<DraggedFiles> files(
+            new DraggedFiles({L"C:\\rooms\\agenda.txt", L"C:\\rooms\\S\u00E3o.png"}));
         Ref<DragSource> source(new DragSource());
         DWORD effect = DROPEFFECT_NONE;
         const HRESULT result =
@@ -1794,8 +1794,8 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
 // Run by rundll32 in a process of its own: the "browser process" window, a child of
 // the in-process engine window given on the command line, over its right half. It
 // lives until that window goes.
-extern "C" __declspec(dllexport) void CALLBACK QuillForeignEngineWindow(HWND, HINSTANCE,
-                                                                         LPSTR line, int) {
+extern "C" __declspec(dllexport) void CALLBACK
+    QuillForeignEngineWindow(HWND, HINSTANCE, LPSTR line, int) {
     foreignHelper = true;
     const auto parent =
         reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::strtoull(line, nullptr, 10)));
@@ -1810,8 +1810,8 @@ extern "C" __declspec(dllexport) void CALLBACK QuillForeignEngineWindow(HWND, HI
     RECT client{};
     GetClientRect(parent, &client);
     HWND window = CreateWindowW(L"QuillEngineDoubleForeign", L"", WS_CHILD | WS_VISIBLE,
-                                client.right / 2, 0, client.right - client.right / 2,
-                                client.bottom, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+                                client.right / 2, 0, client.right - client.right / 2, client.bottom,
+                                parent, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (window == nullptr) return;
     record("foreign-window\tcreated");
     // The parent's process may end without destroying this window first.

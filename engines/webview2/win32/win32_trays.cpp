@@ -21,8 +21,7 @@ NOTIFYICONDATAW iconData(HWND window, UINT shellId) {
 }
 
 // Everything the shell shows of an icon: its picture, tooltip and our callback.
-NOTIFYICONDATAW fullIconData(HWND window, UINT shellId, HICON icon,
-                             const wchar_t (&tooltip)[128]) {
+NOTIFYICONDATAW fullIconData(HWND window, UINT shellId, HICON icon, const wchar_t (&tooltip)[128]) {
     NOTIFYICONDATAW data = iconData(window, shellId);
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = kTrayCallbackMessage;

@@ -480,7 +480,11 @@ TEST_F(PageTrafficTest, ARequestReachesTheBridgeAsThePageMadeIt) {
         {"http://asset.localhost", "GET", {}, std::nullopt, "asset", "/"},
         {"http://asset.localhost/a%20b.png", "GET", {}, "", "asset", "/a%20b.png"},
         // No stream, and the request says it has no body.
-        {"http://quill.localhost/x", "POST", {{"content-length", " 0"}}, std::nullopt, "quill",
+        {"http://quill.localhost/x",
+         "POST",
+         {{"content-length", " 0"}},
+         std::nullopt,
+         "quill",
          "/x"},
     };
     for (const auto& c : cases) {
@@ -565,7 +569,8 @@ TEST_F(PageTrafficTest, AnUnreadableRequestIsAnswered400AtOnce) {
         engine_.faults.clear();
         engine_.inject(c.fault);
         IncomingRequest request;
-        request.headers = {{"Accept", "*/*"}, {"Quill-Invoke-Key", "k3y"}, {"Content-Length", "100"}};
+        request.headers = {
+            {"Accept", "*/*"}, {"Quill-Invoke-Key", "k3y"}, {"Content-Length", "100"}};
         if (c.body != Body::NoStreamForItsLength) {
             request.content = ComPtr<IStream>::adopt(
                 new BodyStream(engine_, 100, c.body == Body::EndsBeforeItsSize ? 500 : 100,

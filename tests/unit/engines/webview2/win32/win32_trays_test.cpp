@@ -170,9 +170,8 @@ TEST(Win32Trays, EventsOpenTheMenuAsConfigured) {
         bool opensWithLeftClickMenu;
     };
     const Case cases[] = {
-        {WM_CONTEXTMENU, true, true},   {NIN_SELECT, false, true},
-        {NIN_KEYSELECT, false, true},   {WM_LBUTTONUP, false, false},
-        {WM_RBUTTONUP, false, false},   {WM_MOUSEMOVE, false, false},
+        {WM_CONTEXTMENU, true, true}, {NIN_SELECT, false, true},    {NIN_KEYSELECT, false, true},
+        {WM_LBUTTONUP, false, false}, {WM_RBUTTONUP, false, false}, {WM_MOUSEMOVE, false, false},
     };
     for (const bool leftClickMenu : {false, true}) {
         TrayState state = stateWithMenu();
