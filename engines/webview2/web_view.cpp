@@ -168,6 +168,13 @@ Result<void> WebView::build(EngineLoader& loader) {
     QUILL_ENGINE_CALL(
         loader.createEnvironment(dataFolder.c_str(), options.get(), environmentCompleted.get()));
     if (auto waited = pumpUntil(environmentState->done); !waited) return waited;
+    if (environmentState->result == HRESULT_FROM_WIN32(ERROR_INVALID_STATE)) {
+        // The runtime's browser process for this folder runs with another version
+        // or other options: only the user can end it.
+        return fail("failed to create webview: the data folder " + narrow(dataFolder.c_str()) +
+                    " is in use by another version of the WebView2 runtime; close the "
+                    "programs that use it and start again");
+    }
     QUILL_ENGINE_CALL(environmentState->result);
     environment_ = std::move(environmentState->value);
     if (!environment_) return std::unexpected(engineError(E_POINTER));

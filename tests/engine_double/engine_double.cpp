@@ -317,6 +317,34 @@ struct Ref {
     explicit operator bool() const { return raw != nullptr; }
 };
 
+// The runtime delivers its events and completions one at a time: a host handler
+// that pumps a nested message loop while one runs would be given the next inside
+// it. The double records each such delivery as a fault of the host
+// ("re-entered", then what was delivered); the tests require none.
+class Delivery {
+  public:
+    static void run(const std::string& what, const std::function<void()>& work) {
+        if (depth_ > 0) record("re-entered\t" + what);
+        ++depth_;
+        work();
+        --depth_;
+    }
+    // Around the double's own modal loops (OLE's drag loop), which are not the host's.
+    class Outside {
+      public:
+        Outside() : saved_(std::exchange(depth_, 0)) {}
+        ~Outside() { depth_ = saved_; }
+        Outside(const Outside&) = delete;
+        Outside& operator=(const Outside&) = delete;
+
+      private:
+        int saved_;
+    };
+
+  private:
+    static inline int depth_ = 0;  // main thread only
+};
+
 // Completions arrive later, as the real engine's do, through a message-only window.
 class Later {
   public:
@@ -327,7 +355,7 @@ class Later {
                 if (message == WM_APP + 7) {
                     std::unique_ptr<std::function<void()>> work(
                         reinterpret_cast<std::function<void()>*>(l));
-                    (*work)();
+                    Delivery::run("a completion or event", *work);
                     return 0;
                 }
                 return DefWindowProcW(hwnd, message, w, l);
@@ -1377,6 +1405,7 @@ class Controller final : public Object<DefaultCoreWebView2Controller4<>> {
             new DraggedFiles({L"C:\\rooms\\agenda.txt", L"C:\\rooms\\S\u00E3o.png"}));
         Ref<DragSource> source(new DragSource());
         DWORD effect = DROPEFFECT_NONE;
+        const Delivery::Outside ownLoop;
         const HRESULT result =
             DoDragDrop(files.raw, source.raw, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
         char hex[16];
@@ -1586,7 +1615,7 @@ void CALLBACK pollCommands(HWND, UINT, UINT_PTR, DWORD) {
         }
         fields.push_back(line.substr(start));
         Ref<Controller> keep = Ref<Controller>::share(liveController);
-        keep->runCommand(fields);
+        Delivery::run("command " + fields[0], [&] { keep->runCommand(fields); });
         if (liveController == nullptr) break;
     }
 }
@@ -1772,9 +1801,19 @@ extern "C" __declspec(dllexport) HRESULT WINAPI CreateWebViewEnvironmentWithOpti
            environmentValue("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"));
     recordOptions(options);
     auto held = Ref<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(completed);
-    Later::run([held] {
-        const HRESULT result =
+    // A browser process of another runtime version already runs for this data
+    // folder (the double reads its version from a file the test leaves there).
+    const std::wstring inUse = userDataFolder == nullptr
+                                   ? std::wstring()
+                                   : std::wstring(userDataFolder) + L"\\QuillDoubleBrowserVersion";
+    const bool otherVersion = GetFileAttributesW(inUse.c_str()) != INVALID_FILE_ATTRIBUTES;
+    Later::run([held, otherVersion] {
+        HRESULT result =
             completionResult("ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler::Invoke");
+        if (SUCCEEDED(result) && otherVersion) {
+            record("environment-folder-in-use");
+            result = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+        }
         if (FAILED(result)) {
             held->Invoke(result, nullptr);
             return;

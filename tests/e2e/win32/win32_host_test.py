@@ -72,10 +72,12 @@ def double_summary(lines):
 
 
 def assert_clean_exit_of_engine(test, lines):
-    """No engine object left alive and no engine call off the main thread."""
+    """No engine object left alive, no engine call off the main thread, and no event
+    or completion delivered inside a handler that pumped a nested message loop."""
     _, _, live, off_thread = double_summary(lines)
     test.assertEqual(live, 0, [l for l in lines if l.startswith("engine double live")])
     test.assertEqual(off_thread, 0, [l for l in lines if l.startswith("off-main-thread")])
+    test.assertEqual([l for l in lines if l.startswith("re-entered\t")], [])
 
 
 def windows_path(path):
@@ -642,6 +644,37 @@ class LateScriptCompletion(unittest.TestCase):
             self.assertIn("script-added-late\taborted\tstack=intact", lines)
             assert_clean_exit_of_engine(self, lines)
         finally:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+class DataFolderInUse(unittest.TestCase):
+    """The data folder is in use by a browser process of another runtime version:
+    the environment's completion fails with HRESULT_FROM_WIN32(ERROR_INVALID_STATE)."""
+
+    def test_start_up_fails_in_plain_words(self):
+        register_runtime(RUNTIME)
+        folder = (pathlib.Path(PREFIX) / "drive_c" / "users" / os.environ.get("USER", "root")
+                  / "AppData" / "Local" / "org.quillvane.desktop")
+        folder.mkdir(parents=True, exist_ok=True)
+        marker = folder / "QuillDoubleBrowserVersion"
+        marker.write_text("142.0.3595.94")
+        work = pathlib.Path(tempfile.mkdtemp(prefix="quill-engine-double-"))
+        try:
+            log = work / "calls.log"
+            client = subprocess.run(["wine", EXE], env=wine_env(
+                QUILL_ENGINE_DOUBLE_LOG=windows_path(log)), capture_output=True, text=True,
+                timeout=120)
+            lines = log.read_text(encoding="utf-8").splitlines()
+            self.assertIn("environment-folder-in-use", lines)
+            self.assertEqual(client.returncode, 1, client.stderr)
+            self.assertIn("Failed to setup app: error encountered during setup hook: failed to "
+                          "create webview: the data folder C:\\users\\%s\\AppData\\Local\\"
+                          "org.quillvane.desktop is in use by another version of the WebView2 "
+                          "runtime; close the programs that use it and start again"
+                          % os.environ.get("USER", "root"), client.stderr.splitlines())
+            assert_clean_exit_of_engine(self, lines)
+        finally:
+            marker.unlink()
             shutil.rmtree(work, ignore_errors=True)
 
 
