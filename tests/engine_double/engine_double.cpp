@@ -1251,6 +1251,10 @@ class Controller final : public Object<DefaultCoreWebView2Controller4<>> {
   public:
     Controller(HWND parent, Ref<WebView> view)
         : parent_(parent), top_(GetAncestor(parent, GA_ROOT)), view_(std::move(view)) {
+        // The engine hears its top-level window's activation: it loses the focus
+        // when that window is deactivated.
+        activationHook_ =
+            SetWindowsHookExW(WH_CALLWNDPROC, watchActivation, nullptr, GetCurrentThreadId());
         HWND window = createEngineWindow(parent);
         windows_.push_back(window);
         // The in-process window comes with the engine's own drop target.
@@ -1263,7 +1267,9 @@ class Controller final : public Object<DefaultCoreWebView2Controller4<>> {
     }
     ~Controller() override {
         if (liveController == this) liveController = nullptr;
+        if (activationHook_ != nullptr) UnhookWindowsHookEx(activationHook_);
         destroyWindows();
+        if (IsWindow(otherWindow_)) DestroyWindow(otherWindow_);
     }
     HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* value) override {
         ENGINE_CALL("ICoreWebView2Controller::get_IsVisible");
@@ -1371,6 +1377,37 @@ class Controller final : public Object<DefaultCoreWebView2Controller4<>> {
                iid == __uuidof(ICoreWebView2Controller3) ||
                iid == __uuidof(ICoreWebView2Controller4);
     }
+    static LRESULT CALLBACK watchActivation(int code, WPARAM w, LPARAM l) {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(l);
+        if (code == HC_ACTION && sent->message == WM_ACTIVATE &&
+            LOWORD(sent->wParam) == WA_INACTIVE && liveController != nullptr) {
+            liveController->deactivated(sent->hwnd);
+        }
+        return CallNextHookEx(nullptr, code, w, l);
+    }
+    void deactivated(HWND window) {
+        if (window != top_ || !focused_) return;
+        focused_ = false;
+        Ref<Controller> self = Ref<Controller>::share(this);
+        Later::run([self] { self->raiseFocus(false); });
+    }
+    // Another top-level window of this process becomes the active one, or the
+    // host's window becomes active again.
+    void activateOther(bool other) {
+        if (other) {
+            if (!IsWindow(otherWindow_)) {
+                otherWindow_ = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"other",
+                                               WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr,
+                                               nullptr, GetModuleHandleW(nullptr), nullptr);
+            }
+            SetActiveWindow(otherWindow_);
+        } else {
+            SetActiveWindow(top_);
+            if (IsWindow(otherWindow_)) DestroyWindow(otherWindow_);
+            otherWindow_ = nullptr;
+        }
+        record(std::string("active\t") + (GetActiveWindow() == top_ ? "host" : "other"));
+    }
     void raiseFocus(bool gained) {
         focused_ = gained;
         for (auto& handler : (gained ? gotFocus : lostFocus).current())
@@ -1455,6 +1492,8 @@ class Controller final : public Object<DefaultCoreWebView2Controller4<>> {
     Ref<WebView> view_;
     BOOL visible_ = FALSE;
     std::shared_ptr<BOOL> allowDrop_ = std::make_shared<BOOL>(TRUE);
+    HHOOK activationHook_ = nullptr;
+    HWND otherWindow_ = nullptr;
     Ref<IDropTarget> engineTarget_;
     Ref<IDropTarget> heldTarget_;
     Ref<IDataObject> heldFiles_;
@@ -1480,6 +1519,9 @@ std::string rectText(const RECT& r) {
 //   navigate URL commit|nocommit                 the page navigates; the navigation commits
 //                                                a new document or never does
 //   focus got|lost                               the engine gains or loses focus
+//   activate other|host                          another top-level window of the process
+//                                                becomes active (the engine loses the focus
+//                                                when it had it), or the host's again
 //   fullscreen 1|0                               an element enters or leaves full screen
 //   newwindow URL                                the page asks for a new window
 //   closerequest                                 the page closes itself
@@ -1534,6 +1576,8 @@ void Controller::runCommand(const std::vector<std::string>& fields) {
         view.navigate(widen(fields[1]), fields[2] == "commit");
     } else if (name == "focus" && fields.size() >= 2) {
         raiseFocus(fields[1] == "got");
+    } else if (name == "activate" && fields.size() >= 2) {
+        activateOther(fields[1] == "other");
     } else if (name == "fullscreen" && fields.size() >= 2) {
         view.containsFullScreen = fields[1] == "1";
         for (auto& handler : view.fullScreen.current()) handler->Invoke(&view, nullptr);

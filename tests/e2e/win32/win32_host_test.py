@@ -226,6 +226,9 @@ class EngineDouble(unittest.TestCase):
         cls.command("focus", "lost")
         cls.command("focus", "got")
         cls.command("focus", "got")
+        # Another window of the process becomes active, then the client's again.
+        cls.command("activate", "other")
+        cls.command("activate", "host")
         # A navigation that never replaces the document keeps the page's listener;
         # one that commits a new document ends it.
         cls.call(key, 61, "plugin:event|listen",
@@ -521,17 +524,25 @@ class EngineDouble(unittest.TestCase):
     def test_engine_objects_released_on_the_main_thread(self):
         assert_clean_exit_of_engine(self, self.lines)
 
-    def test_engine_focus_is_window_focus(self):
+    def focus_reports(self, command):
+        """Per run of `command`: "blur", "focus", both or nothing, as the page heard it."""
         reports = []
         for i, line in enumerate(self.lines):
-            if line == "command\tfocus":
+            if line == "command\t" + command:
                 end = next((j for j in range(i + 1, len(self.lines))
                             if self.lines[j].startswith("command\t")), len(self.lines))
                 events = self.lines[i + 1:end]
                 reports.append(("blur" if any("quill://blur" in e for e in events) else "") +
                                ("focus" if any("quill://focus" in e for e in events) else ""))
+        return reports
+
+    def test_engine_focus_is_window_focus(self):
         # Lost: blur. Gained with no holder: focus. Gained again: nothing new.
-        self.assertEqual(reports, ["blur", "focus", ""])
+        self.assertEqual(self.focus_reports("focus"), ["blur", "focus", ""])
+
+    def test_deactivating_the_window_blurs_the_page_and_activating_focuses_it(self):
+        self.assertEqual(self.values("active"), ["other", "host"])
+        self.assertEqual(self.focus_reports("activate"), ["blur", "focus"])
 
     def test_posted_message_reply_through_execute_script(self):
         start = self.index("command\tmessage")
