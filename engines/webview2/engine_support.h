@@ -3,6 +3,8 @@
 #pragma once
 
 #include <windows.h>
+// windows.h first: objbase.h needs its types.
+#include <objbase.h>
 
 #include <cwchar>
 #include <memory>
@@ -39,5 +41,23 @@ template <typename T>
 std::shared_ptr<T> share(T* object) {
     return std::shared_ptr<T>(object);
 }
+
+// The calling thread in a single-threaded COM apartment while the object lives.
+// Every successful entry, also the S_FALSE of an apartment the thread is already
+// in, is left again with CoUninitialize; a refused one (another apartment model)
+// is not.
+class ComApartment {
+  public:
+    ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~ComApartment() {
+        if (SUCCEEDED(result_)) CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    HRESULT result() const { return result_; }
+
+  private:
+    HRESULT result_;
+};
 
 }  // namespace quill::host::win32

@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <utility>
+
 #include "base/win/system_error.h"
 
 namespace quill::host::win32 {
@@ -10,7 +12,7 @@ namespace {
 QUILL_COM_CLASSES_BEGIN
 class FileDropTarget final : public IDropTarget, private RefCounted {
   public:
-    FileDropTarget(HWND window, std::function<void(const WindowEvent&)> report)
+    FileDropTarget(HWND window, std::weak_ptr<const FileDragReport> report)
         : window_(window), report_(std::move(report)) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
@@ -26,30 +28,34 @@ class FileDropTarget final : public IDropTarget, private RefCounted {
 
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL point,
                                         DWORD* effect) override {
+        tracked_ = false;
+        const auto report = report_.lock();
+        if (!report) return answer(effect, DROPEFFECT_NONE);
         std::vector<std::string> paths = draggedFilePaths(data);
-        tracked_ = !paths.empty();
-        if (!tracked_) return answer(effect, DROPEFFECT_NONE);
+        if (paths.empty()) return answer(effect, DROPEFFECT_NONE);
+        tracked_ = true;
         WindowEvent entered = at(WindowEvent::Kind::DragEntered, point);
         entered.paths = std::move(paths);
-        report_(entered);
+        (*report)(entered);
         return answer(effect, DROPEFFECT_COPY);
     }
     HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL point, DWORD* effect) override {
-        if (!tracked_) return answer(effect, DROPEFFECT_NONE);
-        report_(at(WindowEvent::Kind::DragOver, point));
+        const auto report = tracked_ ? report_.lock() : nullptr;
+        if (!report) return answer(effect, DROPEFFECT_NONE);
+        (*report)(at(WindowEvent::Kind::DragOver, point));
         return answer(effect, DROPEFFECT_COPY);
     }
     HRESULT STDMETHODCALLTYPE DragLeave() override {
-        if (tracked_) report_(WindowEvent{WindowEvent::Kind::DragLeft});
-        tracked_ = false;
+        const auto report = std::exchange(tracked_, false) ? report_.lock() : nullptr;
+        if (report) (*report)(WindowEvent{WindowEvent::Kind::DragLeft});
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL point, DWORD* effect) override {
-        if (!tracked_) return answer(effect, DROPEFFECT_NONE);
-        tracked_ = false;
+        const auto report = std::exchange(tracked_, false) ? report_.lock() : nullptr;
+        if (!report) return answer(effect, DROPEFFECT_NONE);
         WindowEvent dropped = at(WindowEvent::Kind::DragDropped, point);
         dropped.paths = draggedFilePaths(data);
-        report_(dropped);
+        (*report)(dropped);
         return answer(effect, DROPEFFECT_COPY);
     }
 
@@ -69,7 +75,7 @@ class FileDropTarget final : public IDropTarget, private RefCounted {
     }
 
     HWND window_;
-    std::function<void(const WindowEvent&)> report_;
+    std::weak_ptr<const FileDragReport> report_;
     bool tracked_ = false;
 };
 QUILL_COM_CLASSES_END
@@ -94,8 +100,7 @@ std::vector<std::string> draggedFilePaths(IDataObject* data) {
     return paths;
 }
 
-ComPtr<IDropTarget> makeFileDropTarget(HWND window,
-                                       std::function<void(const WindowEvent&)> report) {
+ComPtr<IDropTarget> makeFileDropTarget(HWND window, std::weak_ptr<const FileDragReport> report) {
     return ComPtr<IDropTarget>::adopt(new FileDropTarget(window, std::move(report)));
 }
 

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,13 @@ namespace quill::host::win32 {
 // data holds no file list.
 std::vector<std::string> draggedFilePaths(IDataObject* data);
 
-// `report` runs inside the drag calls; the caller decides when events travel on.
-ComPtr<IDropTarget> makeFileDropTarget(HWND window, std::function<void(const WindowEvent&)> report);
+// Where a drop target's events go; runs inside the drag calls, and the owner
+// decides when events travel on.
+using FileDragReport = std::function<void(const WindowEvent&)>;
+
+// OLE keeps a target it has handed a drag to until the drag ends, which can be
+// after the target was revoked and its owner is gone: the target holds its report
+// weakly, and once the owner has let it go, refuses the drag and reports nothing.
+ComPtr<IDropTarget> makeFileDropTarget(HWND window, std::weak_ptr<const FileDragReport> report);
 
 }  // namespace quill::host::win32

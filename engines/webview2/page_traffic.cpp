@@ -4,9 +4,11 @@
 // windows.h first: shlwapi.h needs its types.
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "engines/webview2/engine_support.h"
@@ -34,6 +36,27 @@ std::string reasonPhrase(int status) {
         default:
             return "";
     }
+}
+
+// Whether the headers give the request a body: a Content-Length other than 0
+// (one that is not a number counts as a body of unknown size).
+bool declaresBody(const HeaderList& headers) {
+    constexpr std::string_view kContentLength = "content-length";
+    for (const auto& [name, value] : headers) {
+        const bool named =
+            name.size() == kContentLength.size() &&
+            std::equal(name.begin(), name.end(), kContentLength.begin(), [](char a, char b) {
+                return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+            });
+        if (!named) continue;
+        const auto first = value.find_first_not_of(" \t");
+        const auto last = value.find_last_not_of(" \t");
+        if (first == std::string::npos) return true;
+        for (auto i = first; i <= last; ++i) {
+            if (value[i] != '0') return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -197,8 +220,11 @@ void PageTraffic::schemeRequested(ICoreWebView2WebResourceRequestedEventArgs* ar
     }
     ComPtr<IStream> content;
     if (readable && SUCCEEDED(request->get_Content(content.put()))) {
+        // The engine hands some non-empty bodies over as no stream at all: that is
+        // an empty body only when the request says it has none.
+        if (!content && declaresBody(call.headers)) readable = false;
         auto body = readStream(content.get(), kSchemeBodyReadLimit);
-        if (body) {
+        if (body && readable) {
             call.body = std::move(*body);
         } else {
             readable = false;

@@ -39,10 +39,12 @@ Error engineError(HRESULT result) {
 // What an engine completion delivers. Shared by the completion handler and the
 // wait: a completion that arrives after the wait has ended (a quit message ends
 // it early) writes here, never into the waiting frame.
-template <typename Value>
-struct Awaited {
+struct Completion {
     bool done = false;
     HRESULT result = E_FAIL;
+};
+template <typename Value>
+struct Awaited : Completion {
     ComPtr<Value> value;
 };
 
@@ -144,8 +146,9 @@ Result<void> WebView::build(EngineLoader& loader) {
         }
     }
 
-    // Apartment-threaded COM on this thread; an earlier initialisation is fine.
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // Apartment-threaded COM on this thread for the web view's life; an earlier
+    // initialisation is fine.
+    apartment_.emplace();
 
     EnvironmentOptionValues values;
     values.additionalBrowserArguments = defaultBrowserArguments(true);
@@ -165,6 +168,13 @@ Result<void> WebView::build(EngineLoader& loader) {
     QUILL_ENGINE_CALL(
         loader.createEnvironment(dataFolder.c_str(), options.get(), environmentCompleted.get()));
     if (auto waited = pumpUntil(environmentState->done); !waited) return waited;
+    if (environmentState->result == HRESULT_FROM_WIN32(ERROR_INVALID_STATE)) {
+        // The runtime's browser process for this folder runs with another version
+        // or other options: only the user can end it.
+        return fail("failed to create webview: the data folder " + narrow(dataFolder.c_str()) +
+                    " is in use by another version of the WebView2 runtime; close the "
+                    "programs that use it and start again");
+    }
     QUILL_ENGINE_CALL(environmentState->result);
     environment_ = std::move(environmentState->value);
     if (!environment_) return std::unexpected(engineError(E_POINTER));
@@ -231,6 +241,10 @@ Result<void> WebView::build(EngineLoader& loader) {
     if (auto controller4 = controller_.query<ICoreWebView2Controller4>()) {
         controller4->put_AllowExternalDrop(FALSE);
     }
+    // Called only while the web view holds it: drop targets hold it weakly.
+    dragReport_ = std::make_shared<const FileDragReport>([this](const WindowEvent& event) {
+        post([this, event] { pages_.windowEvent(spec_.label, event); });
+    });
     coverEngineWindows();
 
     const std::wstring url = wide(rewriteHostSchemeUrl(spec_.url, spec_.hostSchemes));
@@ -342,17 +356,16 @@ Result<void> WebView::addScripts() {
     std::vector<std::wstring> scripts{kIpcScript};
     for (const auto& script : spec_.pageStartScripts) scripts.push_back(wide(script));
     for (const auto& script : scripts) {
-        bool done = false;
-        HRESULT result = E_FAIL;
-        auto added = ScriptAdded::make([&](HRESULT error, LPCWSTR) {
-            result = error;
-            done = true;
+        auto state = share(new Completion());
+        auto added = ScriptAdded::make([state](HRESULT error, LPCWSTR) {
+            state->result = error;
+            state->done = true;
             return S_OK;
         });
         QUILL_ENGINE_CALL(
             webview_->AddScriptToExecuteOnDocumentCreated(script.c_str(), added.get()));
-        if (auto waited = pumpUntil(done); !waited) return waited;
-        QUILL_ENGINE_CALL(result);
+        if (auto waited = pumpUntil(state->done); !waited) return waited;
+        QUILL_ENGINE_CALL(state->result);
     }
     return {};
 }
@@ -401,30 +414,37 @@ bool WebView::post(std::function<void()> task) {
 }
 
 void WebView::coverEngineWindows() {
-    if (container_ == nullptr) return;
-    std::vector<HWND> children;
+    if (container_ == nullptr || !dragReport_) return;
+    std::vector<HWND> windows;
     EnumChildWindows(
         container_,
         [](HWND child, LPARAM list) {
             reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
             return TRUE;
         },
-        reinterpret_cast<LPARAM>(&children));
-    for (HWND child : children) {
+        reinterpret_cast<LPARAM>(&windows));
+    for (HWND window : windows) {
         const bool covered =
             std::any_of(dropTargets_.begin(), dropTargets_.end(),
-                        [child](const auto& entry) { return entry.first == child; });
+                        [window](const auto& entry) { return entry.first == window; });
         if (covered) continue;
-        auto target = makeFileDropTarget(child, [this](const WindowEvent& event) {
-            post([this, event] { pages_.windowEvent(spec_.label, event); });
-        });
-        // A window that cannot take a drop target (or has one of its own) is skipped.
-        if (SUCCEEDED(RegisterDragDrop(child, target.get())))
-            dropTargets_.emplace_back(child, target);
+        auto target = makeFileDropTarget(window, dragReport_);
+        HRESULT registered = RegisterDragDrop(window, target.get());
+        if (registered == DRAGDROP_E_ALREADYREGISTERED) {
+            // The engine's own target, which refuses external drops: ours takes its place.
+            RevokeDragDrop(window);
+            registered = RegisterDragDrop(window, target.get());
+        }
+        // Another process's window cannot take a target of ours: skipped. OLE gives
+        // a drag over a window without a target to its nearest ancestor with one,
+        // the engine's in-process window.
+        if (SUCCEEDED(registered)) dropTargets_.emplace_back(window, target);
     }
 }
 
 void WebView::revokeDropTargets(HWND window) {
+    // All of them: a drag still in progress finds its target refusing.
+    if (window == nullptr) dragReport_.reset();
     std::erase_if(dropTargets_, [window](const auto& entry) {
         const HWND target = entry.first;
         if (window != nullptr && target != window && !IsChild(window, target)) return false;

@@ -14,6 +14,8 @@
 #include "base/result.h"
 #include "base/win/com_ptr.h"
 #include "engines/webview2/engine_loader.h"
+#include "engines/webview2/engine_support.h"
+#include "engines/webview2/file_drop_target.h"
 #include "engines/webview2/page_traffic.h"
 #include "engines/webview2/webview2_abi.h"
 #include "engines/webview2/win32/host_task.h"
@@ -78,16 +80,20 @@ class WebView {
     Result<void> addHostSchemes();
     void fitToParent();
     // Registers the file drop target on every engine window in the container that
-    // has none yet; the engine creates windows of its own at any time.
+    // has none of ours yet, in place of the engine's own; the engine creates
+    // windows of its own at any time.
     void coverEngineWindows();
-    // Revokes the drop targets of `window` and its descendants, or of all when null;
-    // before those windows are destroyed.
+    // Revokes the drop targets of `window` and its descendants, or of all when null
+    // (and then drags still in progress are refused); before those windows are
+    // destroyed.
     void revokeDropTargets(HWND window);
     void close();
 
     static LRESULT CALLBACK parentSubclass(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
     static LRESULT CALLBACK containerSubclass(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
 
+    // First: left after every engine object of the web view is released.
+    std::optional<ComApartment> apartment_;
     WebViewSpec spec_;
     PageEvents& pages_;
     HWND container_ = nullptr;
@@ -97,6 +103,7 @@ class WebView {
     ComPtr<ICoreWebView2> webview_;
     std::shared_ptr<HostTaskInbox> inbox_;
     std::unique_ptr<PageTraffic> traffic_;
+    std::shared_ptr<const FileDragReport> dragReport_;  // null once drops have ended
     std::vector<std::pair<HWND, ComPtr<IDropTarget>>> dropTargets_;
 };
 

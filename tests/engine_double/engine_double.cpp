@@ -6,6 +6,10 @@
 // QUILL_ENGINE_DOUBLE_LOG       file the calls are appended to, one line each
 // QUILL_ENGINE_DOUBLE_COMMANDS  file polled for commands, one per line, fields
 //                               separated by tabs (see runCommand)
+// QUILL_ENGINE_DOUBLE_LATE_COMPLETION  when set, the first page-start script's
+//                               completion comes after the host's wait for it has
+//                               ended (a quit request ends it), when the controller
+//                               closes
 // QUILL_ENGINE_DOUBLE_FAIL      one engine call made to fail:
 //                               Interface::Method[#N][=HRESULT|null]; #N fails only
 //                               the N-th call (every call without it), the value is
@@ -24,11 +28,16 @@
 // virtual destructor by design.
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
-#include <shlwapi.h>
 #include <windows.h>
+// windows.h first: these need its types.
+#include <ole2.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shlwapi.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -308,6 +317,34 @@ struct Ref {
     explicit operator bool() const { return raw != nullptr; }
 };
 
+// The runtime delivers its events and completions one at a time: a host handler
+// that pumps a nested message loop while one runs would be given the next inside
+// it. The double records each such delivery as a fault of the host
+// ("re-entered", then what was delivered); the tests require none.
+class Delivery {
+  public:
+    static void run(const std::string& what, const std::function<void()>& work) {
+        if (depth_ > 0) record("re-entered\t" + what);
+        ++depth_;
+        work();
+        --depth_;
+    }
+    // Around the double's own modal loops (OLE's drag loop), which are not the host's.
+    class Outside {
+      public:
+        Outside() : saved_(std::exchange(depth_, 0)) {}
+        ~Outside() { depth_ = saved_; }
+        Outside(const Outside&) = delete;
+        Outside& operator=(const Outside&) = delete;
+
+      private:
+        int saved_;
+    };
+
+  private:
+    static inline int depth_ = 0;  // main thread only
+};
+
 // Completions arrive later, as the real engine's do, through a message-only window.
 class Later {
   public:
@@ -318,7 +355,7 @@ class Later {
                 if (message == WM_APP + 7) {
                     std::unique_ptr<std::function<void()>> work(
                         reinterpret_cast<std::function<void()>*>(l));
-                    (*work)();
+                    Delivery::run("a completion or event", *work);
                     return 0;
                 }
                 return DefWindowProcW(hwnd, message, w, l);
@@ -445,7 +482,8 @@ class Request final : public Object<DefaultCoreWebView2WebResourceRequest<>> {
     }
     HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override {
         ENGINE_GETTER("ICoreWebView2WebResourceRequest::get_Content", content);
-        if (body_.empty()) {
+        if (body_.empty() || body_.starts_with("!no-stream")) {
+            // The runtime hands some non-empty bodies over as no stream at all.
             *content = nullptr;
         } else if (body_.starts_with("!failing-stream")) {
             *content = new BrokenStream(body_, false);
@@ -742,6 +780,21 @@ class Profile final : public Object<DefaultCoreWebView2Profile<>> {
     bool offers(REFIID iid) const override { return iid == __uuidof(ICoreWebView2Profile); }
 };
 
+// Completes a page-start script as aborted under a guard band of stack: the frame
+// that waited for the completion has returned, and its memory now lies in this
+// band. A completion that writes into the waiting frame instead of state of its
+// own changes the band. False when it did.
+__attribute__((noinline)) bool completeWatchingTheStack(
+    ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
+    constexpr unsigned char kMark = 0xA5;
+    volatile unsigned char band[64 * 1024];
+    for (auto& byte : band) byte = kMark;
+    handler->Invoke(E_ABORT, nullptr);
+    bool intact = true;
+    for (const auto& byte : band) intact = intact && byte == kMark;
+    return intact;
+}
+
 class WebView final : public Object<DefaultCoreWebView2_22<>> {
   public:
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override {
@@ -812,8 +865,13 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
         return false;
     }
 
-    // Drops the host's handlers, as the engine does when its controller closes.
+    // Drops the host's handlers, as the engine does when its controller closes;
+    // scripts still being added are completed as aborted first.
     void releaseHandlers() {
+        for (auto& held : std::exchange(lateScripts_, {})) {
+            record(std::string("script-added-late\taborted\tstack=") +
+                   (completeWatchingTheStack(held.raw) ? "intact" : "written"));
+        }
         navigationStarting.list.clear();
         contentLoading.list.clear();
         webMessage.list.clear();
@@ -839,6 +897,14 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
         Ref<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> held =
             Ref<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(handler);
         const std::wstring id = std::to_wstring(++scripts_);
+        if (scripts_ == 1 && !environmentValue("QUILL_ENGINE_DOUBLE_LATE_COMPLETION").empty()) {
+            // The application is asked to quit while the host waits for the
+            // script; the completion comes only after that wait has ended, when the
+            // controller closes.
+            PostQuitMessage(0);
+            lateScripts_.push_back(held);
+            return S_OK;
+        }
         Later::run([held, id] {
             const HRESULT result = completionResult(
                 "ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler::Invoke");
@@ -984,6 +1050,7 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
     }
     int scripts_ = 0;
     std::vector<std::wstring> filters_;
+    std::vector<Ref<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>> lateScripts_;
 };
 
 class ControllerOptions final : public Object<DefaultCoreWebView2ControllerOptions<>> {
@@ -1020,12 +1087,114 @@ class ControllerOptions final : public Object<DefaultCoreWebView2ControllerOptio
 class Controller;
 Controller* liveController = nullptr;
 
+// Set in the helper process that owns the double's "browser process" window: it
+// writes no summary of its own.
+bool foreignHelper = false;
+
+// A file list as a file manager offers it (CF_HDROP of wide paths).
+class DraggedFiles final : public Object<IDataObject> {
+  public:
+    explicit DraggedFiles(std::vector<std::wstring> files) : files_(std::move(files)) {}
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
+        if (format->cfFormat != CF_HDROP || !(format->tymed & TYMED_HGLOBAL)) {
+            return DV_E_FORMATETC;
+        }
+        std::size_t chars = 1;
+        for (const auto& file : files_) chars += file.size() + 1;
+        HGLOBAL global = GlobalAlloc(GHND, sizeof(DROPFILES) + chars * sizeof(wchar_t));
+        auto* header = static_cast<DROPFILES*>(GlobalLock(global));
+        header->pFiles = sizeof(DROPFILES);
+        header->fWide = TRUE;
+        auto* text = reinterpret_cast<wchar_t*>(header + 1);
+        for (const auto& file : files_) {
+            std::memcpy(text, file.c_str(), (file.size() + 1) * sizeof(wchar_t));
+            text += file.size() + 1;
+        }
+        GlobalUnlock(global);
+        medium->tymed = TYMED_HGLOBAL;
+        medium->hGlobal = global;
+        medium->pUnkForRelease = nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
+        return format->cfFormat == CF_HDROP ? S_OK : DV_E_FORMATETC;
+    }
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override {
+        if (out) out->ptd = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
+        return OLE_E_ADVISENOTSUPPORTED;
+    }
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override {
+        return OLE_E_ADVISENOTSUPPORTED;
+    }
+
+  private:
+    bool offers(REFIID iid) const override { return iid == __uuidof(IDataObject); }
+    std::vector<std::wstring> files_;
+};
+
+// The drag source of a file manager whose user lets go after a few turns of the
+// drag loop.
+class DragSource final : public Object<IDropSource> {
+  public:
+    HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD) override {
+        if (escape) return DRAGDROP_S_CANCEL;
+        return ++turns_ < 4 ? S_OK : DRAGDROP_S_DROP;
+    }
+    HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+
+  private:
+    bool offers(REFIID iid) const override { return iid == __uuidof(IDropSource); }
+    int turns_ = 0;
+};
+
+// The engine's own drop target on its in-process window. External drops are
+// its to refuse: with AllowExternalDrop off it takes none.
+class EngineDropTarget final : public Object<IDropTarget> {
+  public:
+    explicit EngineDropTarget(std::shared_ptr<const BOOL> allowExternalDrop)
+        : allow_(std::move(allowExternalDrop)) {}
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+        return answer("DragEnter", effect);
+    }
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
+        return answer(nullptr, effect);
+    }
+    HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+        return answer("Drop", effect);
+    }
+
+  private:
+    HRESULT answer(const char* what, DWORD* effect) const {
+        if (what) {
+            record(std::string("engine-drop-target\t") + what + (*allow_ ? "" : "\trefused"));
+        }
+        if (effect) *effect = *allow_ ? (*effect & DROPEFFECT_COPY) : DROPEFFECT_NONE;
+        return S_OK;
+    }
+    bool offers(REFIID iid) const override { return iid == __uuidof(IDropTarget); }
+    std::shared_ptr<const BOOL> allow_;
+};
+
+// What OLE keeps in a window's property for the target registered on it (Wine
+// keeps the pointer itself, as Windows did).
+IDropTarget* registeredTarget(HWND window) {
+    return static_cast<IDropTarget*>(GetPropW(window, L"OleDropTargetInterface"));
+}
+
 // The engine's own windows inside the host's container. When one goes, it says
 // whether the host still had a drop target registered on it.
 LRESULT CALLBACK engineWindowProcedure(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
     if (message == WM_DESTROY) {
         record(std::string("engine-window-destroyed\tdrop-target=") +
-               (GetPropW(hwnd, L"OleDropTargetInterface") != nullptr ? "1" : "0"));
+               (registeredTarget(hwnd) != nullptr ? "1" : "0"));
     }
     return DefWindowProcW(hwnd, message, w, l);
 }
@@ -1045,16 +1214,62 @@ HWND createEngineWindow(HWND parent) {
                          client.bottom, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
+HMODULE thisModule() {
+    HMODULE module = nullptr;
+    GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCWSTR>(&thisModule), &module);
+    return module;
+}
+
+// The runtime's content windows belong to its browser process: a window of
+// another process as a child of the in-process one, over its right half. The
+// helper is this library run by rundll32 (QuillForeignEngineWindow below).
+void startForeignWindow(HWND parent) {
+    wchar_t library[MAX_PATH] = {};
+    GetModuleFileNameW(thisModule(), library, MAX_PATH);
+    std::wstring line = L"rundll32.exe \"" + std::wstring(library) +
+                        L"\",QuillForeignEngineWindow " +
+                        std::to_wstring(reinterpret_cast<std::uintptr_t>(parent));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        record("foreign-window\tnot started\t" + std::to_string(GetLastError()));
+        return;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+HWND foreignWindowIn(HWND parent) {
+    return FindWindowExW(parent, nullptr, L"QuillEngineDoubleForeign", nullptr);
+}
+
 class Controller final : public Object<DefaultCoreWebView2Controller4<>> {
   public:
     Controller(HWND parent, Ref<WebView> view)
         : parent_(parent), top_(GetAncestor(parent, GA_ROOT)), view_(std::move(view)) {
-        windows_.push_back(createEngineWindow(parent));
+        // The engine hears its top-level window's activation: it loses the focus
+        // when that window is deactivated.
+        activationHook_ =
+            SetWindowsHookExW(WH_CALLWNDPROC, watchActivation, nullptr, GetCurrentThreadId());
+        HWND window = createEngineWindow(parent);
+        windows_.push_back(window);
+        // The in-process window comes with the engine's own drop target.
+        engineTarget_ = Ref<IDropTarget>(new EngineDropTarget(allowDrop_));
+        const HRESULT registered = RegisterDragDrop(window, engineTarget_.raw);
+        if (FAILED(registered))
+            record("engine-drop-target\tnot registered\t" + std::to_string(registered));
+        startForeignWindow(window);
         liveController = this;
     }
     ~Controller() override {
         if (liveController == this) liveController = nullptr;
+        if (activationHook_ != nullptr) UnhookWindowsHookEx(activationHook_);
         destroyWindows();
+        if (IsWindow(otherWindow_)) DestroyWindow(otherWindow_);
     }
     HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* value) override {
         ENGINE_CALL("ICoreWebView2Controller::get_IsVisible");
@@ -1123,6 +1338,7 @@ class Controller final : public Object<DefaultCoreWebView2Controller4<>> {
     HRESULT STDMETHODCALLTYPE Close() override {
         ENGINE_CALL("ICoreWebView2Controller::Close");
         record("controller.Close");
+        dropHeldDragLater();
         destroyWindows();
         gotFocus.list.clear();
         lostFocus.list.clear();
@@ -1139,13 +1355,13 @@ class Controller final : public Object<DefaultCoreWebView2Controller4<>> {
     }
     HRESULT STDMETHODCALLTYPE get_AllowExternalDrop(BOOL* value) override {
         ENGINE_CALL("ICoreWebView2Controller4::get_AllowExternalDrop");
-        *value = allowDrop_;
+        *value = *allowDrop_;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL value) override {
         ENGINE_CALL("ICoreWebView2Controller4::put_AllowExternalDrop");
         record("controller.put_AllowExternalDrop\t" + std::to_string(value));
-        allowDrop_ = value;
+        *allowDrop_ = value;
         return S_OK;
     }
 
@@ -1161,6 +1377,37 @@ class Controller final : public Object<DefaultCoreWebView2Controller4<>> {
                iid == __uuidof(ICoreWebView2Controller3) ||
                iid == __uuidof(ICoreWebView2Controller4);
     }
+    static LRESULT CALLBACK watchActivation(int code, WPARAM w, LPARAM l) {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(l);
+        if (code == HC_ACTION && sent->message == WM_ACTIVATE &&
+            LOWORD(sent->wParam) == WA_INACTIVE && liveController != nullptr) {
+            liveController->deactivated(sent->hwnd);
+        }
+        return CallNextHookEx(nullptr, code, w, l);
+    }
+    void deactivated(HWND window) {
+        if (window != top_ || !focused_) return;
+        focused_ = false;
+        Ref<Controller> self = Ref<Controller>::share(this);
+        Later::run([self] { self->raiseFocus(false); });
+    }
+    // Another top-level window of this process becomes the active one, or the
+    // host's window becomes active again.
+    void activateOther(bool other) {
+        if (other) {
+            if (!IsWindow(otherWindow_)) {
+                otherWindow_ = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"other",
+                                               WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr,
+                                               nullptr, GetModuleHandleW(nullptr), nullptr);
+            }
+            SetActiveWindow(otherWindow_);
+        } else {
+            SetActiveWindow(top_);
+            if (IsWindow(otherWindow_)) DestroyWindow(otherWindow_);
+            otherWindow_ = nullptr;
+        }
+        record(std::string("active\t") + (GetActiveWindow() == top_ ? "host" : "other"));
+    }
     void raiseFocus(bool gained) {
         focused_ = gained;
         for (auto& handler : (gained ? gotFocus : lostFocus).current())
@@ -1168,9 +1415,75 @@ class Controller final : public Object<DefaultCoreWebView2Controller4<>> {
     }
     void destroyWindows() {
         for (HWND window : windows_) {
-            if (IsWindow(window)) DestroyWindow(window);
+            if (!IsWindow(window)) continue;
+            // The engine takes its own target away; the host's must be gone already.
+            if (engineTarget_ && registeredTarget(window) == engineTarget_.raw) {
+                RevokeDragDrop(window);
+            }
+            DestroyWindow(window);
         }
         windows_.clear();
+        engineTarget_ = Ref<IDropTarget>();
+    }
+    // A drag of two files from a file manager let go over the first in-process
+    // window's left quarter, or over the other process's window on its right half:
+    // OLE's own drag loop finds the window there and the target for it.
+    void dragFiles(bool overForeignWindow) {
+        if (windows_.empty()) return;
+        RECT client{};
+        GetClientRect(windows_.front(), &client);
+        POINT point{overForeignWindow ? client.right * 3 / 4 : client.right / 4, client.bottom / 2};
+        ClientToScreen(windows_.front(), &point);
+        SetCursorPos(point.x, point.y);
+        HWND under = WindowFromPoint(point);
+        wchar_t name[64] = {};
+        GetClassNameW(under, name, 64);
+        Ref<DraggedFiles> files(
+            new DraggedFiles({L"C:\\rooms\\agenda.txt", L"C:\\rooms\\S\u00E3o.png"}));
+        Ref<DragSource> source(new DragSource());
+        DWORD effect = DROPEFFECT_NONE;
+        const Delivery::Outside ownLoop;
+        const HRESULT result =
+            DoDragDrop(files.raw, source.raw, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(result));
+        record("drag\tunder=" + utf8(name) + "\tresult=" + hex +
+               "\teffect=" + std::to_string(effect));
+    }
+    // A drag that enters a host target on an in-process window and is still
+    // going on when the web view is closed: OLE keeps the target and calls it
+    // later. Dropped after the host has had two turns of its loop to free things.
+    void holdDrag() {
+        IDropTarget* target = nullptr;
+        for (HWND window : windows_) {
+            IDropTarget* registered = IsWindow(window) ? registeredTarget(window) : nullptr;
+            if (registered != nullptr && registered != engineTarget_.raw) {
+                target = registered;
+                break;
+            }
+        }
+        if (target == nullptr) {
+            record("held-drag\tno host target");
+            return;
+        }
+        heldTarget_ = Ref<IDropTarget>::share(target);
+        heldFiles_ = Ref<IDataObject>(new DraggedFiles({L"C:\\rooms\\late.txt"}));
+        DWORD effect = DROPEFFECT_COPY;
+        heldTarget_->DragEnter(heldFiles_.raw, 0, POINTL{10, 10}, &effect);
+        record("held-drag\tentered\teffect=" + std::to_string(effect));
+    }
+    void dropHeldDragLater() {
+        if (!heldTarget_) return;
+        auto target = std::exchange(heldTarget_, Ref<IDropTarget>());
+        auto files = std::exchange(heldFiles_, Ref<IDataObject>());
+        Later::run([target, files] {
+            Later::run([target, files] {
+                DWORD effect = DROPEFFECT_COPY;
+                const HRESULT result = target->Drop(files.raw, 0, POINTL{10, 10}, &effect);
+                record("late-drop\tresult=" + std::to_string(result) +
+                       "\teffect=" + std::to_string(effect));
+            });
+        });
     }
 
     HWND parent_;
@@ -1178,7 +1491,12 @@ class Controller final : public Object<DefaultCoreWebView2Controller4<>> {
     std::vector<HWND> windows_;
     Ref<WebView> view_;
     BOOL visible_ = FALSE;
-    BOOL allowDrop_ = TRUE;
+    std::shared_ptr<BOOL> allowDrop_ = std::make_shared<BOOL>(TRUE);
+    HHOOK activationHook_ = nullptr;
+    HWND otherWindow_ = nullptr;
+    Ref<IDropTarget> engineTarget_;
+    Ref<IDropTarget> heldTarget_;
+    Ref<IDataObject> heldFiles_;
     bool focused_ = false;
     RECT bounds_{};
 };
@@ -1193,18 +1511,30 @@ std::string rectText(const RECT& r) {
 //                                                when a registered filter takes the URL. A
 //                                                BODY starting "!failing-stream" cannot be
 //                                                read, one starting "!short-stream" ends at
-//                                                half its reported size
+//                                                half its reported size, one starting
+//                                                "!no-stream" is handed over as no stream
 //   message TEXT                                 a web message from the top-level document
 //   framemessage TEXT                            a web message from a child frame: raised on
 //                                                that frame's object, never on the web view
 //   navigate URL commit|nocommit                 the page navigates; the navigation commits
 //                                                a new document or never does
 //   focus got|lost                               the engine gains or loses focus
+//   activate other|host                          another top-level window of the process
+//                                                becomes active (the engine loses the focus
+//                                                when it had it), or the host's again
 //   fullscreen 1|0                               an element enters or leaves full screen
 //   newwindow URL                                the page asks for a new window
 //   closerequest                                 the page closes itself
 //   enginewindow                                 the engine creates another window of its own
 //   droptargets                                  records which engine windows have a drop target
+//                                                (the host's or the engine's own) and whether
+//                                                the other process's window is there yet
+//   drag inprocess|foreign                       drags two files with OLE's own drag loop and
+//                                                lets go over the in-process window or over the
+//                                                other process's window
+//   holddrag                                     enters a host target on an engine window and
+//                                                drops only after the controller has closed and
+//                                                the host has freed the web view
 //   resize WIDTH HEIGHT                          resizes the host's top-level window
 //   dpi DPI LEFT TOP RIGHT BOTTOM                WM_DPICHANGED with the suggested rectangle
 //   geometry                                     records the top-level window and monitor
@@ -1246,6 +1576,8 @@ void Controller::runCommand(const std::vector<std::string>& fields) {
         view.navigate(widen(fields[1]), fields[2] == "commit");
     } else if (name == "focus" && fields.size() >= 2) {
         raiseFocus(fields[1] == "got");
+    } else if (name == "activate" && fields.size() >= 2) {
+        activateOther(fields[1] == "other");
     } else if (name == "fullscreen" && fields.size() >= 2) {
         view.containsFullScreen = fields[1] == "1";
         for (auto& handler : view.fullScreen.current()) handler->Invoke(&view, nullptr);
@@ -1262,12 +1594,20 @@ void Controller::runCommand(const std::vector<std::string>& fields) {
     } else if (name == "enginewindow") {
         if (IsWindow(parent_)) windows_.push_back(createEngineWindow(parent_));
     } else if (name == "droptargets") {
+        // Per in-process engine window: 1 a target of the host's, e the engine's
+        // own, 0 none; then the other process's window, which no target reaches.
         std::string marks;
         for (HWND window : windows_) {
             if (!IsWindow(window)) continue;
-            marks += GetPropW(window, L"OleDropTargetInterface") != nullptr ? "1" : "0";
+            IDropTarget* target = registeredTarget(window);
+            marks += target == nullptr ? "0" : target == engineTarget_.raw ? "e" : "1";
         }
-        record("droptargets\t" + marks);
+        record("droptargets\t" + marks + "\tforeign=" +
+               (windows_.empty() || !foreignWindowIn(windows_.front()) ? "absent" : "present"));
+    } else if (name == "drag" && fields.size() >= 2) {
+        dragFiles(fields[1] == "foreign");
+    } else if (name == "holddrag") {
+        holdDrag();
     } else if (name == "resize" && fields.size() >= 3) {
         SetWindowPos(top, nullptr, 0, 0, std::stoi(fields[1]), std::stoi(fields[2]),
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -1319,7 +1659,7 @@ void CALLBACK pollCommands(HWND, UINT, UINT_PTR, DWORD) {
         }
         fields.push_back(line.substr(start));
         Ref<Controller> keep = Ref<Controller>::share(liveController);
-        keep->runCommand(fields);
+        Delivery::run("command " + fields[0], [&] { keep->runCommand(fields); });
         if (liveController == nullptr) break;
     }
 }
@@ -1505,9 +1845,19 @@ extern "C" __declspec(dllexport) HRESULT WINAPI CreateWebViewEnvironmentWithOpti
            environmentValue("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"));
     recordOptions(options);
     auto held = Ref<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(completed);
-    Later::run([held] {
-        const HRESULT result =
+    // A browser process of another runtime version already runs for this data
+    // folder (the double reads its version from a file the test leaves there).
+    const std::wstring inUse = userDataFolder == nullptr
+                                   ? std::wstring()
+                                   : std::wstring(userDataFolder) + L"\\QuillDoubleBrowserVersion";
+    const bool otherVersion = GetFileAttributesW(inUse.c_str()) != INVALID_FILE_ATTRIBUTES;
+    Later::run([held, otherVersion] {
+        HRESULT result =
             completionResult("ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler::Invoke");
+        if (SUCCEEDED(result) && otherVersion) {
+            record("environment-folder-in-use");
+            result = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+        }
         if (FAILED(result)) {
             held->Invoke(result, nullptr);
             return;
@@ -1520,6 +1870,39 @@ extern "C" __declspec(dllexport) HRESULT WINAPI CreateWebViewEnvironmentWithOpti
 
 // At process exit (or when the host unloads the engine): the summary line.
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_DETACH) Ledger::get().writeSummary();
+    if (reason == DLL_PROCESS_DETACH && !foreignHelper) Ledger::get().writeSummary();
     return TRUE;
+}
+
+// Run by rundll32 in a process of its own: the "browser process" window, a child of
+// the in-process engine window given on the command line, over its right half. It
+// lives until that window goes.
+extern "C" __declspec(dllexport) void CALLBACK
+    QuillForeignEngineWindow(HWND, HINSTANCE, LPSTR line, int) {
+    foreignHelper = true;
+    const auto parent =
+        reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::strtoull(line, nullptr, 10)));
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM w, LPARAM l) -> LRESULT {
+        if (message == WM_DESTROY) PostQuitMessage(0);
+        return DefWindowProcW(hwnd, message, w, l);
+    };
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"QuillEngineDoubleForeign";
+    RegisterClassW(&windowClass);
+    RECT client{};
+    GetClientRect(parent, &client);
+    HWND window = CreateWindowW(L"QuillEngineDoubleForeign", L"", WS_CHILD | WS_VISIBLE,
+                                client.right / 2, 0, client.right - client.right / 2, client.bottom,
+                                parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (window == nullptr) return;
+    record("foreign-window\tcreated");
+    // The parent's process may end without destroying this window first.
+    SetTimer(window, 1, 200, nullptr);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (message.message == WM_TIMER && !IsWindow(parent)) break;
+        DispatchMessageW(&message);
+    }
+    if (IsWindow(window)) DestroyWindow(window);
 }

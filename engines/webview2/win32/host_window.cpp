@@ -3,6 +3,7 @@
 #include <dwmapi.h>
 #include <shobjidl.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/unicode.h"
@@ -61,6 +62,11 @@ bool systemPrefersDark() {
         }
     }
     return dark;
+}
+
+DpiFollow dpiFollow(bool maximized, bool fullScreen, bool dragFullWindows) {
+    if (maximized) return DpiFollow::SuggestedRectangle;
+    return !fullScreen && dragFullWindows ? DpiFollow::LogicalSize : DpiFollow::PhysicalSize;
 }
 
 SIZE suggestedClientSize(SIZE physical, UINT oldDpi, UINT newDpi, bool keepLogical) {
@@ -190,25 +196,35 @@ void HostWindow::onDpiChanged(UINT dpi, const RECT& suggested) {
     GetClientRect(hwnd_, &client);
     BOOL dragFull = FALSE;
     SystemParametersInfoW(SPI_GETDRAGFULLWINDOWS, 0, &dragFull, 0);
-    const SIZE physical =
-        suggestedClientSize(SIZE{client.right - client.left, client.bottom - client.top}, scaleDpi_,
-                            dpi, !IsZoomed(hwnd_) && !isFullScreen() && dragFull);
+    const DpiFollow follow = dpiFollow(IsZoomed(hwnd_), isFullScreen(), dragFull);
+    // The frame around the client area at the new DPI.
+    RECT frame{0, 0, 0, 0};
+    adjustForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)),
+                 GetMenu(hwnd_) != nullptr, 0, dpi);
+    const LONG frameWidth = frame.right - frame.left;
+    const LONG frameHeight = frame.bottom - frame.top;
+    RECT rect = suggested;
+    SIZE physical{(suggested.right - suggested.left) - frameWidth,
+                  (suggested.bottom - suggested.top) - frameHeight};
+    if (follow != DpiFollow::SuggestedRectangle) {
+        physical = suggestedClientSize(SIZE{client.right - client.left, client.bottom - client.top},
+                                       scaleDpi_, dpi, follow == DpiFollow::LogicalSize);
+        // Where Windows suggests: the rectangle it computed keeps the window under
+        // the cursor on the new monitor while it is dragged, and staying at the old
+        // corner would throw the window back across the monitor edge.
+        rect = RECT{suggested.left, suggested.top, suggested.left + physical.cx + frameWidth,
+                    suggested.top + physical.cy + frameHeight};
+    }
     scaleDpi_ = dpi;
     if (windowEvent_) {
         // The shell is told the new factor with the size the window is given.
         WindowEvent changed{WindowEvent::Kind::ScaleChanged};
         changed.scaleFactor = static_cast<double>(dpi) / USER_DEFAULT_SCREEN_DPI;
-        changed.width = static_cast<std::uint32_t>(physical.cx);
-        changed.height = static_cast<std::uint32_t>(physical.cy);
+        changed.width = static_cast<std::uint32_t>(std::max<LONG>(0, physical.cx));
+        changed.height = static_cast<std::uint32_t>(std::max<LONG>(0, physical.cy));
         windowEvent_(changed);
     }
-    RECT rect{0, 0, physical.cx, physical.cy};
-    adjustForDpi(&rect, static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)),
-                 GetMenu(hwnd_) != nullptr, 0, dpi);
-    // Where Windows suggests: the rectangle it computed keeps the window under the
-    // cursor on the new monitor while it is dragged, and staying at the old corner
-    // would throw the window back across the monitor edge.
-    SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, rect.right - rect.left,
+    SetWindowPos(hwnd_, nullptr, rect.left, rect.top, rect.right - rect.left,
                  rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -79,9 +79,16 @@ class HostWindow {
 // theme library's answer; high contrast always gives light.
 bool systemPrefersDark();
 
-// The client size a window takes when its DPI changes: the same logical size when
-// it may follow (neither maximized nor full screen, and the system shows window
-// contents while dragging), else the physical size it has.
+// How a window follows a DPI change. A maximized window takes the rectangle
+// Windows suggests whole, the size it has at the new DPI on the monitor it is on
+// now; otherwise it goes to the suggested corner with the same logical client
+// size when it may follow (not full screen, and the system shows window contents
+// while dragging), else with the physical client size it has.
+enum class DpiFollow { SuggestedRectangle, LogicalSize, PhysicalSize };
+DpiFollow dpiFollow(bool maximized, bool fullScreen, bool dragFullWindows);
+
+// The client size for DpiFollow::LogicalSize (and PhysicalSize when `keepLogical`
+// is false).
 SIZE suggestedClientSize(SIZE physical, UINT oldDpi, UINT newDpi, bool keepLogical);
 
 // The window attribute for a dark title bar: 20 (immersive dark mode) from build

@@ -1,6 +1,7 @@
 #include "engines/webview2/win32/win32_trays.h"
 
 #include <shellapi.h>
+#include <windowsx.h>
 
 #include <algorithm>
 
@@ -11,18 +12,17 @@
 namespace quill::host::win32 {
 namespace {
 
-NOTIFYICONDATAW iconData(HWND window, std::uint32_t key) {
+NOTIFYICONDATAW iconData(HWND window, UINT shellId) {
     NOTIFYICONDATAW data{};
     data.cbSize = sizeof data;
     data.hWnd = window;
-    data.uID = key;
+    data.uID = shellId;
     return data;
 }
 
 // Everything the shell shows of an icon: its picture, tooltip and our callback.
-NOTIFYICONDATAW fullIconData(HWND window, std::uint32_t key, HICON icon,
-                             const wchar_t (&tooltip)[128]) {
-    NOTIFYICONDATAW data = iconData(window, key);
+NOTIFYICONDATAW fullIconData(HWND window, UINT shellId, HICON icon, const wchar_t (&tooltip)[128]) {
+    NOTIFYICONDATAW data = iconData(window, shellId);
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = kTrayCallbackMessage;
     // Without a picture the icon shows the system's application icon (shared, not freed).
@@ -53,9 +53,9 @@ MenuNode* findNode(MenuNode& node, std::uint32_t rid) {
 }  // namespace
 
 Win32Trays::~Win32Trays() {
-    for (auto& [key, entry] : entries_) {
-        if (!entry.added) continue;
-        NOTIFYICONDATAW data = iconData(window_, key);
+    for (const auto& named : entries_) {
+        if (!named.second.added) continue;
+        NOTIFYICONDATAW data = iconData(window_, named.second.shellId);
         Shell_NotifyIconW(NIM_DELETE, &data);
     }
     entries_.clear();
@@ -82,7 +82,38 @@ Result<void> Win32Trays::ensureWindow() {
         return fail("failed to create the tray window: " + systemErrorText(GetLastError()));
     }
     taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
+    // An elevated process does not hear the shell's broadcast from a lower
+    // integrity level unless it lets that one message through.
+    if (taskbarCreated_ != 0) {
+        ChangeWindowMessageFilterEx(window_, taskbarCreated_, MSGFLT_ALLOW, nullptr);
+    }
     return {};
+}
+
+UINT Win32Trays::shellId(std::uint32_t key) const {
+    const auto found = entries_.find(key);
+    return found == entries_.end() ? 0 : found->second.shellId;
+}
+
+UINT Win32Trays::freeShellId(std::uint32_t key) const {
+    const auto used = [this](UINT id) {
+        return std::any_of(entries_.begin(), entries_.end(),
+                           [id](const auto& entry) { return entry.second.shellId == id; });
+    };
+    if (key >= 1 && key <= 0xFFFF && !used(key)) return key;
+    for (UINT id = 1; id <= 0xFFFF; ++id) {
+        if (!used(id)) return id;
+    }
+    return 0;
+}
+
+bool Win32Trays::add(Entry& entry) {
+    NOTIFYICONDATAW data = fullIconData(window_, entry.shellId, entry.icon.get(), entry.tooltip);
+    if (!Shell_NotifyIconW(NIM_ADD, &data)) return false;
+    data.uVersion = NOTIFYICON_VERSION_4;
+    Shell_NotifyIconW(NIM_SETVERSION, &data);
+    entry.added = true;
+    return true;
 }
 
 Result<void> Win32Trays::show(std::uint32_t key, const TrayState& state, MenuActivated activated) {
@@ -94,26 +125,23 @@ Result<void> Win32Trays::show(std::uint32_t key, const TrayState& state, MenuAct
         if (!icon) return fail("failed to make the tray icon's picture into an icon");
     }
     const bool existed = entries_.contains(key);
+    if (!existed) {
+        const UINT id = freeShellId(key);
+        if (id == 0) return fail("failed to add the tray icon: every tray icon id is in use");
+        entries_[key].shellId = id;
+    }
     Entry& entry = entries_[key];
     wchar_t tooltip[128];
     copyTooltip(state.tooltip, tooltip);
-    NOTIFYICONDATAW data = fullIconData(window_, key, icon.get(), tooltip);
+    NOTIFYICONDATAW data = fullIconData(window_, entry.shellId, icon.get(), tooltip);
 
-    if (state.visible && !entry.added) {
-        if (!Shell_NotifyIconW(NIM_ADD, &data)) {
-            if (!existed) entries_.erase(key);
-            return fail(
-                "failed to add the tray icon: the system tray refused it "
-                "(Shell_NotifyIconW failed)");
-        }
-        entry.added = true;
-    } else if (state.visible) {
+    if (state.visible && entry.added) {
         if (!Shell_NotifyIconW(NIM_MODIFY, &data)) {
             return fail(
                 "failed to update the tray icon: the system tray refused it "
                 "(Shell_NotifyIconW failed)");
         }
-    } else if (entry.added) {
+    } else if (!state.visible && entry.added) {
         // A hidden icon leaves the tray and comes back with its next show.
         Shell_NotifyIconW(NIM_DELETE, &data);
         entry.added = false;
@@ -123,6 +151,10 @@ Result<void> Win32Trays::show(std::uint32_t key, const TrayState& state, MenuAct
     entry.menu = state.menu;
     entry.menuOnLeftClick = state.menuOnLeftClick;
     entry.activated = std::move(activated);
+    entry.visible = state.visible;
+    // A shell that refuses the icon (as while it restarts) gets it again with its
+    // TaskbarCreated broadcast.
+    if (entry.visible && !entry.added) add(entry);
     return {};
 }
 
@@ -130,33 +162,39 @@ Result<void> Win32Trays::remove(std::uint32_t key) {
     const auto found = entries_.find(key);
     if (found == entries_.end()) return fail("no tray icon with key " + std::to_string(key));
     const bool added = found->second.added;
+    const UINT id = found->second.shellId;
     entries_.erase(found);
     if (!added) return {};
-    NOTIFYICONDATAW data = iconData(window_, key);
+    NOTIFYICONDATAW data = iconData(window_, id);
     if (!Shell_NotifyIconW(NIM_DELETE, &data)) {
         return fail("failed to remove the tray icon (Shell_NotifyIconW failed)");
     }
     return {};
 }
 
-void Win32Trays::clicked(std::uint32_t key, UINT mouseMessage) {
+void Win32Trays::clicked(std::uint32_t key, UINT event, std::optional<POINT> anchor) {
     const auto found = entries_.find(key);
     if (found == entries_.end()) return;
-    if (mouseMessage == WM_RBUTTONUP ||
-        (mouseMessage == WM_LBUTTONUP && found->second.menuOnLeftClick)) {
-        showMenu(key);
+    const bool selected = event == NIN_SELECT || event == NIN_KEYSELECT;
+    if (event == WM_CONTEXTMENU || (selected && found->second.menuOnLeftClick)) {
+        showMenu(key, anchor);
     }
 }
 
-void Win32Trays::showMenu(std::uint32_t key) {
+void Win32Trays::showMenu(std::uint32_t key, std::optional<POINT> anchor) {
     const auto found = entries_.find(key);
     if (found == entries_.end() || !found->second.menu) return;
     auto menu = NativeMenu::build(*found->second.menu, NativeMenu::Form::Popup);
     if (!menu) return;
     // The entry may go while the menu is open: keep what the choice needs.
     const MenuActivated activated = found->second.activated;
+    // Opened by keyboard, the menu goes where the shell says the icon is.
     POINT cursor{};
-    GetCursorPos(&cursor);
+    if (anchor) {
+        cursor = *anchor;
+    } else {
+        GetCursorPos(&cursor);
+    }
     // The menu closes on a click elsewhere only when its owner is in front.
     SetForegroundWindow(window_);
     const UINT chosen = static_cast<UINT>(
@@ -183,11 +221,12 @@ void Win32Trays::showMenu(std::uint32_t key) {
 }
 
 void Win32Trays::addAgain() {
-    for (auto& [key, entry] : entries_) {
-        if (!entry.added) continue;
-        NOTIFYICONDATAW data = fullIconData(window_, key, entry.icon.get(), entry.tooltip);
-        // A shell that refuses the icon now leaves it out; the next show tries again.
-        if (!Shell_NotifyIconW(NIM_ADD, &data)) entry.added = false;
+    for (auto& named : entries_) {
+        Entry& entry = named.second;
+        // The restarted shell has none of our icons; one it refuses now waits for
+        // its next broadcast.
+        entry.added = false;
+        if (entry.visible) add(entry);
     }
 }
 
@@ -199,7 +238,14 @@ LRESULT CALLBACK Win32Trays::windowProcedure(HWND hwnd, UINT message, WPARAM wPa
     }
     auto* self = reinterpret_cast<Win32Trays*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (self != nullptr && message == kTrayCallbackMessage) {
-        self->clicked(static_cast<std::uint32_t>(wParam), static_cast<UINT>(lParam));
+        const UINT id = HIWORD(lParam);
+        const auto found =
+            std::find_if(self->entries_.begin(), self->entries_.end(),
+                         [id](const auto& entry) { return entry.second.shellId == id; });
+        if (found != self->entries_.end()) {
+            const POINT anchor{GET_X_LPARAM(wParam), GET_Y_LPARAM(wParam)};
+            self->clicked(found->first, LOWORD(lParam), anchor);
+        }
         return 0;
     }
     if (self != nullptr && self->taskbarCreated_ != 0 && message == self->taskbarCreated_) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "base/result.h"
@@ -18,8 +19,10 @@
 namespace quill::host::win32 {
 
 inline constexpr wchar_t kTrayWindowClass[] = L"QuillvaneTrayMessages";
-// The callback message the shell sends for our icons: wParam the key, lParam the
-// mouse message.
+// The callback message the shell sends for our icons. The icons speak the
+// shell's version 4, which also reaches them by keyboard: the low word of lParam
+// is the event (WM_CONTEXTMENU, NIN_SELECT, NIN_KEYSELECT, mouse messages), the
+// high word the icon's id, and wParam the anchor point in screen coordinates.
 inline constexpr UINT kTrayCallbackMessage = WM_APP + 1;
 
 class Win32Trays {
@@ -40,22 +43,34 @@ class Win32Trays {
 
     // The tray window, created with the first icon; null before.
     HWND trayWindow() const { return window_; }
-    // What a click on the icon does: the menu per menuOnLeftClick, right: the menu.
-    void clicked(std::uint32_t key, UINT mouseMessage);
+    // The id the shell knows the icon by (16 bits in the shell's callbacks): the
+    // key itself when it fits and is free, else the smallest free one; 0 when no
+    // icon has the key.
+    UINT shellId(std::uint32_t key) const;
+    // What an event on the icon does: its context menu (right click, or the menu
+    // key) shows the menu; selecting it (left click, or Enter and Space) shows
+    // the menu when menuOnLeftClick. At `anchor`, else at the cursor.
+    void clicked(std::uint32_t key, UINT event, std::optional<POINT> anchor = std::nullopt);
 
   private:
     struct Entry {
+        UINT shellId = 0;
         IconHandle icon;
         wchar_t tooltip[128] = {};
         std::optional<MenuNode> menu;
         bool menuOnLeftClick = true;
-        bool added = false;  // in the tray now (a hidden icon is not)
+        bool visible = false;  // meant to be in the tray
+        bool added = false;    // in the tray now: a visible icon the shell refused is not
         MenuActivated activated;
     };
 
     Result<void> ensureWindow();
-    void showMenu(std::uint32_t key);
-    // Puts every icon that should be in the tray back after the shell restarted.
+    UINT freeShellId(std::uint32_t key) const;
+    // NIM_ADD with the shell's version 4; false when the shell refuses it (as while
+    // it restarts).
+    bool add(Entry& entry);
+    void showMenu(std::uint32_t key, std::optional<POINT> anchor);
+    // Puts every visible icon into a shell that has (re)started.
     void addAgain();
     static LRESULT CALLBACK windowProcedure(HWND, UINT, WPARAM, LPARAM);
 

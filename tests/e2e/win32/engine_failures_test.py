@@ -262,6 +262,7 @@ class EngineFailures(unittest.TestCase):
         summary = host.double_summary(run.lines)
         self.assertGreaterEqual(summary[1], 1, "no failure was injected")
         self.assertEqual(summary[2:], (0, 0), "live objects or off-thread calls")
+        self.assertEqual([l for l in run.lines if l.startswith("re-entered\t")], [])
         if outcome == FATAL:
             self.assertEqual(run.client.returncode, 1, run.errors)
             self.assertIn(run.errors.splitlines(),

@@ -72,10 +72,12 @@ def double_summary(lines):
 
 
 def assert_clean_exit_of_engine(test, lines):
-    """No engine object left alive and no engine call off the main thread."""
+    """No engine object left alive, no engine call off the main thread, and no event
+    or completion delivered inside a handler that pumped a nested message loop."""
     _, _, live, off_thread = double_summary(lines)
     test.assertEqual(live, 0, [l for l in lines if l.startswith("engine double live")])
     test.assertEqual(off_thread, 0, [l for l in lines if l.startswith("off-main-thread")])
+    test.assertEqual([l for l in lines if l.startswith("re-entered\t")], [])
 
 
 def windows_path(path):
@@ -201,11 +203,14 @@ class EngineDouble(unittest.TestCase):
         cls.command("message", json.dumps({
             "cmd": "plugin:app|version", "callback": 5, "error": 6, "payload": {},
             "__QUILLVANE_INVOKE_KEY__": key}))
-        # Bodies the engine cannot hand over whole.
-        for body in ("!failing-stream {}", "!short-stream {\"event\":\"quill-test\"}"):
+        # Bodies the engine cannot hand over whole, the last one as no stream at all
+        # though the request gives it a length.
+        for body in ("!failing-stream {}", "!short-stream {\"event\":\"quill-test\"}",
+                     "!no-stream {\"event\":\"quill-test\"}"):
             cls.command("request", "POST", "http://ipc.localhost/plugin%3Aevent%7Cemit", body,
                         "Content-Type: application/json", "Quill-Callback: 7",
-                        "Quill-Error: 8", "Quill-Invoke-Key: " + key, "Origin: " + origin)
+                        "Quill-Error: 8", "Quill-Invoke-Key: " + key, "Origin: " + origin,
+                        "Content-Length: %d" % len(body))
         # Window and web view commands answered from the Win32 window.
         for callback, cmd in WINDOW_COMMANDS:
             cls.call(key, callback, cmd, {})
@@ -217,14 +222,13 @@ class EngineDouble(unittest.TestCase):
         cls.call(key, 55, "plugin:window|inner_size", {})
         cls.call(key, 57, "plugin:webview|webview_position", {})
         cls.call(key, 59, "plugin:webview|webview_size", {})
-        for handler, event in ((21, "quill://focus"), (22, "quill://blur")):
-            cls.command("message", json.dumps({
-                "cmd": "plugin:event|listen", "callback": handler + 100, "error": handler + 200,
-                "payload": {"event": event, "target": {"kind": "Any"}, "handler": handler},
-                "__QUILLVANE_INVOKE_KEY__": key}))
+        cls.listen(key, ((21, "quill://focus"), (22, "quill://blur")))
         cls.command("focus", "lost")
         cls.command("focus", "got")
         cls.command("focus", "got")
+        # Another window of the process becomes active, then the client's again.
+        cls.command("activate", "other")
+        cls.command("activate", "host")
         # A navigation that never replaces the document keeps the page's listener;
         # one that commits a new document ends it.
         cls.call(key, 61, "plugin:event|listen",
@@ -239,7 +243,16 @@ class EngineDouble(unittest.TestCase):
             "__QUILLVANE_INVOKE_KEY__": key}))
         # The engine makes another window of its own after the page has loaded.
         cls.command("enginewindow")
+        cls.wait_for("foreign-window\tcreated")
         cls.command("droptargets")
+        # Two files dragged from a file manager with OLE's own drag loop, let go over
+        # the engine's in-process window (which came with the engine's own target)
+        # and over its browser process's window (which no target of ours can take).
+        cls.listen(key, ((23, "quill://drag-enter"), (24, "quill://drag-drop")))
+        cls.command("drag", "inprocess")
+        cls.command("drag", "foreign")
+        # A drag still going on when the web view goes; OLE drops on its target later.
+        cls.command("holddrag")
         # Dragged to a monitor at 150 %: Windows suggests where the window goes.
         cls.command("geometry")
         cls.command("dpi", "144", "300", "200", "1200", "900")
@@ -247,6 +260,15 @@ class EngineDouble(unittest.TestCase):
         cls.command("closerequest")
         cls.command("close")
         _, cls.errors = cls.client.communicate(timeout=60)
+
+    @classmethod
+    def listen(cls, key, handlers):
+        """The page listens for each (handler, event); the calls answer at handler + 100."""
+        for handler, event in handlers:
+            cls.command("message", json.dumps({
+                "cmd": "plugin:event|listen", "callback": handler + 100, "error": handler + 200,
+                "payload": {"event": event, "target": {"kind": "Any"}, "handler": handler},
+                "__QUILLVANE_INVOKE_KEY__": key}))
 
     @classmethod
     def call(cls, key, callback, cmd, payload):
@@ -428,11 +450,12 @@ class EngineDouble(unittest.TestCase):
         self.assertEqual(responses[1], "dropped")
 
     def test_unreadable_request_bodies_are_bad_requests(self):
-        # A body whose stream fails, and one that ends before its reported size.
+        # A body whose stream fails, one that ends before its reported size, and one
+        # handed over as no stream though the request gives it a length.
         statuses = [dict(f.split("=", 1) for f in r.split("\t"))
-                    for r in self.values("response")[2:4]]
+                    for r in self.values("response")[2:5]]
         self.assertEqual([(s["status"], s["reason"]) for s in statuses],
-                         [("400", "Bad Request")] * 2, statuses)
+                         [("400", "Bad Request")] * 3, statuses)
 
     def test_forged_host_task_messages_are_only_wake_ups(self):
         self.assertEqual(self.forged.returncode, 0, self.forged.stdout + self.forged.stderr)
@@ -457,11 +480,37 @@ class EngineDouble(unittest.TestCase):
         self.assertIsNone(find_reply(self.lines, 71))
 
     def test_drop_targets_cover_later_engine_windows_and_go_first(self):
-        self.assertEqual(self.values("droptargets"), ["11"])
+        # Ours on both in-process windows, also in place of the engine's own.
+        self.assertEqual(self.values("droptargets"), ["11\tforeign=present"])
         # Every engine window, destroyed when the page closed itself, had its drop
         # target revoked before.
         destroyed = self.values("engine-window-destroyed")
         self.assertEqual(destroyed, ["drop-target=0"] * 2)
+
+    def test_file_drops_reach_the_page_over_every_engine_window(self):
+        drags = self.values("drag")
+        self.assertEqual(len(drags), 2, drags)
+        for over, line in zip(("QuillEngineDoubleView", "QuillEngineDoubleForeign"), drags):
+            # Dropped (DRAGDROP_S_DROP) with the copy effect, not refused.
+            self.assertEqual(line, "under=%s\tresult=0x00040100\teffect=1" % over)
+        self.assertNotIn("engine-drop-target\tDrop\trefused", self.lines)
+        for i, line in enumerate(self.lines):
+            if line != "command\tdrag":
+                continue
+            end = self.index("command\t", i + 1)
+            scripts = [l for l in self.lines[i + 1:end] if l.startswith("ExecuteScript\t")]
+            for event in ("quill://drag-enter", "quill://drag-drop"):
+                carried = [l for l in scripts if event in l]
+                self.assertEqual(len(carried), 1, (event, scripts))
+                self.assertIn("agenda.txt", carried[0])
+                self.assertIn("o.png", carried[0])
+
+    def test_a_drag_outliving_the_web_view_is_refused(self):
+        self.assertEqual(self.values("held-drag"), ["entered\teffect=1"])
+        # Dropped after the web view was freed: refused, and the client still ended
+        # normally.
+        self.assertEqual(self.values("late-drop"), ["result=0\teffect=0"])
+        self.assertEqual(self.client.returncode, 0, self.errors)
 
     def test_dpi_change_takes_the_suggested_position(self):
         before, after = (dict(f.split("=") for f in g.split("\t"))
@@ -475,17 +524,25 @@ class EngineDouble(unittest.TestCase):
     def test_engine_objects_released_on_the_main_thread(self):
         assert_clean_exit_of_engine(self, self.lines)
 
-    def test_engine_focus_is_window_focus(self):
+    def focus_reports(self, command):
+        """Per run of `command`: "blur", "focus", both or nothing, as the page heard it."""
         reports = []
         for i, line in enumerate(self.lines):
-            if line == "command\tfocus":
+            if line == "command\t" + command:
                 end = next((j for j in range(i + 1, len(self.lines))
                             if self.lines[j].startswith("command\t")), len(self.lines))
                 events = self.lines[i + 1:end]
                 reports.append(("blur" if any("quill://blur" in e for e in events) else "") +
                                ("focus" if any("quill://focus" in e for e in events) else ""))
+        return reports
+
+    def test_engine_focus_is_window_focus(self):
         # Lost: blur. Gained with no holder: focus. Gained again: nothing new.
-        self.assertEqual(reports, ["blur", "focus", ""])
+        self.assertEqual(self.focus_reports("focus"), ["blur", "focus", ""])
+
+    def test_deactivating_the_window_blurs_the_page_and_activating_focuses_it(self):
+        self.assertEqual(self.values("active"), ["other", "host"])
+        self.assertEqual(self.focus_reports("activate"), ["blur", "focus"])
 
     def test_posted_message_reply_through_execute_script(self):
         start = self.index("command\tmessage")
@@ -573,6 +630,62 @@ class EngineWithoutEnvironment10(unittest.TestCase):
                 "CreateCoreWebView2Controller\tQuillvaneWebViewContainer\t"), created)
             self.assertIn("Navigate\t" + ORIGIN, lines)
         finally:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+class LateScriptCompletion(unittest.TestCase):
+    """A page-start script's completion that comes after the host stopped waiting for
+    it (a quit request ended the wait) lands in state the wait shared with it."""
+
+    def test_creation_fails_cleanly_and_the_completion_lands_later(self):
+        register_runtime(RUNTIME)
+        work = pathlib.Path(tempfile.mkdtemp(prefix="quill-engine-double-"))
+        try:
+            log = work / "calls.log"
+            env = wine_env(QUILL_ENGINE_DOUBLE_LOG=windows_path(log),
+                           QUILL_ENGINE_DOUBLE_LATE_COMPLETION="1")
+            client = subprocess.run(["wine", EXE], env=env, capture_output=True, text=True,
+                                    timeout=120)
+            lines = log.read_text(encoding="utf-8").splitlines()
+            self.assertEqual(client.returncode, 1, client.stderr)
+            self.assertIn("Failed to setup app: error encountered during setup hook: failed to "
+                          "create webview: the event loop ended while waiting for the engine",
+                          client.stderr.splitlines())
+            # The completion wrote nothing into the stack where the wait had been.
+            self.assertIn("script-added-late\taborted\tstack=intact", lines)
+            assert_clean_exit_of_engine(self, lines)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+class DataFolderInUse(unittest.TestCase):
+    """The data folder is in use by a browser process of another runtime version:
+    the environment's completion fails with HRESULT_FROM_WIN32(ERROR_INVALID_STATE)."""
+
+    def test_start_up_fails_in_plain_words(self):
+        register_runtime(RUNTIME)
+        folder = (pathlib.Path(PREFIX) / "drive_c" / "users" / os.environ.get("USER", "root")
+                  / "AppData" / "Local" / "org.quillvane.desktop")
+        folder.mkdir(parents=True, exist_ok=True)
+        marker = folder / "QuillDoubleBrowserVersion"
+        marker.write_text("142.0.3595.94")
+        work = pathlib.Path(tempfile.mkdtemp(prefix="quill-engine-double-"))
+        try:
+            log = work / "calls.log"
+            client = subprocess.run(["wine", EXE], env=wine_env(
+                QUILL_ENGINE_DOUBLE_LOG=windows_path(log)), capture_output=True, text=True,
+                timeout=120)
+            lines = log.read_text(encoding="utf-8").splitlines()
+            self.assertIn("environment-folder-in-use", lines)
+            self.assertEqual(client.returncode, 1, client.stderr)
+            self.assertIn("Failed to setup app: error encountered during setup hook: failed to "
+                          "create webview: the data folder C:\\users\\%s\\AppData\\Local\\"
+                          "org.quillvane.desktop is in use by another version of the WebView2 "
+                          "runtime; close the programs that use it and start again"
+                          % os.environ.get("USER", "root"), client.stderr.splitlines())
+            assert_clean_exit_of_engine(self, lines)
+        finally:
+            marker.unlink()
             shutil.rmtree(work, ignore_errors=True)
 
 

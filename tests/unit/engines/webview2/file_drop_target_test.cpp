@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,8 +79,9 @@ class FileDropTargetTest : public ::testing::Test {
                                       nullptr, GetModuleHandleW(nullptr), nullptr);
         }
         ASSERT_NE(window_, nullptr);
-        target_ =
-            makeFileDropTarget(window_, [this](const WindowEvent& e) { events_.push_back(e); });
+        report_ = std::make_shared<const FileDragReport>(
+            [this](const WindowEvent& e) { events_.push_back(e); });
+        target_ = makeFileDropTarget(window_, report_);
     }
     void TearDown() override {
         target_.reset();
@@ -92,6 +94,7 @@ class FileDropTargetTest : public ::testing::Test {
     }
 
     HWND window_ = nullptr;
+    std::shared_ptr<const FileDragReport> report_;  // the owner's: reset when it goes
     ComPtr<IDropTarget> target_;
     std::vector<WindowEvent> events_;
 };
@@ -142,6 +145,44 @@ TEST_F(FileDropTargetTest, DataWithoutAFileListIsIgnored) {
     target_->Drop(&text, 0, screen(6, 6), &effect);
     target_->DragLeave();
     EXPECT_TRUE(events_.empty());
+}
+
+// OLE keeps the target it handed a drag to until the drag ends, also after the
+// target was revoked and its web view destroyed: every later call is refused and
+// reports nothing, whatever the drag was doing when the owner went.
+TEST_F(FileDropTargetTest, ADragOutlivingItsOwnerIsRefusedAndReportsNothing) {
+    enum class Late { Over, Drop, Leave, EnterAgain };
+    for (const Late late : {Late::Over, Late::Drop, Late::Leave, Late::EnterAgain}) {
+        SCOPED_TRACE(static_cast<int>(late));
+        events_.clear();
+        auto report = std::make_shared<const FileDragReport>(
+            [this](const WindowEvent& e) { events_.push_back(e); });
+        auto target = makeFileDropTarget(window_, report);
+        DraggedData files({L"C:\\rooms\\late.txt"});
+        DWORD effect = DROPEFFECT_MOVE;
+        ASSERT_EQ(target->DragEnter(&files, 0, screen(3, 4), &effect), S_OK);
+        ASSERT_EQ(events_.size(), 1u);
+        report.reset();  // the web view is gone; OLE still holds the target
+
+        effect = DROPEFFECT_COPY;
+        switch (late) {
+            case Late::Over:
+                EXPECT_EQ(target->DragOver(0, screen(5, 5), &effect), S_OK);
+                break;
+            case Late::Drop:
+                EXPECT_EQ(target->Drop(&files, 0, screen(5, 5), &effect), S_OK);
+                break;
+            case Late::Leave:
+                EXPECT_EQ(target->DragLeave(), S_OK);
+                effect = DROPEFFECT_NONE;
+                break;
+            case Late::EnterAgain:
+                EXPECT_EQ(target->DragEnter(&files, 0, screen(5, 5), &effect), S_OK);
+                break;
+        }
+        EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+        EXPECT_EQ(events_.size(), 1u);
+    }
 }
 
 }  // namespace

@@ -479,6 +479,13 @@ TEST_F(PageTrafficTest, ARequestReachesTheBridgeAsThePageMadeIt) {
          "/plugin%3Awindow%7Cget"},
         {"http://asset.localhost", "GET", {}, std::nullopt, "asset", "/"},
         {"http://asset.localhost/a%20b.png", "GET", {}, "", "asset", "/a%20b.png"},
+        // No stream, and the request says it has no body.
+        {"http://quill.localhost/x",
+         "POST",
+         {{"content-length", " 0"}},
+         std::nullopt,
+         "quill",
+         "/x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
@@ -532,7 +539,9 @@ TEST_F(PageTrafficTest, RequestsOutsideTheHostSchemesAreLeftToTheEngine) {
 }
 
 TEST_F(PageTrafficTest, AnUnreadableRequestIsAnswered400AtOnce) {
-    enum class Body { Whole, FailsToRead, EndsBeforeItsSize };
+    // NoStreamForItsLength: the engine hands a body the request gives a length to
+    // over as no stream at all.
+    enum class Body { Whole, FailsToRead, EndsBeforeItsSize, NoStreamForItsLength };
     struct Case {
         const char* fault;
         Body body;
@@ -550,6 +559,7 @@ TEST_F(PageTrafficTest, AnUnreadableRequestIsAnswered400AtOnce) {
         {"ICoreWebView2WebResourceRequest::get_Content", Body::Whole, true},
         {"", Body::FailsToRead, true},
         {"", Body::EndsBeforeItsSize, true},
+        {"", Body::NoStreamForItsLength, true},
         // Without a deferral the answer is given inside the event.
         {"ICoreWebView2WebResourceRequestedEventArgs::GetDeferral", Body::Whole, false},
         {"ICoreWebView2WebResourceRequestedEventArgs::GetDeferral=null", Body::Whole, false},
@@ -559,10 +569,13 @@ TEST_F(PageTrafficTest, AnUnreadableRequestIsAnswered400AtOnce) {
         engine_.faults.clear();
         engine_.inject(c.fault);
         IncomingRequest request;
-        request.headers = {{"Accept", "*/*"}, {"Quill-Invoke-Key", "k3y"}};
-        request.content = ComPtr<IStream>::adopt(
-            new BodyStream(engine_, 100, c.body == Body::EndsBeforeItsSize ? 500 : 100,
-                           c.body == Body::FailsToRead));
+        request.headers = {
+            {"Accept", "*/*"}, {"Quill-Invoke-Key", "k3y"}, {"Content-Length", "100"}};
+        if (c.body != Body::NoStreamForItsLength) {
+            request.content = ComPtr<IStream>::adopt(
+                new BodyStream(engine_, 100, c.body == Body::EndsBeforeItsSize ? 500 : 100,
+                               c.body == Body::FailsToRead));
+        }
         const RequestLog& log = raise(std::move(request));
         EXPECT_TRUE(pages_.requests.empty());
         ASSERT_EQ(log.answers.size(), 1u);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "engines/webview2/win32/host_window.h"
 
@@ -29,6 +30,67 @@ TEST(HostWindowRules, ScaleChangeKeepsTheLogicalClientSizeWhenItMay) {
             suggestedClientSize(test.physical, test.oldDpi, test.newDpi, test.keepLogical);
         EXPECT_EQ(got.cx, test.expected.cx) << test.physical.cx << " " << test.newDpi;
         EXPECT_EQ(got.cy, test.expected.cy) << test.physical.cy << " " << test.newDpi;
+    }
+}
+
+// A maximized window moved to a monitor of another DPI takes the rectangle Windows
+// suggests for it there, not its old physical size at the suggested corner; a
+// normal window goes to that corner.
+TEST(HostWindowRules, AWindowFollowsADpiChangeByItsState) {
+    ASSERT_TRUE(registerHostWindowClass());
+    struct Case {
+        bool maximized;
+        UINT dpi;
+        RECT suggested;
+    };
+    const Case cases[] = {
+        {true, 144, {-12, -12, 1612, 1012}},
+        {true, 120, {300, 100, 1100, 700}},
+        {false, 144, {300, 200, 1200, 900}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.maximized) + " " + std::to_string(c.dpi));
+        NativeWindowSpec windowSpec;
+        windowSpec.label = "main";
+        windowSpec.title = "Sala";
+        windowSpec.innerSize = {400, 300};
+        auto window = HostWindow::create(windowSpec, {});
+        ASSERT_TRUE(window) << window.error().message;
+        HWND hwnd = (*window)->handle();
+        ShowWindow(hwnd, c.maximized ? SW_MAXIMIZE : SW_SHOWNORMAL);
+        ASSERT_EQ(IsZoomed(hwnd) != FALSE, c.maximized);
+
+        RECT suggested = c.suggested;
+        SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
+        RECT after{};
+        GetWindowRect(hwnd, &after);
+        EXPECT_EQ(after.left, c.suggested.left);
+        EXPECT_EQ(after.top, c.suggested.top);
+        // A normal window's size follows dpiFollow and suggestedClientSize.
+        if (c.maximized) {
+            EXPECT_EQ(after.right, c.suggested.right);
+            EXPECT_EQ(after.bottom, c.suggested.bottom);
+            EXPECT_TRUE(IsZoomed(hwnd));
+        }
+    }
+}
+
+TEST(HostWindowRules, HowAWindowFollowsADpiChange) {
+    struct Case {
+        bool maximized, fullScreen, dragFullWindows;
+        DpiFollow expected;
+    };
+    const Case cases[] = {
+        {true, false, true, DpiFollow::SuggestedRectangle},
+        {true, false, false, DpiFollow::SuggestedRectangle},
+        {false, false, true, DpiFollow::LogicalSize},
+        {false, true, true, DpiFollow::PhysicalSize},
+        {false, false, false, DpiFollow::PhysicalSize},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dpiFollow(c.maximized, c.fullScreen, c.dragFullWindows), c.expected)
+            << c.maximized << c.fullScreen << c.dragFullWindows;
     }
 }
 

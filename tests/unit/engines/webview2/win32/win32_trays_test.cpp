@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -102,6 +103,34 @@ TEST(Win32Trays, IconsComeBackWhenTheShellRestarts) {
     EXPECT_FALSE(inTray(window, 1));
 }
 
+// A shell that refuses an icon (as while it restarts) does not lose it: the icon
+// waits, visible in the page's model, until the shell announces itself again.
+TEST(Win32Trays, AnIconTheShellRefusesComesWhenTheShellAnnouncesItself) {
+    Win32Trays trays({});
+    ASSERT_TRUE(trays.show(1, sampleState(), {}));
+    HWND window = trays.trayWindow();
+    // The shell refuses to add an icon it already has.
+    NOTIFYICONDATAW taken{};
+    taken.cbSize = sizeof taken;
+    taken.hWnd = window;
+    taken.uID = 2;
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &taken));
+    const auto shown = trays.show(2, sampleState(), {});
+    ASSERT_TRUE(shown) << shown.error().message;
+
+    // The shell restarts: it has forgotten every icon and announces itself.
+    for (UINT id : {1u, 2u}) {
+        taken.uID = id;
+        ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &taken));
+    }
+    SendMessageTimeoutW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0,
+                        SMTO_ABORTIFHUNG, 5000, nullptr);
+    EXPECT_TRUE(inTray(window, 1));
+    EXPECT_TRUE(inTray(window, 2));
+    EXPECT_TRUE(trays.remove(2));
+    EXPECT_FALSE(inTray(window, 2));
+}
+
 TEST(Win32Trays, AnIconPictureOfTheWrongSizeFails) {
     Win32Trays trays({});
     TrayState state = sampleState();
@@ -117,8 +146,7 @@ bool menuOpenedBy(HWND owner, const std::function<void()>& click) {
     return driveMenu(owner, false, click).has_value();
 }
 
-TEST(Win32Trays, ClicksOpenTheMenuAsConfigured) {
-    Win32Trays trays({});
+TrayState stateWithMenu() {
     TrayState state = sampleState();
     MenuNode menu;
     menu.kind = MenuNode::Kind::Menu;
@@ -127,18 +155,68 @@ TEST(Win32Trays, ClicksOpenTheMenuAsConfigured) {
     item.text = "Leave";
     menu.children.push_back(item);
     state.menu = menu;
-    state.menuOnLeftClick = false;
-    ASSERT_TRUE(trays.show(1, state, {}));
-    EXPECT_FALSE(menuOpenedBy(trays.trayWindow(), [&] { trays.clicked(1, WM_LBUTTONUP); }));
-    EXPECT_TRUE(menuOpenedBy(trays.trayWindow(), [&] { trays.clicked(1, WM_RBUTTONUP); }));
-    state.menuOnLeftClick = true;
-    ASSERT_TRUE(trays.show(1, state, {}));
-    EXPECT_TRUE(menuOpenedBy(trays.trayWindow(), [&] { trays.clicked(1, WM_LBUTTONUP); }));
-    // Through the shell's callback message as well.
-    EXPECT_TRUE(menuOpenedBy(trays.trayWindow(), [&] {
-        SendMessageW(trays.trayWindow(), kTrayCallbackMessage, 1, WM_RBUTTONUP);
+    return state;
+}
+
+// The shell's version 4 events, by mouse and by keyboard: the context menu (right
+// click, the menu key) always opens the menu, selecting the icon (left click,
+// Enter or Space) only when the menu is on the left click; the plain mouse
+// messages that come along open nothing more.
+TEST(Win32Trays, EventsOpenTheMenuAsConfigured) {
+    Win32Trays trays({});
+    struct Case {
+        UINT event;
+        bool opensWithoutLeftClickMenu;
+        bool opensWithLeftClickMenu;
+    };
+    const Case cases[] = {
+        {WM_CONTEXTMENU, true, true}, {NIN_SELECT, false, true},    {NIN_KEYSELECT, false, true},
+        {WM_LBUTTONUP, false, false}, {WM_RBUTTONUP, false, false}, {WM_MOUSEMOVE, false, false},
+    };
+    for (const bool leftClickMenu : {false, true}) {
+        TrayState state = stateWithMenu();
+        state.menuOnLeftClick = leftClickMenu;
+        ASSERT_TRUE(trays.show(5, state, {}));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.event) + (leftClickMenu ? " left-click menu" : ""));
+            const bool expected =
+                leftClickMenu ? c.opensWithLeftClickMenu : c.opensWithoutLeftClickMenu;
+            EXPECT_EQ(menuOpenedBy(trays.trayWindow(), [&] { trays.clicked(5, c.event); }),
+                      expected);
+            // As the shell sends it: the event and the icon's id in lParam, the
+            // anchor in wParam.
+            EXPECT_EQ(menuOpenedBy(trays.trayWindow(),
+                                   [&] {
+                                       SendMessageW(trays.trayWindow(), kTrayCallbackMessage,
+                                                    MAKEWPARAM(40, 30), MAKELPARAM(c.event, 5));
+                                   }),
+                      expected);
+        }
+    }
+    EXPECT_FALSE(menuOpenedBy(trays.trayWindow(), [&] { trays.clicked(6, WM_CONTEXTMENU); }));
+    EXPECT_FALSE(menuOpenedBy(trays.trayWindow(), [&] {
+        SendMessageW(trays.trayWindow(), kTrayCallbackMessage, 0, MAKELPARAM(WM_CONTEXTMENU, 6));
     }));
-    EXPECT_FALSE(menuOpenedBy(trays.trayWindow(), [&] { trays.clicked(2, WM_RBUTTONUP); }));
+}
+
+// The shell's callbacks carry 16 bits of the icon's id: keys past that get a free
+// id of their own, and their events reach them.
+TEST(Win32Trays, KeysPastSixteenBitsGetAShellIdOfTheirOwn) {
+    Win32Trays trays({});
+    ASSERT_TRUE(trays.show(1, sampleState(), {}));
+    ASSERT_TRUE(trays.show(0x10001, stateWithMenu(), {}));
+    EXPECT_EQ(trays.shellId(1), 1u);
+    const UINT id = trays.shellId(0x10001);
+    EXPECT_NE(id, 0u);
+    EXPECT_NE(id, 1u);
+    EXPECT_LE(id, 0xFFFFu);
+    EXPECT_TRUE(inTray(trays.trayWindow(), id));
+    EXPECT_TRUE(menuOpenedBy(trays.trayWindow(), [&] {
+        SendMessageW(trays.trayWindow(), kTrayCallbackMessage, 0, MAKELPARAM(WM_CONTEXTMENU, id));
+    }));
+    EXPECT_EQ(trays.shellId(2), 0u);
+    ASSERT_TRUE(trays.remove(0x10001));
+    EXPECT_FALSE(inTray(trays.trayWindow(), id));
 }
 
 TEST(Win32Trays, ChosenEntriesReportAndChecksStayFlipped) {
@@ -155,7 +233,7 @@ TEST(Win32Trays, ChosenEntriesReportAndChecksStayFlipped) {
     state.menu = menu;
     std::vector<std::uint32_t> chosen;
     ASSERT_TRUE(trays.show(1, state, [&](std::uint32_t rid) { chosen.push_back(rid); }));
-    const auto rightClick = [&] { trays.clicked(1, WM_RBUTTONUP); };
+    const auto rightClick = [&] { trays.clicked(1, WM_CONTEXTMENU); };
 
     EXPECT_EQ(driveMenu(trays.trayWindow(), true, rightClick), false);
     EXPECT_EQ(chosen, std::vector<std::uint32_t>{4});
