@@ -64,13 +64,15 @@ class ChromiumPlatform final : public Platform, private PageListener {
     PageAddressing pageAddressing() const override { return PageAddressing::LocalhostNames; }
     std::string callRequestMark() const override { return callMark_; }
     std::optional<std::string> engineLost() const override {
-        if (!browser_ || !browser_->end().what() || !started_ || windowClosed_) {
+        if (!browser_ || !browser_->end().what() || !started_ || windowClosed_ || closing_) {
             return std::nullopt;
         }
         return "the browser ended while its window was open: " + *browser_->end().what();
     }
 
-    void run(std::function<void()> firstReady) override { loop_.run(std::move(firstReady)); }
+    void run(std::function<void()> firstReady) override {
+        loop_.run(std::move(firstReady), [this] { closeWindow(); });
+    }
     void quit() override { loop_.quit(); }
     void post(std::function<void()> task) override { GtkMainLoop::post(std::move(task)); }
 
@@ -129,7 +131,9 @@ class ChromiumPlatform final : public Platform, private PageListener {
                               hostResolverRules(pageHost())};
         if (launch.runningAsRoot) writeStandardErrorLine(kRootSandboxNotice);
         QUILL_TRY(browser, ChromiumBrowser::start(chromiumArguments(launch), [this] {
-                      // During start-up the waiting step reports it; afterwards the client ends.
+                      // During start-up the waiting step reports it; afterwards the
+                      // client ends, as the window does when it was asked to close.
+                      if (closing_) return windowClosed();
                       if (started_) quit();
                   }));
         browser_ = std::move(browser);
@@ -181,6 +185,15 @@ class ChromiumPlatform final : public Platform, private PageListener {
         return {};
     }
 
+    // As the window's close button does: the browser closes its window, and
+    // ends with its profile released.
+    void closeWindow() {
+        if (!browser_ || !started_ || windowClosed_) return quit();
+        closing_ = true;
+        browser_->client().send("Browser.close", devtools::Json::object(), "",
+                                [](Result<devtools::Json>) {});
+    }
+
     // ---- What the page tells the window, the bridge and the shell.
 
     void documentStarted() override {
@@ -216,6 +229,7 @@ class ChromiumPlatform final : public Platform, private PageListener {
 
     std::string label_;
     bool windowClosed_ = false;
+    bool closing_ = false;  // the browser was asked to close its window
     bool started_ = false;  // the first page has been requested
     LogicalSize launchSize_;
     std::optional<std::string> launchError_;    // why the browser did not start

@@ -253,7 +253,12 @@ class WebKitGtkPlatform final : public Platform {
     }
 
     void run(std::function<void()> firstReady) override {
-        loop_.run(std::move(firstReady));
+        loop_.run(std::move(firstReady), [this] {
+            std::vector<GtkWidget*> open;
+            for (const auto& [label, entry] : windows_) open.push_back(entry->window);
+            if (open.empty()) quit();
+            for (GtkWidget* window : open) gtk_window_close(GTK_WINDOW(window));
+        });
     }
     void quit() override {
         loop_.quit();

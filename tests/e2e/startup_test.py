@@ -4,15 +4,50 @@ before any page script runs, and ends with status 0 when the window closes."""
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
 import unittest
 
 from harness import (CHROMIUM, PAGE_ORIGIN, Client, FixtureServer, client_binary, close_window,
-                     window_geometry, window_title)
+                     wait_until, window_geometry, window_title)
 
 SERVER_VARIABLE = "QUILLVANE_SERVER"
+
+
+def descendants(pid):
+    """Every live process started by `pid`, and by those, and so on."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if fields[0] != "Z":
+            children.setdefault(int(fields[1]), []).append(int(entry))
+    found, queue = [], [pid]
+    while queue:
+        for child in children.get(queue.pop(), []):
+            found.append(child)
+            queue.append(child)
+    return found
+
+
+def alive(pids):
+    """Those of `pids` that still run (a zombie does not)."""
+    running = []
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                if f.read().rsplit(")", 1)[1].split()[0] != "Z":
+                    running.append(pid)
+        except OSError:
+            pass
+    return running
 
 
 class StartupTest(unittest.TestCase):
@@ -67,6 +102,29 @@ class StartupTest(unittest.TestCase):
                 close_window(window)
                 self.assertEqual(client.wait_exit(), 0)
                 self.assertEqual(client.stderr().count("QUILLVANE"), 0)
+
+    def test_a_signal_closes_the_window_and_the_client_ends_cleanly(self):
+        # The end of a session, a service manager, the terminal: the window closes
+        # as its close button closes it (the page hears it), the client exits 0
+        # and nothing it started stays behind.
+        for name in ("SIGTERM", "SIGINT", "SIGHUP"):
+            with self.subTest(name), FixtureServer("startup") as server, Client() as client:
+                server.wait_reports(2)
+                client.window()
+                started = descendants(client.process.pid)
+                client.process.send_signal(getattr(signal, name))
+                self.assertEqual(client.wait_exit(60), 0, client.stderr()[-2000:])
+                wait_until(lambda: not alive(started), 30, what="the client's processes gone")
+                self.assertNotIn("the browser ended", client.stderr())
+
+    def test_a_killed_client_leaves_no_process_behind(self):
+        with FixtureServer("startup") as server, Client() as client:
+            server.wait_reports(2)
+            client.window()
+            started = descendants(client.process.pid)
+            self.assertTrue(started or not CHROMIUM, "the browser is the client's child")
+            client.kill()
+            wait_until(lambda: not alive(started), 30, what="the client's processes gone")
 
     def test_no_display_fails_building_the_shell(self):
         with Client(unset=("DISPLAY", "WAYLAND_DISPLAY")) as client:
