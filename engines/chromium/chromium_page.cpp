@@ -72,6 +72,7 @@ Result<devtools::BrowserWindow> ChromiumPage::open(StartupWait& startup,
     }
     // Until the first page commits, a failed load of it shows the offline page.
     offline_ = std::make_unique<ChromiumOfflinePage>(client_, session_, target_, windowSpec.url);
+    firstUrl_ = windowSpec.url;
     std::vector<PendingReply> setup;
     for (auto& command : sessionSetup(SessionKind::Page)) {
         setup.push_back(startup.send(command.first, std::move(command.second), session_));
@@ -107,6 +108,11 @@ Result<void> ChromiumPage::evaluate(const std::string& context, const std::strin
     client_.send("Runtime.evaluate", {{"expression", script}, {"uniqueContextId", context}},
                  found->first.first, ignoreReply);
     return {};
+}
+
+void ChromiumPage::recover() {
+    const std::string& url = committedUrl_.empty() ? firstUrl_ : committedUrl_;
+    client_.send("Page.navigate", {{"url", url}}, session_, ignoreReply);
 }
 
 const ExecutionContext* ChromiumPage::context(const std::string& session, int id) const {
@@ -173,6 +179,10 @@ void ChromiumPage::listen() {
                     [this](const Event& e) { targetCreated(e.params); });
     client_.onEvent("", "Target.targetDestroyed", [this](const Event& e) {
         if (e.params.value("targetId", "") == target_) listener_.windowClosed();
+    });
+    client_.onEvent("", "Target.targetCrashed", [this](const Event& e) {
+        if (target_.empty() || e.params.value("targetId", "") != target_) return;
+        listener_.pageCrashed(e.params.value("status", "crashed"));
     });
     client_.onAnyEvent("Target.attachedToTarget", [this](const Event& e) { childAttached(e); });
     client_.onAnyEvent("Target.detachedFromTarget", [this](const Event& e) {
@@ -253,6 +263,12 @@ void ChromiumPage::frameNavigated(const Event& event) {
     // A new document committed in the top frame: the old one's state is gone.
     const Json& frame = event.params.value("frame", Json::object());
     if (event.sessionId == session_ && !frame.contains("parentId")) {
+        const std::string url = frame.value("url", "");
+        // The client's pages only: not the offline page, not the browser's error page.
+        if ((url.starts_with("http://") || url.starts_with("https://")) &&
+            !url.starts_with(kOfflineOrigin)) {
+            committedUrl_ = url;
+        }
         listener_.documentStarted();
         if (offline_ && ChromiumOfflinePage::isFirstPage(frame.value("url", ""))) firstPageIn();
     }

@@ -41,6 +41,8 @@ class PageListener {
     // A child frame's session is set up; its document has not started yet.
     virtual void frameAttached(const std::string& session) = 0;
     virtual void frameDetached(const std::string& session) = 0;
+    // The process that rendered the page died; `reason` as the browser gives it.
+    virtual void pageCrashed(std::string reason) = 0;
 
   protected:
     ~PageListener() = default;
@@ -63,6 +65,10 @@ class ChromiumPage {
     Result<devtools::BrowserWindow> open(StartupWait& startup, const NativeWindowSpec& windowSpec);
     // Navigates to the first page; a failed load of it shows the offline page.
     Result<void> loadFirstPage(StartupWait& startup, const std::string& url);
+
+    // Loads the page again after its renderer died: the last top document that
+    // committed, or the first page when none did.
+    void recover();
 
     // Runs a script in the context of unique id `context`, in whichever session it
     // is; with no context, in the top document's main world that is current now.
@@ -101,6 +107,8 @@ class ChromiumPage {
     HostSchemeRequests hostRequests_;
     std::vector<std::string> scripts_;
     std::string mainContext_;  // unique id of the top document's main world
+    std::string firstUrl_;
+    std::string committedUrl_;  // of the last top document of the client's pages
     std::map<std::pair<std::string, int>, ExecutionContext> contexts_;  // by session and id
     // Sessions of the pages that are refused, until they are gone.
     std::set<std::string> refusedSessions_;

@@ -28,6 +28,7 @@
 #include "engines/gtk/desktop_theme.h"
 #include "engines/gtk/gobject_ptr.h"
 #include "engines/gtk/main_loop.h"
+#include "engines/gtk/renderer_recovery.h"
 
 namespace quill::host {
 namespace {
@@ -219,6 +220,15 @@ class ChromiumPlatform final : public Platform, private PageListener {
         if (window_) window_->frameDetached(session);
     }
 
+    // The dead document's state goes now, as for a new document; the page comes
+    // back unless it has died too often of late.
+    void pageCrashed(std::string reason) override {
+        pages().documentStarted(label_);
+        const bool recovering = recoveries_.tryStart();
+        writeStandardErrorLine(RendererRecoveries::line(reason, recovering));
+        if (recovering && page_) page_->recover();
+    }
+
     const config::ConfigurationBundle& configuration_;
     std::string executable_;
     // Only the client's own top-level documents hold it (callRequestMark).
@@ -230,6 +240,7 @@ class ChromiumPlatform final : public Platform, private PageListener {
     std::string label_;
     bool windowClosed_ = false;
     bool closing_ = false;  // the browser was asked to close its window
+    RendererRecoveries recoveries_;
     bool started_ = false;  // the first page has been requested
     LogicalSize launchSize_;
     std::optional<std::string> launchError_;    // why the browser did not start

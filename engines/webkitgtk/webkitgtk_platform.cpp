@@ -12,9 +12,11 @@
 #include <memory>
 #include <set>
 
+#include "base/diagnostics.h"
 #include "engines/gtk/desktop_theme.h"
 #include "engines/gtk/gobject_ptr.h"
 #include "engines/gtk/main_loop.h"
+#include "engines/gtk/renderer_recovery.h"
 #include "engines/webkitgtk/file_drops.h"
 #include "engines/webkitgtk/media_permissions.h"
 #include "engines/webkitgtk/offline_page.h"
@@ -50,6 +52,7 @@ struct GtkWindowEntry {
     // Last reported geometry, physical pixels: configure-event fires for both.
     std::optional<std::pair<int, int>> position, size;
     std::optional<bool> focused;
+    RendererRecoveries recoveries;
 };
 
 constexpr const char* kEntryKey = "quill-window-entry";
@@ -239,6 +242,8 @@ class WebKitGtkPlatform final : public Platform {
         g_signal_connect(window, "focus-out-event", G_CALLBACK(onFocusOut), entry.get());
         g_signal_connect(window, "delete-event", G_CALLBACK(onDeleteEvent), entry.get());
         g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), entry.get());
+        g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated),
+                         entry.get());
         g_signal_connect(window, "notify::scale-factor", G_CALLBACK(onScaleFactor), entry.get());
         installFileDrops(view, [entryPtr](WindowEvent event) {
             entryPtr->platform->pages().windowEvent(entryPtr->label, event);
@@ -363,6 +368,21 @@ class WebKitGtkPlatform final : public Platform {
         const char* uri = webkit_web_view_get_uri(view);
         entry->committedUrl = uri ? uri : "";
         entry->platform->pages().documentStarted(entry->label);
+    }
+
+    // The dead document's state goes now, as for a new document; the page comes
+    // back unless it has died too often of late.
+    static void onWebProcessTerminated(WebKitWebView* view,
+                                       WebKitWebProcessTerminationReason reason, gpointer data) {
+        auto* entry = static_cast<GtkWindowEntry*>(data);
+        entry->platform->pages().documentStarted(entry->label);
+        const bool recovering = entry->recoveries.tryStart();
+        writeStandardErrorLine(RendererRecoveries::line(
+            reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
+            : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API   ? "ended by the client"
+                                                               : "crashed",
+            recovering));
+        if (recovering) webkit_web_view_reload(view);
     }
 
     static gboolean onConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {

@@ -217,6 +217,33 @@ TEST(ChromiumPageCallMark, KeepsTheKeyedScriptAndPausesOnlyMarkedCalls) {
     EXPECT_EQ(patterns[1].at("urlPattern"), "http://app.localhost/*");
 }
 
+TEST_F(OpenedPage, BringsTheLastCommittedRoomPageBackWhenItsRendererDies) {
+    const auto navigated = [&](const std::string& url) {
+        browser.event("Page.frameNavigated", {{"frame", {{"id", kPageTarget}, {"url", url}}}},
+                      kPageSession);
+    };
+    const auto crashed = [&](const std::string& target) {
+        browser.event("Target.targetCrashed",
+                      {{"targetId", target}, {"status", "killed"}, {"errorCode", 9}});
+    };
+    // Before anything committed: the first page.
+    page.recover();
+    EXPECT_EQ(browser.sent("Page.navigate").back().params.at("url"), kRoomUrl);
+    navigated("http://127.0.0.1:47801/room/2?x=1");
+    navigated("http://offline.localhost/");
+    navigated("chrome-error://chromewebdata/");
+    page.recover();
+    EXPECT_EQ(browser.sent("Page.navigate").back().params.at("url"),
+              "http://127.0.0.1:47801/room/2?x=1");
+    EXPECT_EQ(browser.sent("Page.navigate").back().sessionId, kPageSession);
+    // Only the app window's page crashing is the listener's news.
+    listener.heard.clear();
+    crashed("OTHER");
+    crashed(kPageTarget);
+    ASSERT_EQ(listener.heard.size(), 1u);
+    EXPECT_EQ(listener.heard[0].what, "crashed killed");
+}
+
 TEST_F(OpenedPage, EvaluatesInTheTopDocumentsMainWorldAsItIsNow) {
     // The evaluation sent for a script with no context: where it is pinned, if anywhere.
     const auto pinnedTo = [&]() -> std::string {

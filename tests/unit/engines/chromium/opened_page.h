@@ -50,6 +50,7 @@ class RecordingListener final : public PageListener {
     void titleChanged(std::string title) override { note("title " + title); }
     void frameAttached(const std::string& session) override { note("attached " + session); }
     void frameDetached(const std::string& session) override { note("detached " + session); }
+    void pageCrashed(std::string reason) override { note("crashed " + reason); }
 
   private:
     void note(std::string what) { heard.push_back({std::move(what), browser_.sent().size()}); }
