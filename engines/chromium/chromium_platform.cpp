@@ -42,7 +42,10 @@ class ChromiumPlatform final : public Platform, private PageListener {
           executable_(std::move(executable)),
           callMark_(std::move(callMark)) {}
 
-    ~ChromiumPlatform() override { stopBrowser(); }
+    ~ChromiumPlatform() override {
+        *alive_ = false;
+        stopBrowser();
+    }
 
     // Starts the browser and the commands that need no window. It needs nothing
     // of GTK, so GTK starts while the browser does; a failure here is the
@@ -65,6 +68,7 @@ class ChromiumPlatform final : public Platform, private PageListener {
     PageAddressing pageAddressing() const override { return PageAddressing::LocalhostNames; }
     std::string callRequestMark() const override { return callMark_; }
     std::optional<std::string> engineLost() const override {
+        if (lost_) return lost_;
         if (!browser_ || !browser_->end().what() || !started_ || windowClosed_ || closing_) {
             return std::nullopt;
         }
@@ -91,6 +95,7 @@ class ChromiumPlatform final : public Platform, private PageListener {
             launch(windowSpec.innerSize);
         }
         label_ = windowSpec.label;
+        windowSpec_ = windowSpec;
         if (auto started = start(windowSpec); !started) {
             stopBrowser();
             label_.clear();
@@ -135,7 +140,11 @@ class ChromiumPlatform final : public Platform, private PageListener {
                       // During start-up the waiting step reports it; afterwards the
                       // client ends, as the window does when it was asked to close.
                       if (closing_) return windowClosed();
-                      if (started_) quit();
+                      // Not from inside the browser's own report of its end.
+                      if (started_)
+                          post([this, alive = alive_] {
+                              if (*alive) browserLost();
+                          });
                   }));
         browser_ = std::move(browser);
         PageListener& listener = *this;
@@ -184,6 +193,25 @@ class ChromiumPlatform final : public Platform, private PageListener {
         QUILL_TRY(page_->loadFirstPage(startup, windowSpec.url));
         started_ = true;
         return {};
+    }
+
+    // The browser ended while its window was open: it starts again with the same
+    // profile and the room page, unless it has ended too often of late.
+    void browserLost() {
+        if (windowClosed_ || closing_ || !browser_) return;
+        const std::string what = browser_->end().what().value_or("the browser ended");
+        if (!browserRestarts_.tryStart()) return quit();  // engineLost() says why
+        writeStandardErrorLine("quillvane: " + what +
+                               " while its window was open; starting it again");
+        pages().documentStarted(label_);
+        stopBrowser();
+        started_ = false;
+        launch(launchSize_);
+        if (auto started = start(windowSpec_); !started) {
+            lost_ = "the browser ended while its window was open: " + what +
+                    "; starting it again failed: " + started.error().message;
+            quit();
+        }
     }
 
     // As the window's close button does: the browser closes its window, and
@@ -241,6 +269,11 @@ class ChromiumPlatform final : public Platform, private PageListener {
     bool windowClosed_ = false;
     bool closing_ = false;  // the browser was asked to close its window
     RendererRecoveries recoveries_;
+    // The browser starts again at most 3 times within 2 minutes.
+    RendererRecoveries browserRestarts_{std::chrono::steady_clock::now, 3};
+    NativeWindowSpec windowSpec_;      // the window's, to start it again
+    std::optional<std::string> lost_;  // why the engine is gone, when it did not come back
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool started_ = false;  // the first page has been requested
     LogicalSize launchSize_;
     std::optional<std::string> launchError_;    // why the browser did not start

@@ -5,7 +5,7 @@ namespace quill::host {
 bool RendererRecoveries::tryStart() {
     const auto now = clock_();
     while (!recent_.empty() && now - recent_.front() >= kWindow) recent_.pop_front();
-    if (recent_.size() >= kLimit) return false;
+    if (recent_.size() >= limit_) return false;
     recent_.push_back(now);
     return true;
 }

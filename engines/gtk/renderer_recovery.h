@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quill::host {
 
@@ -18,10 +19,11 @@ class RendererRecoveries {
     static constexpr std::size_t kLimit = 5;
     static constexpr std::chrono::minutes kWindow{2};
 
-    explicit RendererRecoveries(Clock clock = std::chrono::steady_clock::now)
-        : clock_(std::move(clock)) {}
+    explicit RendererRecoveries(Clock clock = std::chrono::steady_clock::now,
+                                std::size_t limit = kLimit)
+        : clock_(std::move(clock)), limit_(limit) {}
 
-    // Whether the page may be loaded again now (fewer than kLimit recoveries in
+    // Whether the page may be loaded again now (fewer than `limit` recoveries in
     // the last kWindow); the recovery is counted when it may.
     bool tryStart();
 
@@ -30,6 +32,7 @@ class RendererRecoveries {
 
   private:
     Clock clock_;
+    std::size_t limit_;
     std::deque<std::chrono::steady_clock::time_point> recent_;
 };
 

@@ -1,6 +1,7 @@
 """The room page comes back by itself when the process that renders it dies,
 on real engine processes: the renderer is killed with SIGKILL while the client
-runs, and a page that keeps losing its renderer is not loaded for ever."""
+runs, and a page that keeps losing its renderer is not loaded for ever. On
+Chromium the browser itself is killed too: it starts again, a few times."""
 
 import os
 import signal
@@ -78,6 +79,41 @@ class RendererLossTest(unittest.TestCase):
             self.assertIsNone(client.process.poll())
             self.assertEqual(len(self.loads(server)), 6)
 
+
+    def test_a_killed_browser_starts_again_a_few_times(self):
+        if not CHROMIUM:
+            self.skipTest("WebKitGTK runs in the client's own process")
+        with FixtureServer("renderer") as server, Client() as client:
+            server.wait_report(lambda r: r["kind"] == "loaded", timeout=60)
+            for restart in range(1, 4):
+                with self.subTest(restart=restart):
+                    browser = self.browser(client)
+                    os.kill(browser, signal.SIGKILL)
+                    server.wait_reports(restart + 1, timeout=90)
+                    self.assertEqual(self.loads(server)[restart]["call"],
+                                     {"state": "resolved", "value": IDENTIFIER})
+                    self.assertNotEqual(self.browser(client), browser)
+            self.assertEqual(client.stderr().count("; starting it again"), 3)
+            # The fourth within two minutes ends the client as before.
+            os.kill(self.browser(client), signal.SIGKILL)
+            self.assertEqual(client.wait_exit(60), 1)
+            self.assertIn("the browser ended while its window was open", client.stderr())
+
+    def browser(self, client):
+        """The client's browser: its child that is no helper of the browser's."""
+        def find():
+            for pid in descendants(client.process.pid):
+                try:
+                    with open(f"/proc/{pid}/stat") as f:
+                        parent = int(f.read().rsplit(")", 1)[1].split()[1])
+                    with open(f"/proc/{pid}/cmdline", "rb") as f:
+                        cmdline = f.read()
+                except OSError:
+                    continue
+                if parent == client.process.pid and b"--type=" not in cmdline:
+                    return pid
+            return None
+        return wait_until(find, 60, what="the browser process")
 
 if __name__ == "__main__":
     unittest.main()
