@@ -1,5 +1,8 @@
 #include "engines/chromium/chromium_browser.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 
 #include "base/diagnostics.h"
@@ -105,11 +108,22 @@ Result<void> StartupWait::waitFor(const std::function<bool()>& done, const std::
 }
 
 Result<std::unique_ptr<ChromiumBrowser>> ChromiumBrowser::start(
-    const std::vector<std::string>& argv, std::function<void()> lost) {
+    const std::vector<std::string>& argv, std::function<void()> lost, const std::string& logPath) {
     std::unique_ptr<ChromiumBrowser> browser(new ChromiumBrowser(std::move(lost)));
     BrowserEnd& end = browser->end_;
+    UniqueFd standardError;
+    if (!logPath.empty()) {
+        auto log = BrowserLog::open(logPath);
+        int fds[2];
+        if (log && ::pipe2(fds, O_CLOEXEC) == 0) {
+            standardError = UniqueFd(fds[1]);
+            (*log)->follow(UniqueFd(fds[0]));
+            browser->log_ = std::move(*log);
+        }
+    }
     QUILL_TRY(process,
-              ChromiumProcess::start(argv, [&end](std::string what) { end.exited(what); }));
+              ChromiumProcess::start(
+                  argv, [&end](std::string what) { end.exited(what); }, std::move(standardError)));
     browser->process_ = std::move(process);
     browser->pipe_ = std::make_unique<DevtoolsPipe>(
         browser->process_->takeFromBrowser(), browser->process_->takeToBrowser(),

@@ -15,6 +15,7 @@
 
 #include "base/limited_lines.h"
 #include "base/result.h"
+#include "engines/chromium/browser_log.h"
 #include "engines/chromium/chromium_process.h"
 #include "engines/chromium/devtools/devtools_client.h"
 #include "engines/chromium/devtools/devtools_pipe.h"
@@ -84,8 +85,11 @@ class ChromiumBrowser {
   public:
     // Starts argv (the executable first) with the pipe on its fds 3 and 4.
     // `lost` runs when the browser's end is settled (BrowserEnd).
+    // The browser's standard error goes to the log at `logPath` when one is
+    // given and can be opened (BrowserLog), to ours otherwise.
     static Result<std::unique_ptr<ChromiumBrowser>> start(const std::vector<std::string>& argv,
-                                                          std::function<void()> lost);
+                                                          std::function<void()> lost,
+                                                          const std::string& logPath = {});
     // Ends the browser and the pipe to it.
     ~ChromiumBrowser() = default;
     ChromiumBrowser(const ChromiumBrowser&) = delete;
@@ -106,6 +110,7 @@ class ChromiumBrowser {
                                    return "DevTools pipe: " + std::to_string(count) +
                                           " more browser messages could not be read";
                                }};
+    std::unique_ptr<BrowserLog> log_;  // outlives the process it follows
     std::unique_ptr<ChromiumProcess> process_;
     std::unique_ptr<DevtoolsPipe> pipe_;
     std::optional<StartupWait> startup_;

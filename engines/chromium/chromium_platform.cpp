@@ -136,16 +136,22 @@ class ChromiumPlatform final : public Platform, private PageListener {
                               ,
                               hostResolverRules(pageHost())};
         if (launch.runningAsRoot) writeStandardErrorLine(kRootSandboxNotice);
-        QUILL_TRY(browser, ChromiumBrowser::start(chromiumArguments(launch), [this] {
-                      // During start-up the waiting step reports it; afterwards the
-                      // client ends, as the window does when it was asked to close.
-                      if (closing_) return windowClosed();
-                      // Not from inside the browser's own report of its end.
-                      if (started_)
-                          post([this, alive = alive_] {
-                              if (*alive) browserLost();
-                          });
-                  }));
+        // Its own chatter goes to a log beside the profile, not to the terminal.
+        GCharPtr log(g_build_filename(g_get_user_data_dir(), configuration_.app.identifier.c_str(),
+                                      "chromium.log", nullptr));
+        QUILL_TRY(browser, ChromiumBrowser::start(
+                               chromiumArguments(launch),
+                               [this] {
+                                   // During start-up the waiting step reports it; afterwards the
+                                   // client ends, as the window does when it was asked to close.
+                                   if (closing_) return windowClosed();
+                                   // Not from inside the browser's own report of its end.
+                                   if (started_)
+                                       post([this, alive = alive_] {
+                                           if (*alive) browserLost();
+                                       });
+                               },
+                               log.get()));
         browser_ = std::move(browser);
         PageListener& listener = *this;
         page_ = std::make_unique<ChromiumPage>(browser_->client(), listener, callMark_);

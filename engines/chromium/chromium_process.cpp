@@ -31,11 +31,12 @@ Result<std::pair<UniqueFd, UniqueFd>> socketPair() {
 // In the forked child: only async-signal-safe calls until exec. A failure is
 // written to `report` as the errno value.
 [[noreturn]] void runBrowser(char* const* argv, int commands, int replies, int report,
-                             pid_t parent) {
+                             int standardError, pid_t parent) {
     setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The parent may have gone before the line above took effect.
     if (getppid() != parent) _exit(127);
+    if (standardError >= 0) (void)dup2(standardError, STDERR_FILENO);
     // Moved out of the way first: either end may already sit on fd 3 or 4. The
     // copies close on exec; dup2 gives 3 and 4 without that flag.
     const int high = 100;
@@ -69,7 +70,8 @@ std::string describeBrowserEnd(pid_t pid, int waitStatus) {
 }
 
 Result<std::unique_ptr<ChromiumProcess>> ChromiumProcess::start(
-    const std::vector<std::string>& argv, std::function<void(std::string)> exited) {
+    const std::vector<std::string>& argv, std::function<void(std::string)> exited,
+    UniqueFd standardError) {
     if (argv.empty()) return fail("no browser to start");
     QUILL_TRY(commands, socketPair());
     QUILL_TRY(replies, socketPair());
@@ -88,7 +90,7 @@ Result<std::unique_ptr<ChromiumProcess>> ChromiumProcess::start(
     if (pid < 0) return fail(std::string("cannot start the browser: ") + std::strerror(errno));
     if (pid == 0) {
         runBrowser(args.data(), commands.second.get(), replies.second.get(), reportWrite.get(),
-                   parent);
+                   standardError.get(), parent);
     }
     // Also set here, so that the group exists before anything is sent to it.
     setpgid(pid, pid);

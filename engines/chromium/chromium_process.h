@@ -22,8 +22,10 @@ class ChromiumProcess {
     // Starts argv (the executable first). `exited` runs on the main loop when the
     // browser ends on its own, with what happened ("the browser (pid 12) exited
     // with status 1", "... was killed by signal 11 (Segmentation fault)").
+    // `standardError`, when given, is the browser's standard error instead of ours.
     static Result<std::unique_ptr<ChromiumProcess>> start(const std::vector<std::string>& argv,
-                                                          std::function<void(std::string)> exited);
+                                                          std::function<void(std::string)> exited,
+                                                          UniqueFd standardError = {});
     // Ends the browser's whole process group: a terminate request first, then a
     // kill for whatever is left after a short grace period.
     ~ChromiumProcess();

@@ -102,6 +102,13 @@ class StartupTest(unittest.TestCase):
                 close_window(window)
                 self.assertEqual(client.wait_exit(), 0)
                 self.assertEqual(client.stderr().count("QUILLVANE"), 0)
+                if CHROMIUM:
+                    # The browser's own lines ("[pid:tid:...:ERROR:...]") go to its log.
+                    chatter = [line for line in client.stderr().splitlines()
+                               if re.match(r"\[\d+:\d+:", line)]
+                    self.assertEqual(chatter, [])
+                    self.assertTrue(os.path.isfile(os.path.join(
+                        client.home, "data", "org.quillvane.desktop", "chromium.log")))
 
     def test_a_signal_closes_the_window_and_the_client_ends_cleanly(self):
         # The end of a session, a service manager, the terminal: the window closes

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engines/chromium/browser_log.h"
 #include "engines/chromium/chromium_process.h"
 #include "tests/unit/engines/chromium/scripted_browser.h"
 
@@ -186,6 +190,52 @@ TEST(ChromiumProcess, HandsTheBrowserThePipeOnItsTwoDescriptorsOnly) {
         EXPECT_NE(link, open[3]) << "fd " << fd << "\n" << text;
         EXPECT_NE(link, open[4]) << "fd " << fd << "\n" << text;
     }
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// The browser's chatter: the run before kept, each run's file bounded, and
+// what the browser writes copied in from the main loop until its end of the
+// pipe is closed.
+TEST(BrowserLog, KeepsTheRunBeforeAndHoldsAtMostItsBound) {
+    char folder[] = "/tmp/quill-browser-log-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/chromium.log";
+    {
+        auto log = BrowserLog::open(path);
+        ASSERT_TRUE(log) << log.error().message;
+        (*log)->append("first run\n");
+    }
+    auto log = BrowserLog::open(path);
+    ASSERT_TRUE(log) << log.error().message;
+    EXPECT_EQ(fileText(path + ".old"), "first run\n");
+
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    (*log)->follow(UniqueFd(fds[0]));
+    {
+        UniqueFd browserEnd(fds[1]);
+        const std::string line = "[1:1:ERROR:bus.cc] Failed to connect to the bus\n";
+        ASSERT_EQ(::write(browserEnd.get(), line.data(), line.size()),
+                  static_cast<ssize_t>(line.size()));
+    }
+    // Until the watch has seen the pipe's end.
+    while (fileText(path).empty() || g_main_context_pending(nullptr)) {
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    EXPECT_EQ(fileText(path), "[1:1:ERROR:bus.cc] Failed to connect to the bus\n");
+
+    const std::string big(BrowserLog::kMaxBytes, 'x');
+    (*log)->append(big);
+    (*log)->append("more\n");
+    const std::string text = fileText(path);
+    EXPECT_TRUE(text.ends_with(BrowserLog::kCutLine)) << text.substr(0, 200);
+    EXPECT_LE(text.size(), BrowserLog::kMaxBytes + BrowserLog::kCutLine.size());
+    EXPECT_EQ(text.find("more"), std::string::npos);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
