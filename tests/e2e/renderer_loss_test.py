@@ -7,29 +7,11 @@ import os
 import signal
 import unittest
 
-from harness import CHROMIUM, Client, FixtureServer, wait_until
+from harness import CHROMIUM, Client, FixtureServer, descendants, wait_until
 
 IDENTIFIER = "org.quillvane.desktop"
 RECOVERING = "quillvane: the room page's renderer ended"
 GIVEN_UP = "so the page is left as it is until it is reloaded"
-
-
-def descendants(pid):
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat") as f:
-                    children.setdefault(int(f.read().rsplit(")", 1)[1].split()[1]), []).append(
-                        int(entry))
-            except OSError:
-                pass
-    found, queue = [], [pid]
-    while queue:
-        for child in children.get(queue.pop(), []):
-            found.append(child)
-            queue.append(child)
-    return found
 
 
 def renderers(client):

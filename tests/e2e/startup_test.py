@@ -10,44 +10,10 @@ import tempfile
 import time
 import unittest
 
-from harness import (CHROMIUM, PAGE_ORIGIN, Client, FixtureServer, client_binary, close_window,
-                     wait_until, window_geometry, window_title)
+from harness import (CHROMIUM, PAGE_ORIGIN, Client, FixtureServer, alive, client_binary,
+                     close_window, descendants, wait_until, window_geometry, window_title)
 
 SERVER_VARIABLE = "QUILLVANE_SERVER"
-
-
-def descendants(pid):
-    """Every live process started by `pid`, and by those, and so on."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if fields[0] != "Z":
-            children.setdefault(int(fields[1]), []).append(int(entry))
-    found, queue = [], [pid]
-    while queue:
-        for child in children.get(queue.pop(), []):
-            found.append(child)
-            queue.append(child)
-    return found
-
-
-def alive(pids):
-    """Those of `pids` that still run (a zombie does not)."""
-    running = []
-    for pid in pids:
-        try:
-            with open(f"/proc/{pid}/stat") as f:
-                if f.read().rsplit(")", 1)[1].split()[0] != "Z":
-                    running.append(pid)
-        except OSError:
-            pass
-    return running
 
 
 class StartupTest(unittest.TestCase):
