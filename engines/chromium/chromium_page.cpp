@@ -31,7 +31,11 @@ std::string ipcScript() {
            " if (n > size) { size = n; largest = k } }"
            " m[largest] = 'x'.repeat(bound); return JSON.stringify(m) };"
            " Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: (s) =>"
-           " send(typeof s === 'string' && s.length > bound ? cut(s) : s) }) }); })();";
+           " send(typeof s === 'string' && s.length > bound ? cut(s) : s) }) });"
+           // Whether the browser honours a page's window.close() depends on how its
+           // history began; the page never ends the client's window.
+           " if (window === window.top) Object.defineProperty(window, 'close', { value: function"
+           " close() {} }); })();";
 }
 
 void ignoreReply(Result<Json>) {}

@@ -100,9 +100,10 @@ class PagePoliciesTest(WindowManagerTestCase):
         server, client = self.start("close.html")
         server.wait_report(lambda r: r.get("beat") == 3)
         if CHROMIUM:
-            # Chromium lets a script close only a window that a script opened: the
-            # page's window.close() is ignored there and the page stays to report.
-            server.wait_report(lambda r: r["kind"] == "survived")
+            # On Chromium the page's window.close() does nothing (the host replaces
+            # it; the browser would honour it or not by how the history began) and
+            # the page stays to report.
+            server.wait_report(lambda r: r["kind"] == "survived", timeout=30) if client.process.poll() is None or print(client.stderr()[-3000:]) else None
             self.assertEqual(len([r for r in server.reports if r["kind"] == "survived"]), 1)
         else:
             # The page is gone after its third beat: a page that survived would
