@@ -25,18 +25,21 @@ Function exported(HMODULE module, const char* name) {
     return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
-std::wstring executableFolder() {
+// The executable's full path; empty when it cannot be read.
+std::wstring executablePath() {
     std::vector<wchar_t> path(MAX_PATH);
     for (;;) {
         const DWORD length =
             GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length == 0) return {};
-        if (length < path.size()) {
-            std::wstring full(path.data(), length);
-            return full.substr(0, full.find_last_of(L"\\/"));
-        }
+        if (length < path.size()) return std::wstring(path.data(), length);
         path.resize(path.size() * 2);
     }
+}
+
+std::wstring executableFolder() {
+    const std::wstring full = executablePath();
+    return full.substr(0, full.find_last_of(L"\\/"));
 }
 
 bool fileExists(const std::wstring& path) {
@@ -128,17 +131,8 @@ std::optional<std::wstring> registryValue(HKEY root, const std::wstring& key, co
 }
 
 std::wstring executableFileName() {
-    std::vector<wchar_t> path(MAX_PATH);
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) return {};
-        if (length < path.size()) {
-            std::wstring full(path.data(), length);
-            return full.substr(full.find_last_of(L"\\/") + 1);
-        }
-        path.resize(path.size() * 2);
-    }
+    const std::wstring full = executablePath();
+    return full.substr(full.find_last_of(L"\\/") + 1);
 }
 
 std::vector<std::wstring> policyValueNames(bool wildcard) {
