@@ -92,9 +92,6 @@ class LoaderLibrary final : public EngineLoader {
     CreateEnvironmentFunction create_;
 };
 
-// A setting of the loader's own: its environment variable first, then its group
-// policy under HKLM, then HKCU, each read for the application's user model id,
-// then its executable's file name, then "*" (when the setting allows it).
 std::optional<std::wstring> environmentValue(const wchar_t* name) {
     const DWORD length = GetEnvironmentVariableW(name, nullptr, 0);
     if (length <= 1) return std::nullopt;  // absent or empty
@@ -135,7 +132,7 @@ std::wstring executableFileName() {
     return full.substr(full.find_last_of(L"\\/") + 1);
 }
 
-std::vector<std::wstring> policyValueNames(bool wildcard) {
+std::vector<std::wstring> policyValueNames() {
     std::vector<std::wstring> names;
     PWSTR modelId = nullptr;
     if (SUCCEEDED(GetCurrentProcessExplicitAppUserModelID(&modelId)) && modelId != nullptr) {
@@ -143,14 +140,17 @@ std::vector<std::wstring> policyValueNames(bool wildcard) {
     }
     CoTaskMemFree(modelId);
     if (auto file = executableFileName(); !file.empty()) names.push_back(std::move(file));
-    if (wildcard) names.emplace_back(L"*");
+    names.emplace_back(L"*");
     return names;
 }
 
+// A setting of the loader's own: its environment variable first, then its group
+// policy under HKLM, then HKCU, each read for the application's user model id,
+// then its executable's file name, then "*".
 std::optional<std::wstring> loaderSetting(const wchar_t* variable, const wchar_t* policy) {
     if (auto value = environmentValue(variable)) return value;
     const std::wstring key = std::wstring(kLoaderPolicyKey) + policy;
-    const auto names = policyValueNames(true);
+    const auto names = policyValueNames();
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
         for (const auto& name : names) {
             if (auto value = registryValue(root, key, name.c_str(), 0)) return value;
@@ -246,7 +246,7 @@ HRESULT findRuntime(ICoreWebView2EnvironmentOptions* options, FoundRuntime& foun
         std::wstring folder = withoutTrailingSeparators(*pinned);
         if (PathIsRelativeW(folder.c_str())) folder = executableFolder() + L"\\" + folder;
         // A browser's own folder is not a runtime; the loader refuses it the same way.
-        std::wstring lower = folder;
+        std::wstring lower = folder + L"\\";
         for (auto& c : lower) c = static_cast<wchar_t>(towlower(c));
         if (lower.find(L"\\edge\\application\\") != std::wstring::npos) {
             return HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);

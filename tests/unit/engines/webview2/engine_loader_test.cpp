@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +64,39 @@ TEST(ReleaseChannelsTest, SearchedInTheOrderAsked) {
     EXPECT_EQ(channelSearchOrder(0x5, true), (std::vector{dev, stable}));
     // A mask naming no channel restricts nothing.
     EXPECT_EQ(channelSearchOrder(0x0, false), (std::vector{stable, beta, dev, canary}));
+}
+
+// A folder pinned through the loader's variable: a browser's own folder is refused
+// as the loader refuses it, with or without a component after it; a fixed runtime's
+// folder is found with the version its name carries.
+TEST(EngineLookupTest, APinnedFolderIsTakenOrRefusedAsTheLoaderDoes) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / "quill-pinned-runtime";
+    const fs::path fixed = root / "Microsoft.WebView2.FixedVersionRuntime.143.0.3650.58.x64";
+    fs::create_directories(fixed / "EBWebView" / "x64");
+    std::ofstream(fixed / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll").put('\0');
+    struct Case {
+        std::wstring folder;
+        HRESULT result;
+        std::wstring version;
+    };
+    const std::vector<Case> cases = {
+        {L"C:\\Program Files\\Edge\\Application\\143.0.3650.58",
+         HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED), L""},
+        {L"C:\\Program Files\\Edge\\Application", HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED), L""},
+        {(root / "absent").wstring(), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), L""},
+        {fixed.wstring(), S_OK, fixed.filename().wstring()},
+    };
+    auto loader = findEngineLoader();
+    for (const auto& c : cases) {
+        ASSERT_TRUE(
+            SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", c.folder.c_str()));
+        std::wstring version;
+        EXPECT_EQ(loader->availableBrowserVersion(version), c.result) << &c - cases.data();
+        EXPECT_EQ(version, c.version) << &c - cases.data();
+    }
+    SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr);
+    fs::remove_all(root);
 }
 
 }  // namespace
