@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "base/win/system_error.h"
@@ -26,6 +28,23 @@ struct WindowEntry {
     std::unique_ptr<win32::HostWindow> window;
     std::unique_ptr<win32::WebView> webView;
     bool webViewFocused = false;
+};
+
+// What the presence check found, once per process: no engine, one too old for the
+// host (with its version), or one the host can use.
+class EngineState {
+  public:
+    static EngineState none() { return EngineState(false, {}); }
+    static EngineState tooOld(std::string version) { return EngineState(true, std::move(version)); }
+    static EngineState usable() { return EngineState(true, {}); }
+    bool missing() const { return !found_; }
+    std::optional<std::string> tooOldVersion() const { return tooOld_; }
+
+  private:
+    EngineState(bool found, std::optional<std::string> tooOld)
+        : found_(found), tooOld_(std::move(tooOld)) {}
+    bool found_;
+    std::optional<std::string> tooOld_;
 };
 
 class WebView2Platform final : public Platform {
@@ -58,7 +77,13 @@ class WebView2Platform final : public Platform {
         // Asked once, before any window exists.
         loader_ = win32::findEngineLoader();
         std::wstring version;
-        enginePresent_ = SUCCEEDED(loader_->availableBrowserVersion(version));
+        if (SUCCEEDED(loader_->availableBrowserVersion(version))) {
+            // A version the host cannot read is left to the engine to refuse.
+            const auto found = win32::RuntimeVersion::find(version);
+            engine_ = found && *found < win32::kMinimumRuntimeVersion
+                          ? EngineState::tooOld(found->text())
+                          : EngineState::usable();
+        }
         return win32::registerHostWindowClass();
     }
 
@@ -68,10 +93,12 @@ class WebView2Platform final : public Platform {
                   }));
         // Until it is shown, dropping the window destroys it without a report.
         WindowEntry entry{std::move(window), nullptr};
-        if (!enginePresent_) {
+        if (engine_.missing()) {
             win32::showMissingEngineDialog();
             return fail(win32::kMissingEngineError);
         }
+        if (auto old = engine_.tooOldVersion())
+            return fail(win32::tooOldEngineError(*old, win32::kMinimumRuntimeVersion.text()));
         win32::HostWindow& host = *entry.window;
         const std::string label = windowSpec.label;
         win32::WebViewSpec view;
@@ -202,7 +229,7 @@ class WebView2Platform final : public Platform {
     bool oleReady_ = false;
     std::unique_ptr<win32::HostTaskQueue> tasks_;
     std::unique_ptr<win32::EngineLoader> loader_;
-    bool enginePresent_ = false;
+    EngineState engine_ = EngineState::none();
     std::map<std::string, WindowEntry> windows_;
     std::unique_ptr<win32::Win32Desktop> desktop_;
 };

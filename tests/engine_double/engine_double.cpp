@@ -1841,6 +1841,15 @@ extern "C" __declspec(dllexport) HRESULT WINAPI CreateWebViewEnvironmentWithOpti
            (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
                 ? "1"
                 : "0"));
+    // Which copy of the double the host loaded: the tests lay out several runtimes.
+    HMODULE self = nullptr;
+    wchar_t selfPath[MAX_PATH] = {};
+    if (GetModuleHandleExW(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCWSTR>(&CreateWebViewEnvironmentWithOptionsInternal), &self) &&
+        GetModuleFileNameW(self, selfPath, MAX_PATH) > 0) {
+        record("engine-library\t" + utf8(selfPath));
+    }
     record(std::string("environment-variable\tWEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS\t") +
            environmentValue("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"));
     recordOptions(options);

@@ -44,3 +44,15 @@ void showMissingEngineDialog() {
 }
 
 }  // namespace quill::host::win32
+
+namespace quill::host::win32 {
+
+std::string tooOldEngineError(const std::string& version, const std::string& minimum) {
+    std::string page;
+    for (const wchar_t* c = kRuntimeDownloadPage; *c != L'\0'; ++c) page += static_cast<char>(*c);
+    return "The WebView2 runtime found (version " + version +
+           ") is too old: this program needs version " + minimum +
+           " or newer; update it or download it from " + page;
+}
+
+}  // namespace quill::host::win32

@@ -689,5 +689,158 @@ class DataFolderInUse(unittest.TestCase):
             shutil.rmtree(work, ignore_errors=True)
 
 
+CHANNEL_IDS = {"stable": "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}",
+               "beta": "{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}",
+               "dev": "{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}",
+               "canary": "{65C35B14-6C1D-4122-AC46-7148CC9D6497}"}
+# Runtime folders the lookup cases lay out, each a copy of the double.
+RUNTIME_FOLDERS = {"stable": "stable/143.0.3650.58", "beta": "beta/144.0.3719.11",
+                   "canary": "canary/145.0.3760.0", "machine": "machine/143.0.3650.60",
+                   "fixed": "fixed/Microsoft.WebView2.FixedVersionRuntime.143.0.3650.58.x64",
+                   "pinned": "pinned/143.0.3650.59", "old": "old/85.0.564.40"}
+POLICIES = r"Software\Policies\Microsoft\Edge\WebView2"
+TOO_OLD = ("Failed to setup app: error encountered during setup hook: The WebView2 runtime "
+           "found (version 85.0.564.40) is too old: this program needs version 86.0.616.0 or "
+           "newer; update it or download it from " + DOWNLOAD_PAGE)
+
+# (name, installed channels as (hive, channel, folder), policies as (hive, policy, value
+# name, type, data), environment, the runtime folder expected or "too old"). HKLM
+# installs sit in the 32-bit view, where the update service writes them.
+LOOKUP_CASES = [
+    ("machine-wide install before this user's",
+     [("HKLM", "stable", "machine"), ("HKCU", "stable", "stable")], [], {}, "machine"),
+    ("a beta channel when no stable runtime is installed",
+     [("HKCU", "beta", "beta")], [], {}, "beta"),
+    ("least stable first by the environment",
+     [("HKCU", "beta", "beta"), ("HKCU", "canary", "canary")], [],
+     {"WEBVIEW2_CHANNEL_SEARCH_KIND": "1"}, "canary"),
+    ("least stable first by this program's policy",
+     [("HKCU", "beta", "beta"), ("HKCU", "canary", "canary")],
+     [("HKCU", "ChannelSearchKind", "quillvane.exe", "dword:00000001")], {}, "canary"),
+    ("least stable first by the older channel preference",
+     [("HKCU", "beta", "beta"), ("HKCU", "canary", "canary")], [],
+     {"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE": "1"}, "canary"),
+    ("only the channels every program's policy allows",
+     [("HKCU", "stable", "stable"), ("HKCU", "beta", "beta")],
+     [("HKLM", "ReleaseChannels", "*", '"1"')], {}, "beta"),
+    ("only the channels the environment allows",
+     [("HKCU", "stable", "stable"), ("HKCU", "canary", "canary")], [],
+     {"WEBVIEW2_RELEASE_CHANNELS": "3"}, "canary"),
+    ("a fixed runtime pinned by the environment",
+     [], [], {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": "fixed"}, "fixed"),
+    ("a fixed runtime pinned by this program's policy, before any installed one",
+     [("HKCU", "stable", "stable")],
+     [("HKLM", "BrowserExecutableFolder", "quillvane.exe", "fixed")], {}, "fixed"),
+    ("the environment before the policy",
+     [], [("HKCU", "BrowserExecutableFolder", "*", "pinned")],
+     {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": "fixed"}, "fixed"),
+    ("the machine's policy before this user's",
+     [], [("HKLM", "BrowserExecutableFolder", "*", "fixed"),
+          ("HKCU", "BrowserExecutableFolder", "quillvane.exe", "pinned")], {}, "fixed"),
+    ("a runtime older than the host works with",
+     [("HKCU", "stable", "old")], [], {}, "too old"),
+]
+
+
+def reg_string(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+class EngineLookup(unittest.TestCase):
+    """The built-in lookup follows the loader's documented search: the pinned folder
+    (environment, then policy), then the installed channels in the order and set the
+    options and the loader's settings ask for, machine-wide before per user; a runtime
+    too old for the host ends start-up with a plain message."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = pathlib.Path(tempfile.mkdtemp(prefix="quill-engine-lookup-"))
+        library = pathlib.Path(RUNTIME) / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll"
+        cls.folders = {}
+        for name, relative in RUNTIME_FOLDERS.items():
+            folder = cls.work / relative
+            (folder / "EBWebView" / "x64").mkdir(parents=True)
+            shutil.copy(library, folder / "EBWebView" / "x64")
+            cls.folders[name] = windows_path(folder)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.set_registry([], [])
+        register_runtime(RUNTIME)
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    @classmethod
+    def set_registry(cls, installs, policies):
+        """Leaves exactly these installs and policies in the prefix, in one import."""
+        lines = ["Windows Registry Editor Version 5.00", ""]
+        for channel in CHANNEL_IDS.values():
+            for root in (r"HKEY_CURRENT_USER\Software\Microsoft",
+                         r"HKEY_LOCAL_MACHINE\Software\Wow6432Node\Microsoft"):
+                lines += ["[-%s\\EdgeUpdate\\ClientState\\%s]" % (root, channel), ""]
+        for root in ("HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"):
+            lines += ["[-%s\\%s]" % (root, POLICIES), ""]
+        for hive, channel, folder in installs:
+            root = (r"HKEY_CURRENT_USER\Software\Microsoft" if hive == "HKCU"
+                    else r"HKEY_LOCAL_MACHINE\Software\Wow6432Node\Microsoft")
+            lines += ["[%s\\EdgeUpdate\\ClientState\\%s]" % (root, CHANNEL_IDS[channel]),
+                      '"EBWebView"=' + reg_string(cls.folders[folder]), ""]
+        for hive, policy, name, data in policies:
+            root = "HKEY_CURRENT_USER" if hive == "HKCU" else "HKEY_LOCAL_MACHINE"
+            value = data if data.startswith(("dword:", '"')) else reg_string(cls.folders[data])
+            lines += ["[%s\\%s\\%s]" % (root, POLICIES, policy),
+                      "%s=%s" % (reg_string(name), value), ""]
+        script = cls.work / "lookup.reg"
+        script.write_text("\r\n".join(lines) + "\r\n", encoding="utf-16")
+        result = wine("regedit", "/S", windows_path(script))
+        assert result.returncode == 0, result.stderr
+
+    def run_case(self, installs, policies, environment):
+        self.set_registry(installs, policies)
+        log, commands = self.work / "calls.log", self.work / "commands.txt"
+        log.unlink(missing_ok=True)
+        commands.write_text("")
+        extra = {name: (self.folders[value] if name == "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER"
+                        else value) for name, value in environment.items()}
+        client = subprocess.Popen(["wine", EXE], env=wine_env(
+            QUILL_ENGINE_DOUBLE_LOG=windows_path(log),
+            QUILL_ENGINE_DOUBLE_COMMANDS=windows_path(commands), **extra),
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            deadline = time.time() + 60
+            while not (log.exists() and "controller.MoveFocus" in log.read_text()):
+                if client.poll() is not None:
+                    break
+                self.assertLess(time.time(), deadline, "no web view was created")
+                time.sleep(0.2)
+            if client.poll() is None:
+                commands.write_text("close\n")
+            _, errors = client.communicate(timeout=60)
+        finally:
+            if client.poll() is None:
+                client.kill()
+        lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
+        return client.returncode, errors, lines
+
+    def test_each_source_of_the_lookup(self):
+        for name, installs, policies, environment, expected in LOOKUP_CASES:
+            with self.subTest(name):
+                status, errors, lines = self.run_case(installs, policies, environment)
+                if expected == "too old":
+                    self.assertEqual(status, 1, errors)
+                    self.assertIn(TOO_OLD, errors.splitlines())
+                    self.assertNotIn("CreateWebViewEnvironmentWithOptionsInternal",
+                                     "\n".join(lines))
+                    continue
+                self.assertEqual(status, 0, errors)
+                library = self.folders[expected] + r"\EBWebView\x64\EmbeddedBrowserWebView.dll"
+                self.assertIn("engine-library\t" + library, lines)
+                created = [l for l in lines
+                           if l.startswith("CreateWebViewEnvironmentWithOptionsInternal\t")]
+                self.assertEqual(len(created), 1, created)
+                fixed = expected in ("fixed", "pinned")
+                self.assertIn("\truntimeType=%d\t" % (1 if fixed else 0), created[0])
+                assert_clean_exit_of_engine(self, lines)
+
+
 if __name__ == "__main__":
     unittest.main()
