@@ -18,7 +18,7 @@ using devtools::Json;
 // be answered. Such a message goes with its largest member cut to plain text
 // just over the bound, so that the host reads who sent it and refuses it for
 // its size.
-std::string ipcScript() {
+std::string makeIpcScript() {
     // The bridge refuses a message of more bytes than this, as it does a body.
     const std::string bound = std::to_string(kSchemeBodyReadLimit - 1);
     return "(() => { const send = globalThis.__quillvaneIpc; const bound = " + bound +
@@ -36,6 +36,12 @@ std::string ipcScript() {
            // history began; the page never ends the client's window.
            " if (window === window.top) Object.defineProperty(window, 'close', { value: function"
            " close() {} }); })();";
+}
+
+// Made once: every session the page and its frames open gets it.
+const std::string& ipcScript() {
+    static const std::string script = makeIpcScript();
+    return script;
 }
 
 void ignoreReply(Result<Json>) {}

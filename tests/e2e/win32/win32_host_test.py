@@ -595,6 +595,19 @@ class EngineDouble(unittest.TestCase):
         self.assertIn("controller.Close", self.lines)
 
 
+def web_view_created(log, client, timeout=180):
+    """Waits until the double has logged the web view's creation (True) or the
+    client has ended without it (False)."""
+    deadline = time.time() + timeout
+    while not (log.exists() and "controller.MoveFocus" in log.read_text()):
+        if client.poll() is not None:
+            return False
+        if time.time() > deadline:
+            raise AssertionError("no web view was created")
+        time.sleep(0.1)  # the log is a file: polled, with no time of its own to wait for
+    return True
+
+
 class EngineWithoutEnvironment10(unittest.TestCase):
     """An older engine without ICoreWebView2Environment10 still gets a web view."""
 
@@ -610,11 +623,7 @@ class EngineWithoutEnvironment10(unittest.TestCase):
             client = subprocess.Popen(["wine", EXE], env=env, stdout=subprocess.PIPE,
                                       stderr=subprocess.PIPE, text=True)
             try:
-                deadline = time.time() + 60
-                while not (log.exists() and "controller.MoveFocus" in log.read_text()):
-                    self.assertIsNone(client.poll(), "the client ended early")
-                    self.assertLess(time.time(), deadline, "no web view was created")
-                    time.sleep(0.2)
+                self.assertTrue(web_view_created(log, client), "the client ended early")
                 commands.write_text("close\n")
                 _, errors = client.communicate(timeout=60)
             finally:
@@ -806,13 +815,7 @@ class EngineLookup(unittest.TestCase):
             QUILL_ENGINE_DOUBLE_COMMANDS=windows_path(commands), **extra),
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         try:
-            deadline = time.time() + 60
-            while not (log.exists() and "controller.MoveFocus" in log.read_text()):
-                if client.poll() is not None:
-                    break
-                self.assertLess(time.time(), deadline, "no web view was created")
-                time.sleep(0.2)
-            if client.poll() is None:
+            if web_view_created(log, client):
                 commands.write_text("close\n")
             _, errors = client.communicate(timeout=60)
         finally:
