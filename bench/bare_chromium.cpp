@@ -17,6 +17,7 @@
 #include "engines/chromium/devtools/devtools_pipe.h"
 #include "engines/chromium/devtools/devtools_protocol.h"
 #include "engines/chromium/host_scheme_requests.h"
+#include "engines/gtk/display_server.h"
 #include "engines/gtk/engine_choice.h"
 
 namespace {
@@ -77,13 +78,11 @@ int main(int argc, char** argv) {
     const std::string profile =
         std::string(g_get_user_data_dir()) + "/quillvane-bare-chromium/chromium";
     g_mkdir_with_parents(profile.c_str(), 0700);
-    const quill::host::ChromiumLaunch launch{choice->chromium,
-                                             profile,
-                                             1180,
-                                             800,
-                                             geteuid() == 0,
-                                             false,
-                                             quill::host::hostResolverRules("")};
+    const quill::host::ChromiumLaunch launch{
+        choice->chromium, profile, 1180, 800, geteuid() == 0, false,
+        quill::host::hostResolverRules(""),
+        // The display server the client would use.
+        quill::host::chooseDisplayServer(quill::host::processDisplayEnvironment())};
     auto process = quill::host::ChromiumProcess::start(
         quill::host::chromiumArguments(launch), [&bare](std::string what) { bare.stop(what); });
     if (!process) {

@@ -15,6 +15,7 @@ test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev googletest
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
     xvfb xauth xdotool x11-utils openbox python3 python3-gi gir1.2-glib-2.0 dbus-daemon
+    weston xwayland
     iproute2 util-linux
     libpng-dev librsvg2-bin optipng nsis desktop-file-utils dpkg-dev lintian
     chromium

@@ -2,6 +2,11 @@
 
 namespace quill::host {
 
+std::string_view ozonePlatformSwitch(std::optional<DisplayServer> server) {
+    if (!server) return "--ozone-platform-hint=auto";
+    return *server == DisplayServer::Wayland ? "--ozone-platform=wayland" : "--ozone-platform=x11";
+}
+
 std::vector<std::string> chromiumArguments(const ChromiumLaunch& launch) {
     std::vector<std::string> argv = {
         launch.executable,
@@ -13,6 +18,7 @@ std::vector<std::string> chromiumArguments(const ChromiumLaunch& launch) {
         "--window-size=" + std::to_string(launch.width) + "," + std::to_string(launch.height),
         // Pages may start audio and video without a gesture, as on the other engines.
         "--autoplay-policy=no-user-gesture-required",
+        std::string(ozonePlatformSwitch(launch.displayServer)),
         "--app=" + std::string(kBlankAppPage),
     };
     if (!launch.hostResolverRules.empty()) {

@@ -1,9 +1,12 @@
 // The command line the client starts its Chromium with.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engines/gtk/display_server.h"
 
 namespace quill::host {
 
@@ -29,7 +32,15 @@ struct ChromiumLaunch {
     bool runningAsRoot = false;
     bool testCaptureDevices = false;
     std::string hostResolverRules;  // --host-resolver-rules, when not empty
+    // The server the client's GTK uses (chooseDisplayServer); Chromium's own
+    // guess otherwise.
+    std::optional<DisplayServer> displayServer;
 };
+
+// The browser's display server, named outright: its `--ozone-platform-hint=auto`
+// follows XDG_SESSION_TYPE alone, so a Wayland compositor started without a
+// session manager, and no Xwayland, would leave it looking for an X server.
+std::string_view ozonePlatformSwitch(std::optional<DisplayServer> server);
 
 // argv, the executable first. The DevTools pipe is fds 3 and 4 of the child; no
 // port is opened.

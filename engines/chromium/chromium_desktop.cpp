@@ -1,5 +1,7 @@
 #include "engines/chromium/chromium_desktop.h"
 
+#include <gdk/gdkx.h>
+
 #include <cmath>
 #include <map>
 
@@ -101,7 +103,11 @@ Result<void> ChromiumDesktop::popupMenu(const std::string& windowLabel, const Me
                                         MenuActivated activated) {
     if (!known(windowLabel)) return fail("window not found");
     GdkWindow* native = snapshot_.native;
-    if (!native) return fail("the window is not shown");
+    if (!native) {
+        if (!GDK_IS_X11_DISPLAY(gdk_display_get_default()))
+            return fail(std::string(kNoPopupOnWayland));
+        return fail("the window is not shown");
+    }
     const double scale = scaleFactor();
     GdkRectangle rect{0, 0, 1, 1};
     if (at) {

@@ -18,6 +18,11 @@ namespace quill::host {
 
 inline constexpr std::string_view kNoMenuBarOnChromium =
     "a window menu bar is not available on the Chromium engine";
+// The window is the browser's, another program's surface, and Wayland opens a
+// program's pop-ups over its own surfaces only.
+inline constexpr std::string_view kNoPopupOnWayland =
+    "a pop-up menu is not available on the Chromium engine on Wayland, which opens a "
+    "program's pop-ups over its own windows only";
 
 // What the browser's window looks like, in the browser's screen pixels.
 struct BrowserWindowSnapshot {

@@ -36,10 +36,12 @@ namespace {
 class ChromiumPlatform final : public Platform, private PageListener {
   public:
     ChromiumPlatform(WindowLifecycle& windows, const config::ConfigurationBundle& configuration,
-                     std::string executable, std::string callMark)
+                     std::string executable, std::optional<DisplayServer> displayServer,
+                     std::string callMark)
         : Platform(windows),
           configuration_(configuration),
           executable_(std::move(executable)),
+          displayServer_(displayServer),
           callMark_(std::move(callMark)) {}
 
     ~ChromiumPlatform() override {
@@ -53,6 +55,18 @@ class ChromiumPlatform final : public Platform, private PageListener {
     void launch(LogicalSize size) {
         launchSize_ = size;
         if (auto launched = startBrowser(size); !launched) launchError_ = launched.error().message;
+    }
+
+    // Whether the browser came up: it has answered the commands sent with its
+    // start (the window's start waits for them otherwise).
+    Result<void> awaitBrowser() {
+        if (launchError_) return fail(*launchError_);
+        if (auto replies = browser_->startup().awaitReplies(std::move(launchCommands_)); !replies) {
+            // Why it could not show a window is in its own output.
+            return fail(replies.error().message + " (its output: " + logPath_ + ")");
+        }
+        launchCommands_.clear();
+        return {};
     }
 
     // GTK is up: the desktop's theme is read now, while the browser starts, so
@@ -134,11 +148,13 @@ class ChromiumPlatform final : public Platform, private PageListener {
                               false
 #endif
                               ,
-                              hostResolverRules(pageHost())};
+                              hostResolverRules(pageHost()),
+                              displayServer_};
         if (launch.runningAsRoot) writeStandardErrorLine(kRootSandboxNotice);
         // Its own chatter goes to a log beside the profile, not to the terminal.
         GCharPtr log(g_build_filename(g_get_user_data_dir(), configuration_.app.identifier.c_str(),
                                       "chromium.log", nullptr));
+        logPath_ = log.get();
         QUILL_TRY(browser, ChromiumBrowser::start(
                                chromiumArguments(launch),
                                [this] {
@@ -265,6 +281,8 @@ class ChromiumPlatform final : public Platform, private PageListener {
 
     const config::ConfigurationBundle& configuration_;
     std::string executable_;
+    std::optional<DisplayServer> displayServer_;
+    std::string logPath_;  // the browser's own output
     // Only the client's own top-level documents hold it (callRequestMark).
     std::string callMark_;
     GtkMainLoop loop_;
@@ -292,19 +310,24 @@ class ChromiumPlatform final : public Platform, private PageListener {
 
 }  // namespace
 
-Result<std::unique_ptr<Platform>> createChromiumPlatform(
+Result<ChromiumPlatformStart> createChromiumPlatform(
     WindowLifecycle& windows, const config::ConfigurationBundle& configuration,
-    std::string executable, const std::function<Result<void>()>& startGtk) {
+    const ChromiumStart& start) {
     QUILL_TRY(callMark, makeCallMark());
-    auto platform = std::make_unique<ChromiumPlatform>(windows, configuration,
-                                                       std::move(executable), std::move(callMark));
+    auto platform = std::make_unique<ChromiumPlatform>(windows, configuration, start.executable,
+                                                       start.displayServer, std::move(callMark));
     // Started before the setup step asks for its window (the one window this
     // engine shows), with the main window's size; a first window of another size
     // starts it anew.
     platform->launch(kMainWindowInnerSize);
-    QUILL_TRY(startGtk());
+    QUILL_TRY(start.startGtk());
     platform->gtkStarted();
-    return platform;
+    if (start.awaitBrowser) {
+        if (auto up = platform->awaitBrowser(); !up) {
+            return ChromiumPlatformStart(BrowserDidNotStart{up.error().message});
+        }
+    }
+    return ChromiumPlatformStart(std::unique_ptr<Platform>(std::move(platform)));
 }
 
 }  // namespace quill::host

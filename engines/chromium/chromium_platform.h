@@ -3,17 +3,35 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <variant>
 
+#include "engines/gtk/display_server.h"
 #include "shell/engine.h"
 
 namespace quill::host {
 
-// `executable` is the browser to start, as chooseEngine found it. The browser
-// starts first and `startGtk` runs while it does: GTK serves only the desktop
-// services, and the browser's start is the longest wait of the client's.
-Result<std::unique_ptr<Platform>> createChromiumPlatform(
+struct ChromiumStart {
+    std::string executable;  // the browser, as chooseEngine found it
+    std::optional<DisplayServer> displayServer;
+    // Runs while the browser starts: GTK serves only the desktop services, and
+    // the browser's start is the longest wait of the client's.
+    std::function<Result<void>()> startGtk;
+    // Whether the browser must come up before the platform is made, so that the
+    // caller can start another engine when it does not. Otherwise a browser that
+    // does not come up fails the window's start, which waits for it anyway.
+    bool awaitBrowser = false;
+};
+
+// Why the browser did not come up, when the start awaited it.
+struct BrowserDidNotStart {
+    std::string why;
+};
+using ChromiumPlatformStart = std::variant<std::unique_ptr<Platform>, BrowserDidNotStart>;
+
+Result<ChromiumPlatformStart> createChromiumPlatform(
     WindowLifecycle& windows, const config::ConfigurationBundle& configuration,
-    std::string executable, const std::function<Result<void>()>& startGtk);
+    const ChromiumStart& start);
 
 }  // namespace quill::host

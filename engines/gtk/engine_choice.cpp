@@ -38,12 +38,18 @@ Result<EngineChoice> chooseEngine(const EngineEnvironment& environment, bool chr
     if (!engine && !chromiumWhenFound) return EngineChoice{Engine::WebKitGtk, {}};
 
     QUILL_TRY(chromium, findChromium(environment));
-    if (chromium) return EngineChoice{Engine::Chromium, std::move(*chromium)};
+    if (chromium) return EngineChoice{Engine::Chromium, std::move(*chromium), !engine};
     if (!engine) return EngineChoice{Engine::WebKitGtk, {}};
     return fail(std::string(kEngineVariable) +
                 " is `chromium` but no Chromium was found on PATH (chromium, "
                 "chromium-browser): install the `chromium` package or name the browser in " +
                 kChromiumVariable);
+}
+
+std::string webKitGtkFallbackLine(std::string_view browser, std::string_view why) {
+    return "quillvane: Chromium (" + std::string(browser) + ") did not start: " + std::string(why) +
+           "; running on WebKitGTK, which cannot hold calls (" + kEngineVariable +
+           "=chromium makes this an error)";
 }
 
 EngineEnvironment processEngineEnvironment() {

@@ -26,6 +26,9 @@ inline constexpr bool kChromiumWhenFound = true;
 struct EngineChoice {
     Engine engine = Engine::WebKitGtk;
     std::string chromium;  // the browser's executable, for Engine::Chromium
+    // Chromium chosen by the client itself (QUILLVANE_ENGINE unset): a browser
+    // that does not come up leaves the client on WebKitGTK, not ended.
+    bool webKitGtkWhenBrowserFails = false;
 };
 
 struct EngineEnvironment {
@@ -40,6 +43,10 @@ struct EngineEnvironment {
 // Empty variables count as unset.
 Result<EngineChoice> chooseEngine(const EngineEnvironment& environment,
                                   bool chromiumWhenFound = kChromiumWhenFound);
+
+// The one line on standard error when the client goes on with WebKitGTK
+// because the browser it chose by itself did not come up.
+std::string webKitGtkFallbackLine(std::string_view browser, std::string_view why);
 
 // The process's own environment and PATH.
 EngineEnvironment processEngineEnvironment();

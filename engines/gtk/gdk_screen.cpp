@@ -52,6 +52,9 @@ std::optional<MonitorInfo> gdkPrimaryMonitor() {
     GdkDisplay* display = gdk_display_get_default();
     if (!display) return std::nullopt;
     GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    // Wayland names no primary output: the first one stands in, as the page
+    // expects a primary monitor wherever there is a monitor at all.
+    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
     if (!monitor) return std::nullopt;
     return monitorInfo(monitor);
 }

@@ -143,6 +143,12 @@ Result<PhysicalRect> WebKitGtkDesktop::webviewBounds(const std::string& label) {
     if (!found || !found->view) return fail("webview not found");
     GtkAllocation allocation{};
     gtk_widget_get_allocation(GTK_WIDGET(found->view), &allocation);
+    // From the window's content, not its surface: on Wayland the surface also
+    // holds the title bar and shadows GTK draws itself.
+    if (GtkWidget* content = gtk_bin_get_child(GTK_BIN(found->window))) {
+        gtk_widget_translate_coordinates(GTK_WIDGET(found->view), content, 0, 0, &allocation.x,
+                                         &allocation.y);
+    }
     const double scale = gtk_widget_get_scale_factor(GTK_WIDGET(found->view));
     return physicalRect(allocation, scale);
 }

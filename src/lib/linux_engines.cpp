@@ -1,7 +1,11 @@
 // Linux platform start: the chosen engine's platform, with GTK started for it.
 #include "src/lib/linux_engines.h"
 
+#include <variant>
+
+#include "base/diagnostics.h"
 #include "engines/chromium/chromium_platform.h"
+#include "engines/gtk/display_server.h"
 #include "engines/gtk/engine_choice.h"
 #include "engines/gtk/engine_environment.h"
 #include "engines/gtk/gtk_start.h"
@@ -13,13 +17,25 @@ Result<std::unique_ptr<host::Platform>> createPlatformWith(
     host::WindowLifecycle& windows, const config::ConfigurationBundle& configuration,
     FindWebKitGtk findWebKitGtk) {
     QUILL_TRY(choice, host::chooseEngine(host::processEngineEnvironment()));
-    if (choice.engine == host::Engine::Chromium) {
-        return host::createChromiumPlatform(windows, configuration, std::move(choice.chromium),
-                                            host::startGtk);
-    }
-    // Before the engine's libraries load or GTK starts threads of its own.
+    // Before GTK or the browser starts, so that both draw on the same server.
+    const auto displayServer = host::chooseDisplayServer(host::processDisplayEnvironment());
+    if (displayServer) host::applyDisplayServer(*displayServer);
+    // Before the engines' libraries load or GTK starts threads of its own; the
+    // browser ignores it.
     host::applyRendererWorkaround();
+    if (choice.engine == host::Engine::Chromium) {
+        QUILL_TRY(started, host::createChromiumPlatform(
+                               windows, configuration,
+                               host::ChromiumStart{choice.chromium, displayServer, host::startGtk,
+                                                   choice.webKitGtkWhenBrowserFails}));
+        if (auto* platform = std::get_if<std::unique_ptr<host::Platform>>(&started)) {
+            return std::move(*platform);
+        }
+        host::writeStandardErrorLine(host::webKitGtkFallbackLine(
+            choice.chromium, std::get<host::BrowserDidNotStart>(started).why));
+    }
     QUILL_TRY(entry, findWebKitGtk());
+    // GTK may be up already, for a browser that did not start: then this returns at once.
     QUILL_TRY(host::startGtk());
     Result<std::unique_ptr<host::Platform>> created = fail("the WebKitGTK engine made no platform");
     entry(windows, configuration, created);

@@ -8,7 +8,7 @@ import os
 import subprocess
 import unittest
 
-from harness import CHROMIUM, Client, FixtureServer, wait_until
+from harness import CHROMIUM, WAYLAND, Client, FixtureServer, wait_until
 
 PROBE = os.environ.get("QUILLVANE_BRIDGE_PROBE")
 
@@ -33,8 +33,9 @@ class BridgeTest(unittest.TestCase):
         with FixtureServer("bridge") as server:
             with Client() as client:
                 server.wait_report(lambda r: r["scenario"] == "builtin-listening", timeout=60)
-                window = client.window()
-                subprocess.run(["xdotool", "windowsize", window, "1000", "700"], check=True)
+                if not WAYLAND:
+                    window = client.window()
+                    subprocess.run(["xdotool", "windowsize", window, "1000", "700"], check=True)
                 server.wait_report(lambda r: r["scenario"] == "done", timeout=60)
                 cls.reports = reports_by_scenario(server.reports)
                 cls.all_reports = list(server.reports)
@@ -103,6 +104,8 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(r["results"]["small"], {"kind": "array", "size": 100, "fetches": 0})
         self.assertEqual(r["fetchAgain"], "data not found")
 
+    @unittest.skipIf(WAYLAND, "the window is resized with xdotool, and Wayland lets no program "
+                              "resize the window of another")
     def test_built_in_resize_event_reaches_window_listener(self):
         seen = self.report("builtin")["seen"]
         self.assertTrue(seen, "no quill://resize event arrived")

@@ -6,40 +6,45 @@ import subprocess
 import time
 import unittest
 
-from harness import CHROMIUM, Client, FixtureServer, start_window_manager, window_position
+from harness import CHROMIUM, WAYLAND, Client, FixtureServer, start_window_manager, window_position
 
 NOT_FOUND_WINDOW = "window not found"
 # A Chromium app window has no native menu bar (docs/commands.md).
 NO_MENU_BAR = "a window menu bar is not available on the Chromium engine"
+NO_POPUP_ON_WAYLAND = ("a pop-up menu is not available on the Chromium engine on Wayland, which "
+                       "opens a program's pop-ups over its own windows only")
 
 
 class CommandsTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.wm = start_window_manager()
+        # On Wayland the compositor manages the windows, and X11 tools reach none.
+        cls.wm = None if WAYLAND else start_window_manager()
         try:
             with FixtureServer("commands") as server:
                 with Client() as client:
                     server.wait_report(lambda r: r["scenario"] in ("commands", "failure"), timeout=90)
-                    window = client.window()
-                    # Close the pop-up menus the page opened, then click the bar's first entry.
-                    subprocess.run(["xdotool", "key", "Escape", "Escape"], check=True)
-                    time.sleep(0.5)
-                    x, y = window_position(window)
-                    # A click may first go to dismissing a pop-up that is still open.
-                    # A Chromium app window has no menu bar to click.
-                    for _ in range(0 if CHROMIUM else 5):
-                        subprocess.run(["xdotool", "mousemove", str(x + 15), str(y + 10), "click",
-                                        "1"], check=True)
-                        time.sleep(1)
-                        if any(r["scenario"] == "menu-activated" for r in server.reports):
-                            break
+                    if not WAYLAND:
+                        window = client.window()
+                        # Close the pop-up menus the page opened, then click the bar's first entry.
+                        subprocess.run(["xdotool", "key", "Escape", "Escape"], check=True)
+                        time.sleep(0.5)
+                        x, y = window_position(window)
+                        # A click may first go to dismissing a pop-up that is still open.
+                        # A Chromium app window has no menu bar to click.
+                        for _ in range(0 if CHROMIUM else 5):
+                            subprocess.run(["xdotool", "mousemove", str(x + 15), str(y + 10),
+                                            "click", "1"], check=True)
+                            time.sleep(1)
+                            if any(r["scenario"] == "menu-activated" for r in server.reports):
+                                break
                     server.wait_report(lambda r: r["scenario"] in ("drag", "failure"), timeout=90)
                     cls.reports = {r["scenario"]: r for r in server.reports}
                     cls.stderr = client.stderr()
         finally:
-            cls.wm.terminate()
-            cls.wm.wait(10)
+            if cls.wm:
+                cls.wm.terminate()
+                cls.wm.wait(10)
 
     def result(self, name):
         results = self.reports["commands"]["results"]
@@ -86,8 +91,12 @@ class CommandsTest(unittest.TestCase):
         self.assertIn(self.ok("window.theme"), ["light", "dark"])
         self.assertEqual(self.ok("window.get_all_windows"), ["main"])
         self.assertEqual(self.error("window.get_all_windows.nope"), NOT_FOUND_WINDOW)
-        cursor = self.ok("window.cursor_position")
-        self.assertEqual(set(cursor), {"x", "y"})
+        if WAYLAND:
+            # weston's headless back end has no input device at all.
+            self.assertEqual(self.error("window.cursor_position"), "there is no pointer device")
+        else:
+            cursor = self.ok("window.cursor_position")
+            self.assertEqual(set(cursor), {"x", "y"})
         self.assertEqual(self.error("window.activity_name"), "activity_name is only available on Android")
         self.assertEqual(self.error("window.scene_identifier"), "scene_identifier is only available on iOS")
         self.assertEqual(self.error("window.monitor_from_point.noX"),
@@ -164,8 +173,13 @@ class CommandsTest(unittest.TestCase):
         for name in ["menu.append", "menu.prepend", "menu.insert", "menu.remove", "menu.set_text",
                      "menu.set_enabled", "menu.set_checked", "menu.set_icon", "menu.set_accelerator",
                      "menu.set_as_app_menu", "menu.set_as_windows_menu_for_nsapp",
-                     "menu.set_as_help_menu_for_nsapp", "menu.popup"]:
+                     "menu.set_as_help_menu_for_nsapp"]:
             self.assertIsNone(self.ok(name), name)
+        if CHROMIUM and WAYLAND:
+            # The window is the browser's surface, not the client's (docs/linux-host.md).
+            self.assertEqual(self.error("menu.popup"), NO_POPUP_ON_WAYLAND)
+        else:
+            self.assertIsNone(self.ok("menu.popup"))
         if CHROMIUM:
             self.assertEqual(self.error("menu.set_as_window_menu"), NO_MENU_BAR)
         else:
@@ -188,6 +202,9 @@ class CommandsTest(unittest.TestCase):
         self.assertEqual(self.error("menu.text.badRid"), "The resource id 99999 is invalid.")
 
     def test_menu_bar_entry_reports_on_its_handler_channel(self):
+        if WAYLAND and not CHROMIUM:
+            self.skipTest("the bar's entry is clicked with xdotool, which cannot reach a window "
+                          "on Wayland")
         if CHROMIUM:
             # No bar was shown, so nothing was there to click.
             self.assertEqual(self.reports["menu-activated"]["events"], [])

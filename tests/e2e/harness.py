@@ -21,6 +21,12 @@ import urllib.parse
 # The engine the client runs on: "webkitgtk" (the default here) or "chromium".
 ENGINE = os.environ.get("QUILLVANE_E2E_ENGINE", "webkitgtk")
 CHROMIUM = ENGINE == "chromium"
+# In a Wayland session (tools/wayland_session.sh) the client's windows are
+# Wayland surfaces, which X11 tools cannot see even with Xwayland running.
+WAYLAND = bool(os.environ.get("WAYLAND_DISPLAY"))
+NO_SEAT_NOISE = re.compile(r"^\n?\(\S+:\d+\): Gdk-CRITICAL \*\*: [\d:.]+: "
+                           r"gdk_(seat|device)_\w+: assertion '\w+ \(\w+\)' failed\n",
+                           re.MULTILINE)
 PAGE_PORT = 47801
 PAGE_ORIGIN = f"http://127.0.0.1:{PAGE_PORT}"
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -187,15 +193,26 @@ class ClosedPort:
         self.socket.close()
 
 
+def needs_x11_tools():
+    """Skips the test in a Wayland session: it finds, measures, clicks or closes
+    the window with X11 tools, and a Wayland compositor shows no program the
+    windows of another."""
+    if WAYLAND:
+        raise unittest.SkipTest("X11 tools (xdotool, xwininfo, xprop) cannot see a window on "
+                                "Wayland, which shows no program the windows of another")
+
+
 def colour_box(window_id, colour):
     """(count, x0, y0, x1, y1) of the pixels of exactly `colour` ("rrggbb") in the
     window, or None when there are none."""
+    needs_x11_tools()
     out = subprocess.run([tool("x11_colour_box"), window_id, colour], capture_output=True,
                          text=True, check=True).stdout.split()
     return tuple(int(v) for v in out) if out[0] != "0" else None
 
 
 def click(window_id, x, y):
+    needs_x11_tools()
     subprocess.run(["xdotool", "mousemove", "--window", window_id, str(x), str(y), "click", "1"],
                    check=True)
 
@@ -240,6 +257,7 @@ class WindowManagerTestCase(unittest.TestCase):
 
 def window_position(window_id):
     """(x, y) of the window's client area on the screen."""
+    needs_x11_tools()
     out = subprocess.run(["xwininfo", "-id", window_id], capture_output=True, text=True,
                          check=True).stdout
     x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", out).group(1))
@@ -308,7 +326,12 @@ class Client:
     def stderr(self):
         self._stderr.flush()
         with open(self.stderr_path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
+            text = f.read().decode("utf-8", "replace")
+        if WAYLAND:
+            # weston's headless back end has no seat (no input device), and GTK
+            # asserts about the missing seat and its devices; a desktop always has one.
+            text = NO_SEAT_NOISE.sub("", text)
+        return text
 
     def wait_exit(self, timeout=20):
         return self.process.wait(timeout)
@@ -331,6 +354,7 @@ class Client:
 
     def window(self, title="Quillvane", timeout=30):
         """The id of the client's visible top-level window with this title."""
+        needs_x11_tools()
 
         def find():
             if CHROMIUM:
@@ -410,12 +434,14 @@ def alive(pids):
 
 
 def window_title(window_id):
+    needs_x11_tools()
     return subprocess.run(["xdotool", "getwindowname", window_id], capture_output=True,
                           text=True, check=True).stdout.rstrip("\n")
 
 
 def window_geometry(window_id):
     """(width, height) of the window's client area in pixels."""
+    needs_x11_tools()
     out = subprocess.run(["xwininfo", "-id", window_id], capture_output=True, text=True,
                          check=True).stdout
     width = int(re.search(r"Width: (\d+)", out).group(1))
@@ -425,4 +451,5 @@ def window_geometry(window_id):
 
 def close_window(window_id):
     """Asks the window to close as a window manager's close button does."""
+    needs_x11_tools()
     subprocess.run([tool("x11_close"), window_id], check=True)

@@ -16,7 +16,9 @@ TEST(ChooseEngine, FollowsTheVariablesThenWhatIsInstalled) {
         std::optional<std::string> engine, chromium;
         std::set<std::string> installed;  // executables that exist
         bool chromiumWhenFound;
-        std::string expected;  // "webkitgtk", "chromium PATH" or "error: TEXT"
+        // "webkitgtk", "chromium PATH", "chromium PATH, else webkitgtk" (when the
+        // browser does not come up) or "error: TEXT"
+        std::string expected;
     };
     const std::set<std::string> none;
     const std::set<std::string> debian = {"/usr/bin/chromium"};
@@ -26,16 +28,22 @@ TEST(ChooseEngine, FollowsTheVariablesThenWhatIsInstalled) {
         "chromium-browser): install the `chromium` package or name the browser in "
         "QUILLVANE_CHROMIUM";
     const Case cases[] = {
-        {"unset, found", {}, {}, debian, true, "chromium /usr/bin/chromium"},
-        {"unset, second name", {}, {}, ubuntu, true, "chromium /usr/bin/chromium-browser"},
+        {"unset, found", {}, {}, debian, true, "chromium /usr/bin/chromium, else webkitgtk"},
+        {"unset, second name",
+         {},
+         {},
+         ubuntu,
+         true,
+         "chromium /usr/bin/chromium-browser, else webkitgtk"},
         {"unset, none installed", {}, {}, none, true, "webkitgtk"},
-        {"empty counts as unset", "", "", debian, true, "chromium /usr/bin/chromium"},
+        {"empty counts as unset", "", "", debian, true,
+         "chromium /usr/bin/chromium, else webkitgtk"},
         {"unset, named one wins",
          {},
          "/opt/c/chrome",
          {"/opt/c/chrome", "/usr/bin/chromium"},
          true,
-         "chromium /opt/c/chrome"},
+         "chromium /opt/c/chrome, else webkitgtk"},
         {"unset, named one missing",
          {},
          "/opt/c/chrome",
@@ -75,10 +83,12 @@ TEST(ChooseEngine, FollowsTheVariablesThenWhatIsInstalled) {
                 return std::nullopt;
             }};
         const auto chosen = chooseEngine(environment, c.chromiumWhenFound);
-        const std::string got = !chosen ? "error: " + chosen.error().message
-                                : chosen->engine == Engine::WebKitGtk
-                                    ? std::string("webkitgtk")
-                                    : "chromium " + chosen->chromium;
+        const std::string got =
+            !chosen ? "error: " + chosen.error().message
+            : chosen->engine == Engine::WebKitGtk
+                ? std::string("webkitgtk")
+                : "chromium " + chosen->chromium +
+                      (chosen->webKitGtkWhenBrowserFails ? ", else webkitgtk" : "");
         EXPECT_EQ(got, c.expected) << c.name;
     }
 }
@@ -95,9 +105,40 @@ TEST(ChooseEngine, ChromiumByDefaultWhenFound) {
     ASSERT_TRUE(found);
     EXPECT_EQ(found->engine, Engine::Chromium);
     EXPECT_EQ(found->chromium, "/usr/bin/chromium");
+    EXPECT_TRUE(found->webKitGtkWhenBrowserFails);
     const auto missing = chooseEngine(EngineEnvironment{{}, {}, installed({})});
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->engine, Engine::WebKitGtk);
+}
+
+TEST(ChooseEngine, TheFallbackLineSaysWhyAndHowToMakeItAnError) {
+    EXPECT_EQ(webKitGtkFallbackLine("/usr/bin/chromium",
+                                    "the browser (pid 7) exited with status 1 while waiting for "
+                                    "Target.setDiscoverTargets"),
+              "quillvane: Chromium (/usr/bin/chromium) did not start: the browser (pid 7) exited "
+              "with status 1 while waiting for Target.setDiscoverTargets; running on WebKitGTK, "
+              "which cannot hold calls (QUILLVANE_ENGINE=chromium makes this an error)");
+}
+
+TEST(ChromiumArguments, TheDisplayServerIsNamedToTheBrowser) {
+    const std::pair<std::optional<DisplayServer>, std::string_view> cases[] = {
+        {DisplayServer::Wayland, "--ozone-platform=wayland"},
+        {DisplayServer::X11, "--ozone-platform=x11"},
+        {std::nullopt, "--ozone-platform-hint=auto"},
+    };
+    for (const auto& [server, expected] : cases) {
+        ChromiumLaunch launch;
+        launch.executable = "/usr/bin/chromium";
+        launch.profileFolder = "/p";
+        launch.displayServer = server;
+        const auto argv = chromiumArguments(launch);
+        // Exactly one switch picks the platform.
+        const auto ozone = std::count_if(argv.begin(), argv.end(), [](const std::string& arg) {
+            return arg.starts_with("--ozone-platform");
+        });
+        EXPECT_EQ(ozone, 1) << expected;
+        EXPECT_NE(std::find(argv.begin(), argv.end(), expected), argv.end()) << expected;
+    }
 }
 
 TEST(ChromiumArguments, PipeProfileWindowAndOnlyTheSwitchesAsked) {
@@ -107,7 +148,8 @@ TEST(ChromiumArguments, PipeProfileWindowAndOnlyTheSwitchesAsked) {
                           800,
                           false,
                           false,
-                          ""};
+                          "",
+                          std::nullopt};
     const auto plain = chromiumArguments(launch);
     const std::vector<std::string> expected = {
         "/usr/bin/chromium",
@@ -118,6 +160,7 @@ TEST(ChromiumArguments, PipeProfileWindowAndOnlyTheSwitchesAsked) {
         "--class=Quillvane",
         "--window-size=1180,800",
         "--autoplay-policy=no-user-gesture-required",
+        "--ozone-platform-hint=auto",
         "--app=data:text/html,",
     };
     EXPECT_EQ(plain, expected);
