@@ -87,7 +87,11 @@ class CommandsTest(unittest.TestCase):
         self.assertIsInstance(self.ok("window.is_focused"), bool)
         self.assertIsInstance(self.ok("window.is_maximized"), bool)
         # On Chromium the window's title is the page's own.
-        self.assertEqual(self.ok("window.title"), "Commands fixture" if CHROMIUM else "Quillvane")
+        with self.subTest("window.title"):
+            if CHROMIUM and WAYLAND:
+                self.skipTest("Wayland shows the client no title of the browser's window; the "
+                              "protocol's target title it answers instead may lag the page's")
+            self.assertEqual(self.ok("window.title"), "Commands fixture" if CHROMIUM else "Quillvane")
         self.assertIn(self.ok("window.theme"), ["light", "dark"])
         self.assertEqual(self.ok("window.get_all_windows"), ["main"])
         self.assertEqual(self.error("window.get_all_windows.nope"), NOT_FOUND_WINDOW)
