@@ -55,7 +55,16 @@ class StartupTest(unittest.TestCase):
             with Client(unset=(SERVER_VARIABLE,)) as client:
                 server.wait_reports(2)
                 window = client.window()
-                self.assertEqual(window_geometry(window), (1180, 800))
+                # The page area is 1180 x 800 on every engine; Chromium's window
+                # holds its own title bar above it.
+                server.wait_report(lambda r: r.get("kind") == "size" and
+                                   (r["width"], r["height"]) == (1180, 800), timeout=60)
+                width, height = window_geometry(window)
+                self.assertEqual(width, 1180)
+                if CHROMIUM:
+                    self.assertGreater(height, 800)
+                else:
+                    self.assertEqual(height, 800)
                 # The engine keeps the page's data in a folder of the client's own.
                 self.assertTrue(os.path.isdir(
                     os.path.join(client.home, "data", "org.quillvane.desktop")))
