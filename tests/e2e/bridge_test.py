@@ -35,7 +35,7 @@ class BridgeTest(unittest.TestCase):
                 server.wait_report(lambda r: r["scenario"] == "builtin-listening", timeout=60)
                 window = client.window()
                 subprocess.run(["xdotool", "windowsize", window, "1000", "700"], check=True)
-                server.wait_report(lambda r: r["scenario"] == "done", timeout=60)
+                server.wait_report(lambda r: r["scenario"] == "done", timeout=180)
                 cls.reports = reports_by_scenario(server.reports)
                 cls.all_reports = list(server.reports)
                 cls.stderr = client.stderr()

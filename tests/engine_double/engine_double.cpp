@@ -1539,6 +1539,9 @@ std::string rectText(const RECT& r) {
 //   dpi DPI LEFT TOP RIGHT BOTTOM                WM_DPICHANGED with the suggested rectangle
 //   geometry                                     records the top-level window and monitor
 //   close                                        asks the top-level window to close
+//   settled                                      nothing: commands come from a timer, served
+//                                                only when no posted message waits, so its
+//                                                mark follows the work posted before it
 void Controller::runCommand(const std::vector<std::string>& fields) {
     const std::string& name = fields[0];
     WebView& view = *view_.raw;
