@@ -127,8 +127,8 @@ class WindowEventsTest(WindowManagerTestCase):
         last = [r for r in server.reports if r["kind"] == "event" and r["name"] == "focus"][-1]
         server.wait_sent_before(last)
         changes = focus_changes(server)
-        self.assertGreaterEqual(len(changes), len(steps))
         self.assertEqual(changes[-len(steps):], [name for _, name in steps])
+        changes = changes[changes.index("blur"):]  # from the first change the test made
         self.assertEqual([pair for pair in zip(changes, changes[1:]) if pair[0] == pair[1]], [],
                          changes)
 
