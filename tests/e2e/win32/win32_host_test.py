@@ -295,9 +295,9 @@ class EngineDouble(unittest.TestCase):
     @classmethod
     def command(cls, *fields):
         """Hands the double one command and waits until it has run and the work
-        it posted is done: the double takes commands from a timer, which Windows
-        serves only when no posted message waits, so a later no-op command's mark
-        comes after that work. "close" ends the client instead."""
+        it posted is done: the double takes commands one after another from a
+        timer, which Windows serves only when no posted message waits, so a later
+        no-op command's mark comes after that work. "close" ends the client."""
         cls.run_command(fields)
         if fields[0] != "close":
             cls.run_command(("settled",))
