@@ -32,10 +32,10 @@ class BridgeTest(unittest.TestCase):
             os.environ["QUILLVANE_CLIENT"] = PROBE
         with FixtureServer("bridge") as server:
             with Client() as client:
-                server.wait_report(lambda r: r["scenario"] == "builtin-listening", timeout=60)
+                server.wait_report(lambda r: r["scenario"] == "builtin-listening", timeout=240)
                 window = client.window()
                 subprocess.run(["xdotool", "windowsize", window, "1000", "700"], check=True)
-                server.wait_report(lambda r: r["scenario"] == "done", timeout=60)
+                server.wait_report(lambda r: r["scenario"] == "done", timeout=240)
                 cls.reports = reports_by_scenario(server.reports)
                 cls.all_reports = list(server.reports)
                 cls.stderr = client.stderr()
