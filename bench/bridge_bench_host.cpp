@@ -172,6 +172,8 @@ class PlatformDecorator : public quill::host::Platform, public quill::host::Page
 
     // Platform
     quill::host::PageAddressing pageAddressing() const override { return inner_->pageAddressing(); }
+    std::string callRequestMark() const override { return inner_->callRequestMark(); }
+    quill::host::CallRoute callRoute() const override { return inner_->callRoute(); }
     quill::Result<void> createWindow(const quill::host::NativeWindowSpec& windowSpec) override {
         return inner_->createWindow(windowSpec);
     }

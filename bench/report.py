@@ -102,6 +102,9 @@ def rows_from_page(page, chromium=False):
             kind(item, label, page[key], *args[2:])
 
     if chromium:
+        # The page's own first route against the binding, the engine's fastest way.
+        row(compare, "pageSmall", "1", "small invoke as the page makes it vs raw binding + evaluate", 1.25)
+        row(throughput, "pageInFlight", "3", "100 calls in flight as the page makes them vs raw binding", 1.25)
         row(compare, "httpSmall", "1", "small invoke, HTTP vs raw intercepted fetch", 1.10)
     else:
         row(compare, "httpSmall", "1", "small invoke, HTTP vs raw scheme fetch", 1.10)

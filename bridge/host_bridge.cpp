@@ -31,6 +31,7 @@ HostBridge::HostBridge(InvocationKey key, const config::ConfigurationBundle& con
     PageScriptSettings settings;
     settings.os = options.os;
     settings.addressing = options.addressing;
+    settings.callRoute = options.callRoute;
     settings.freezePrototype = configuration_.app.freezePrototype;
     settings.pluginScripts = dispatcher_.plugins().pageStartScripts();
     // WebKitGTK (the engine of the own-schemes form) credits every posted message to the

@@ -37,6 +37,8 @@ struct HostBridgeOptions {
     host::PageAddressing addressing = kDefaultAddressing;
     // The engine's call request mark (Platform::callRequestMark); empty for none.
     std::string callRequestMark;
+    // How the page scripts send calls (Platform::callRoute).
+    host::CallRoute callRoute = host::CallRoute::RequestsFirst;
     // Where the diagnostic lines about dropped calls go (standard error).
     host::LineSink diagnostics;
     // Fills the plug-in registry; the built-in plug-ins when empty.

@@ -25,6 +25,8 @@ PageScripts::PageScripts(const InvocationKey& key, PageScriptSettings settings)
     const std::string os = jsonString(osName(settings.os));
     const std::string ownSchemes =
         settings.addressing == host::PageAddressing::OwnSchemes ? "true" : "false";
+    const std::string postedFirst =
+        settings.callRoute == host::CallRoute::PostedFirst ? "true" : "false";
     const auto invocation = [&](std::string_view keyText, const nlohmann::json& localOrigins,
                                 std::string_view requestMark) {
         return fillTemplate(script_text::invoke,
@@ -33,6 +35,7 @@ PageScripts::PageScripts(const InvocationKey& key, PageScriptSettings settings)
                              {"local_origins", localOrigins.dump()},
                              {"os_name", os},
                              {"own_schemes", ownSchemes},
+                             {"posted_first", postedFirst},
                              {"fetch_channel_data_command", jsonString(names::kFetchCommand)}},
                             {{"message_encoder", std::string(script_text::message_encoder)}});
     };

@@ -37,6 +37,7 @@ struct KeyedDocuments {
 struct PageScriptSettings {
     HostOs os = kThisHostOs;
     host::PageAddressing addressing = kDefaultAddressing;
+    host::CallRoute callRoute = host::CallRoute::RequestsFirst;
     bool freezePrototype = false;
     // "http" unless a window uses the https form of the host schemes.
     std::string protocolScheme = "http";

@@ -30,9 +30,10 @@ if [[ -n "${QUILLVANE_BENCH_SKIP_CHROMIUM:-}" ]] ||
     chromium=""
     echo "(no Chromium: its rows are left out)"
 fi
-# Small calls and calls in flight on Chromium; its large results and events are
-# not among its goals.
-chromium_scenarios=httpSmall,httpHostOnly,httpInFlight,postedSmall,postedHostOnly,postedInFlight
+# Small calls and calls in flight on Chromium, as the page makes them and on each
+# route, and its large results; its events are not among its goals.
+chromium_scenarios=pageSmall,pageInFlight,httpHostOnly,postedSmall,postedHostOnly,postedInFlight
+chromium_scenarios+=,bytesChannel,bytesHttp,jsonHttp,jsonChannel
 for run in $(seq 1 "$repeat"); do
     suffix=""
     [[ "$repeat" -gt 1 ]] && suffix=".$run" && echo "==> run $run of $repeat"

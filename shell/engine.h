@@ -198,6 +198,14 @@ struct NativeWindowSpec {
 // publishes behind window.ipc).
 enum class PageAddressing { OwnSchemes, LocalhostNames };
 
+// Which way the page scripts send a call first. Requests to the call scheme carry
+// raw bytes both ways; posted messages carry text, answered by a script. An engine
+// whose posted messages cost far less than its requests (Chromium: a binding
+// against a request paused and answered over the DevTools pipe) has calls posted
+// from the start, and keeps requests for what text carries badly: byte payloads
+// and the fetches of reply channels.
+enum class CallRoute { RequestsFirst, PostedFirst };
+
 // ---- The main thread.
 
 // Carries work to the main thread by the one rule that every reply follows: run
@@ -295,6 +303,10 @@ class Platform : public PageHost {
     // gives the key and the mark only to those documents. Empty: no mark.
     virtual std::string callRequestMark() const {
         return {};
+    }
+
+    virtual CallRoute callRoute() const {
+        return CallRoute::RequestsFirst;
     }
 
     virtual Result<void> createWindow(const NativeWindowSpec& windowSpec) = 0;

@@ -24,6 +24,11 @@
   // never reads the body of a request that is not ours; it goes with the key.
   const requestMark = keyed ? __TEMPLATE_request_mark__ : ''
   const fetchChannelDataCommand = __TEMPLATE_fetch_channel_data_command__
+  // Where the engine answers posted messages far sooner than requests, calls are
+  // posted from the start. Requests still carry what text carries badly: raw byte
+  // payloads, and the fetches of reply channels (large results). If one of those
+  // fails, it is posted once and every later call goes posted, as below.
+  const postedFirst = __TEMPLATE_posted_first__
   const encode = __RAW_message_encoder__
   let customProtocolIpcFailed = false
 
@@ -110,9 +115,19 @@
       )
   }
 
+  function sendsBytes(message) {
+    const payload = message.payload
+    return (
+      message.cmd === fetchChannelDataCommand ||
+      payload instanceof ArrayBuffer ||
+      ArrayBuffer.isView(payload) ||
+      Array.isArray(payload)
+    )
+  }
+
   Object.defineProperty(internals, 'postMessage', {
     value: (message) => {
-      if (customProtocolIpcFailed) {
+      if (customProtocolIpcFailed || (postedFirst && !sendsBytes(message))) {
         sendPosted(message)
       } else {
         sendHttp(message)

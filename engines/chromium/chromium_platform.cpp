@@ -81,6 +81,9 @@ class ChromiumPlatform final : public Platform, private PageListener {
 
     PageAddressing pageAddressing() const override { return PageAddressing::LocalhostNames; }
     std::string callRequestMark() const override { return callMark_; }
+    // A binding call and its answering script take a few hundred microseconds; a
+    // request paused by Fetch and fulfilled over the pipe takes several times that.
+    CallRoute callRoute() const override { return CallRoute::PostedFirst; }
     std::optional<std::string> engineLost() const override {
         if (lost_) return lost_;
         if (!browser_ || !browser_->end().what() || !started_ || windowClosed_ || closing_) {
@@ -210,7 +213,7 @@ class ChromiumPlatform final : public Platform, private PageListener {
         window_ = std::make_unique<ChromiumWindow>(
             browser_->client(), pages(), desktop_, *theme_,
             ChromiumWindow::Target{label_, bounds.windowId, page_->target(), page_->session(),
-                                   browser_->pid(), windowSpec.minInnerSize});
+                                   browser_->pid(), windowSpec.minInnerSize, windowSpec.innerSize});
         // Scripts, binding and interception are in place: now the first page.
         QUILL_TRY(page_->loadFirstPage(startup, windowSpec.url));
         started_ = true;

@@ -162,7 +162,21 @@ void ChromiumWindow::boundsRead(const devtools::BrowserWindow& bounds, std::int6
         moved.y = position.second;
         events_.windowEvent(target_.label, moved);
     }
+    takeStartSize();
     keepMinimumSize();
+}
+
+// Once, at the first bounds of the normal window with its page laid out: what the
+// browser's own frame takes is now known.
+void ChromiumWindow::takeStartSize() {
+    const auto& s = desktop_.snapshot();
+    if (!target_.startInnerSize || s.state != "normal" || s.pageWidth <= 0 || s.pageHeight <= 0) {
+        return;
+    }
+    const LogicalSize wanted = *target_.startInnerSize;
+    target_.startInnerSize.reset();
+    resizePageArea(static_cast<std::int64_t>(std::ceil(wanted.width)),
+                   static_cast<std::int64_t>(std::ceil(wanted.height)));
 }
 
 // The browser takes no minimum size for its window: one made smaller than the
@@ -175,12 +189,20 @@ void ChromiumWindow::keepMinimumSize() {
     const auto minWidth = static_cast<std::int64_t>(std::ceil(target_.minInnerSize->width));
     const auto minHeight = static_cast<std::int64_t>(std::ceil(target_.minInnerSize->height));
     if (s.pageWidth >= minWidth && s.pageHeight >= minHeight) return;
-    const std::int64_t width = s.width + std::max<std::int64_t>(0, minWidth - s.pageWidth);
-    const std::int64_t height = s.height + std::max<std::int64_t>(0, minHeight - s.pageHeight);
-    client_.send(
-        "Browser.setWindowBounds",
-        {{"windowId", target_.windowId}, {"bounds", {{"width", width}, {"height", height}}}}, "",
-        [](Result<Json>) {});
+    resizePageArea(std::max(s.pageWidth, minWidth), std::max(s.pageHeight, minHeight));
+}
+
+// The browser sizes its window, frame included; the frame is what the window has
+// beyond the page area.
+void ChromiumWindow::resizePageArea(std::int64_t width, std::int64_t height) {
+    const auto& s = desktop_.snapshot();
+    if (width == s.pageWidth && height == s.pageHeight) return;
+    const std::int64_t windowWidth = s.width + (width - s.pageWidth);
+    const std::int64_t windowHeight = s.height + (height - s.pageHeight);
+    client_.send("Browser.setWindowBounds",
+                 {{"windowId", target_.windowId},
+                  {"bounds", {{"width", windowWidth}, {"height", windowHeight}}}},
+                 "", [](Result<Json>) {});
 }
 
 void ChromiumWindow::setWindowState(std::string_view state) {

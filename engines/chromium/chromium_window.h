@@ -30,6 +30,9 @@ class ChromiumWindow final : public BrowserWindowControl {
         std::string pageSession;
         pid_t browserPid = -1;
         std::optional<LogicalSize> minInnerSize;
+        // The page area the window opens with. The browser sizes its window with
+        // its own title bar inside, so the first bounds read makes up for the bar.
+        std::optional<LogicalSize> startInnerSize;
     };
 
     // Starts following the window and sets the page's colour scheme: call before
@@ -67,6 +70,8 @@ class ChromiumWindow final : public BrowserWindowControl {
     void boundsRead(const devtools::BrowserWindow& bounds, std::int64_t pageWidth,
                     std::int64_t pageHeight);
     void keepMinimumSize();
+    void takeStartSize();
+    void resizePageArea(std::int64_t width, std::int64_t height);
     void applyTheme(ColourTheme theme);
     void sendTheme(ColourTheme theme, const std::string& session);
 

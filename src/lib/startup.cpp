@@ -57,6 +57,7 @@ int runClient(const StartupSeams& seams) {
     // operating-system name they carry stays the one the client runs on.
     bridgeOptions.addressing = shell.platform()->pageAddressing();
     bridgeOptions.callRequestMark = shell.platform()->callRequestMark();
+    bridgeOptions.callRoute = shell.platform()->callRoute();
     bridgeOptions.diagnostics = errors;
     if (seams.extraPlugins) {
         bridgeOptions.registerPlugins = [&seams](bridge::PluginRegistry& registry) {

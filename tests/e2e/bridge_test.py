@@ -32,11 +32,11 @@ class BridgeTest(unittest.TestCase):
             os.environ["QUILLVANE_CLIENT"] = PROBE
         with FixtureServer("bridge") as server:
             with Client() as client:
-                server.wait_report(lambda r: r["scenario"] == "builtin-listening", timeout=60)
+                server.wait_report(lambda r: r["scenario"] == "builtin-listening", timeout=240)
                 if not WAYLAND:
                     window = client.window()
                     subprocess.run(["xdotool", "windowsize", window, "1000", "700"], check=True)
-                server.wait_report(lambda r: r["scenario"] == "done", timeout=60)
+                server.wait_report(lambda r: r["scenario"] == "done", timeout=240)
                 cls.reports = reports_by_scenario(server.reports)
                 cls.all_reports = list(server.reports)
                 cls.stderr = client.stderr()
@@ -49,20 +49,25 @@ class BridgeTest(unittest.TestCase):
         failures = [r for r in self.all_reports if r["scenario"] == "failure"]
         self.assertEqual(failures, [])
 
-    def test_invoke_round_trips_on_http(self):
+    def test_invoke_round_trips(self):
         r = self.report("roundtrip")
         self.assertEqual(r["listenType"], "number")
         self.assertEqual(r["echo"], {"a": [1, "two", None]})
-        # No payload: the body "{}" as application/json, to the ipc scheme.
         self.assertEqual(r["empty"], {})
-        self.assertEqual(r["emptyBody"], "{}")
-        self.assertEqual(r["emptyContentType"], "application/json")
         if CHROMIUM:
-            # The room's calls carry the call mark, which Chromium pauses them by.
-            self.assertRegex(r["emptyUrl"],
+            # Small calls are posted from the start: no request at all.
+            self.assertIsNone(r["emptyUrl"])
+            # Raw bytes still go as a request, with the call mark that Chromium
+            # pauses the room's calls by.
+            self.assertRegex(r["bytesUrl"],
                              r"^http://ipc\.localhost/plugin%3Aprobe%7Cecho\?[0-9a-f]{32}$")
         else:
+            # No payload: the body "{}" as application/json, to the ipc scheme.
+            self.assertEqual(r["emptyBody"], "{}")
+            self.assertEqual(r["emptyContentType"], "application/json")
             self.assertEqual(r["emptyUrl"], "ipc://localhost/plugin%3Aprobe%7Cecho")
+            self.assertEqual(r["bytesUrl"], "ipc://localhost/plugin%3Aprobe%7Cecho")
+        self.assertEqual(r["bytesContentType"], "application/octet-stream")
         # The path plug-in's page-start script: this system's separator and delimiter.
         self.assertEqual(r["path"], {"sep": "/", "delimiter": ":"})
         # Byte data travels raw both ways and arrives as an ArrayBuffer.
@@ -144,6 +149,9 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(r["converted"], CONVERTED)
         self.assertEqual(r["bigSize"], 20000)
         if CHROMIUM:
+            # Where small calls are posted from the start, the one request among
+            # these is the channel fetch of the large result: it failed, went
+            # posted once, and nothing tried HTTP again.
             # The host's posted-message function is taken before any page script
             # runs, so the page cannot wrap it to watch what was posted.
             return

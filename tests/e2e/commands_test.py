@@ -3,10 +3,11 @@ under test, the refused neighbours, a menu bar entry clicked with the pointer
 (WebKitGTK), and the drag regions driven with synthetic mouse events."""
 
 import subprocess
-import time
+import threading
 import unittest
 
-from harness import CHROMIUM, WAYLAND, Client, FixtureServer, start_window_manager, window_position
+from harness import (CHROMIUM, WAYLAND, Client, FixtureServer, send_json, start_window_manager,
+                     window_position)
 
 NOT_FOUND_WINDOW = "window not found"
 # A Chromium app window has no native menu bar (docs/commands.md).
@@ -22,29 +23,41 @@ class CommandsTest(unittest.TestCase):
         cls.wm = None if WAYLAND else start_window_manager()
         try:
             with FixtureServer("commands") as server:
+                clicks_over = threading.Event()
+                server.route("/__menu-clicks-over",
+                             lambda handler: send_json(handler, clicks_over.is_set()))
                 with Client() as client:
                     server.wait_report(lambda r: r["scenario"] in ("commands", "failure"), timeout=90)
-                    if not WAYLAND:
-                        window = client.window()
-                        # Close the pop-up menus the page opened, then click the bar's first entry.
-                        subprocess.run(["xdotool", "key", "Escape", "Escape"], check=True)
-                        time.sleep(0.5)
-                        x, y = window_position(window)
-                        # A click may first go to dismissing a pop-up that is still open.
-                        # A Chromium app window has no menu bar to click.
-                        for _ in range(0 if CHROMIUM else 5):
-                            subprocess.run(["xdotool", "mousemove", str(x + 15), str(y + 10),
-                                            "click", "1"], check=True)
-                            time.sleep(1)
-                            if any(r["scenario"] == "menu-activated" for r in server.reports):
-                                break
-                    server.wait_report(lambda r: r["scenario"] in ("drag", "failure"), timeout=90)
+                    # A Chromium app window has no menu bar to click; on Wayland
+                    # X11 tools reach no window.
+                    if (not CHROMIUM and not WAYLAND and
+                            "failure" not in (r["scenario"] for r in server.reports)):
+                        cls.click_menu_bar(server, client.window())
+                    clicks_over.set()
+                    server.wait_report(lambda r: r["scenario"] in ("drag", "failure"), timeout=180)
                     cls.reports = {r["scenario"]: r for r in server.reports}
                     cls.stderr = client.stderr()
         finally:
             if cls.wm:
                 cls.wm.terminate()
                 cls.wm.wait(10)
+
+    @staticmethod
+    def click_menu_bar(server, window):
+        """Closes the pop-up menus the page opened, then clicks the bar's first
+        entry until the page reports its activation."""
+        subprocess.run(["xdotool", "key", "Escape", "Escape"], check=True)
+        x, y = window_position(window)
+        # A click may first go to dismissing a pop-up that is still open: the
+        # page's report tells whether one landed.
+        for _ in range(5):
+            subprocess.run(["xdotool", "mousemove", str(x + 15), str(y + 10), "click", "1"],
+                           check=True)
+            try:
+                server.wait_report(lambda r: r["scenario"] == "menu-activated", timeout=30)
+                return
+            except AssertionError:
+                continue
 
     def result(self, name):
         results = self.reports["commands"]["results"]

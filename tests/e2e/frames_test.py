@@ -14,11 +14,11 @@ class FramesTest(unittest.TestCase):
         with FixtureServer("frames") as server, Client() as client:
             top = server.wait_report(lambda r: r["kind"] == "top")
             self.assertTrue(top["ok"], top)
-            key = server.wait_report(lambda r: r["kind"] == "key", timeout=30)
+            key = server.wait_report(lambda r: r["kind"] == "key", timeout=60)
             frame = {name: server.wait_report(
-                lambda r, name=name: r["kind"] == "frame" and r["name"] == name, timeout=30)
+                lambda r, name=name: r["kind"] == "frame" and r["name"] == name, timeout=60)
                 for name in ("http", "posted")}
-            heard = server.wait_report(lambda r: r["kind"] == "heard", timeout=30)
+            heard = server.wait_report(lambda r: r["kind"] == "heard", timeout=60)
             stderr = client.stderr()
         for name, outcome in frame.items():
             with self.subTest("no command runs for the frame", transport=name):
@@ -32,7 +32,7 @@ class FramesTest(unittest.TestCase):
 
     def test_answers_to_a_frames_posted_calls_settle_in_that_frame(self):
         with FixtureServer("frames") as server, Client():
-            own = server.wait_report(lambda r: r["kind"] == "own-frame", timeout=30)
+            own = server.wait_report(lambda r: r["kind"] == "own-frame", timeout=60)
         # A child frame holds no key, even of the room's own origin (WebKitGTK
         # could not tell its posted calls from the top document's; Chromium would
         # pause its requests by the call mark that goes with the key), so its

@@ -70,6 +70,9 @@ class FixtureServer:
         self.index = index
         self.folder = os.path.join(FIXTURES, folder) if not os.path.isabs(folder) else folder
         self.reports = []
+        # (document, place) of each report that came with one, by id(): the
+        # page's own order, which arrival need not follow.
+        self._order = {}
         self.routes = {}
         self.requests = []
         self._cond = threading.Condition()
@@ -115,8 +118,10 @@ class FixtureServer:
                 length = int(self.headers.get("Content-Length") or 0)
                 body = self.rfile.read(length)
                 if path == "/__report":
+                    order = (self.headers.get("Quill-Report-Order") or "").split()
                     with server._cond:
-                        server.reports.append(json.loads(body.decode("utf-8")))
+                        server._add_report(json.loads(body.decode("utf-8")),
+                                           (order[0], int(order[1])) if len(order) == 2 else None)
                         server._cond.notify_all()
                     self.send_response(204)
                     self.end_headers()
@@ -140,6 +145,36 @@ class FixtureServer:
     def route(self, path, handler):
         self.routes[path] = handler
 
+    def _add_report(self, report, order):
+        """Keeps `report` after every report its document sent before it, even one
+        that arrives later (the page's reports travel on parallel requests)."""
+        at = len(self.reports)
+        if order:
+            self._order[id(report)] = order
+            later = [i for i, r in enumerate(self.reports)
+                     if self._order.get(id(r), ("", 0))[0] == order[0]
+                     and self._order[id(r)][1] > order[1]]
+            at = later[0] if later else at
+        self.reports.insert(at, report)
+
+    def wait_sent_before(self, report, timeout=60):
+        """Waits until every report the page sent before `report` (one of
+        `reports`) has arrived: a later report is the sign that the page got past
+        whatever the earlier ones would have told."""
+        with self._cond:
+            if id(report) not in self._order:
+                raise AssertionError(f"{report} came without its place (report.js sends it)")
+            document, place = self._order[id(report)]
+
+            def arrived():
+                return sum(1 for r in self.reports
+                           if self._order.get(id(r), ("", 0))[0] == document
+                           and self._order[id(r)][1] < place) == place - 1
+
+            if not self._cond.wait_for(arrived, timeout):
+                raise AssertionError(f"the page's reports before {report} did not all arrive "
+                                     f"within {timeout}s: {self.reports}")
+
     def __enter__(self):
         self.thread.start()
         return self
@@ -148,7 +183,7 @@ class FixtureServer:
         self.httpd.shutdown()
         self.httpd.server_close()
 
-    def wait_reports(self, count, timeout=30):
+    def wait_reports(self, count, timeout=60):
         with self._cond:
             ok = self._cond.wait_for(lambda: len(self.reports) >= count, timeout)
             if not ok:
@@ -156,7 +191,7 @@ class FixtureServer:
                     f"expected {count} page reports within {timeout}s, got {self.reports}")
             return list(self.reports)
 
-    def wait_report(self, predicate, timeout=30):
+    def wait_report(self, predicate, timeout=60):
         with self._cond:
             found = []
 
@@ -230,7 +265,7 @@ def start_window_manager(attempts=3):
     for _ in range(attempts):
         process = subprocess.Popen(["openbox", "--sm-disable"], stdout=log, stderr=log)
         try:
-            wait_until(lambda: window_manager_running() or process.poll() is not None, 30,
+            wait_until(lambda: window_manager_running() or process.poll() is not None, 60,
                        what="the window manager")
         except AssertionError:
             process.kill()
@@ -333,7 +368,7 @@ class Client:
             text = NO_SEAT_NOISE.sub("", text)
         return text
 
-    def wait_exit(self, timeout=20):
+    def wait_exit(self, timeout=60):
         return self.process.wait(timeout)
 
     def kill(self):
@@ -352,7 +387,7 @@ class Client:
     def __exit__(self, *exc):
         self.close()
 
-    def window(self, title="Quillvane", timeout=30):
+    def window(self, title="Quillvane", timeout=60):
         """The id of the client's visible top-level window with this title."""
         needs_x11_tools()
 

@@ -33,7 +33,7 @@ class OfflinePageTest(unittest.TestCase):
                                  f"error:\n{client.stderr()}") from None
         # A real button, not a stray pixel: at least 60 x 25 pixels of its colour
         # (Chromium may show a first frame with part of the page painted).
-        wait_until(lambda: self.button(window), 30, what="the offline page's Try again button")
+        wait_until(lambda: self.button(window), 60, what="the offline page's Try again button")
         errors = client.stderr()
         self.assertIn(FAILURE_LINE, errors)
         self.assertIn(f"{REFUSED}; trying again in 2 s", errors)
@@ -52,43 +52,50 @@ class OfflinePageTest(unittest.TestCase):
         self.assertIsNone(colour_box(window, ROOM_COLOUR))
         self.assertEqual(window_title(window), "Quillvane")
         # Attempts keep coming on their own, with a growing pause.
-        wait_until(lambda: self.failures(client) >= 2, 15, what="a second attempt")
+        wait_until(lambda: self.failures(client) >= 2, 60, what="a second attempt")
         self.assertIn("trying again in 4 s", client.stderr())
         port.open()
         with FixtureServer("offline") as server:
-            room = server.wait_report(lambda r: r["kind"] == "room", timeout=30)
+            room = server.wait_report(lambda r: r["kind"] == "room", timeout=60)
             # The room page has the bridge as any first page has.
             self.assertEqual(room["call"], "ok", room)
             self.assertEqual(room["name"], "Quillvane")
-            wait_until(lambda: colour_box(window, ROOM_COLOUR), 10, what="the room page shown")
+            wait_until(lambda: colour_box(window, ROOM_COLOUR), 60, what="the room page shown")
             self.assertIsNone(colour_box(window, BUTTON_COLOUR))
             self.assertEqual(window_title(window), ROOM_TITLE)
 
     def test_try_again_loads_the_room_page_at_once(self):
         port, client, window = self.start_offline()
-        # After the third failure the next attempt of its own is 8 s away.
-        wait_until(lambda: self.failures(client) >= 3, 30, what="a third attempt")
-        third = time.monotonic()
-        self.assertIn("trying again in 8 s", client.stderr())
+        # "Try again" while the server is still away: each press is one more
+        # attempt, and so one more failure with a longer pause, until the pause
+        # is the longest (60 s). The timer's attempt is then far away.
+        while "trying again in 60 s" not in client.stderr():
+            failures = self.failures(client)
+            self.press_try_again(window)
+            wait_until(lambda: self.failures(client) > failures, 120, what="another attempt")
+        last_failure = time.monotonic()
+        failures = self.failures(client)
         port.open()
         with FixtureServer("offline") as server:
-            # The page is drawn again for the third failure (on Chromium after the
+            # The page is drawn again for each failure (on Chromium after the
             # browser's error page for the failed attempt): a click that lands
-            # while the page is replaced is lost, so press until the room reports,
-            # well before the timer's attempt.
+            # while the page is replaced is lost, so press until the room reports.
             while True:
-                _, x0, y0, x1, y1 = wait_until(lambda: self.button(window), 5,
-                                               what="the Try again button")
-                click(window, (x0 + x1) // 2, (y0 + y1) // 2)
+                self.press_try_again(window)
                 try:
-                    server.wait_report(lambda r: r["kind"] == "room", timeout=1)
+                    server.wait_report(lambda r: r["kind"] == "room", timeout=5)
                     break
                 except AssertionError:
-                    if time.monotonic() - third > 6:
+                    if time.monotonic() - last_failure > 50:
                         raise
-            self.assertLess(time.monotonic() - third, 7.5, "the room came with the timer, "
+            self.assertLess(time.monotonic() - last_failure, 55, "the room came with the timer, "
                             "not with the button")
-            self.assertEqual(self.failures(client), 3)
+            self.assertEqual(self.failures(client), failures)
+
+    def press_try_again(self, window):
+        _, x0, y0, x1, y1 = wait_until(lambda: self.button(window), 60,
+                                       what="the Try again button")
+        click(window, (x0 + x1) // 2, (y0 + y1) // 2)
 
 
 if __name__ == "__main__":

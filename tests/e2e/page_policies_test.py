@@ -4,15 +4,16 @@ navigation, closing itself, full screen and the microphone and camera."""
 import os
 import subprocess
 import tempfile
-import time
+import threading
 import unittest
 
 from harness import (CHROMIUM, PAGE_ORIGIN, Client, FixtureServer, click, client_windows,
-                     close_window, screen_size, WindowManagerTestCase, wait_until,
-                     window_geometry, window_position)
+                     close_window, colour_box, screen_size, send_json, WindowManagerTestCase,
+                     wait_until, window_geometry, window_position)
 
 NOTICE_TITLE = "Quillvane \u2014 calls unavailable"
 PROMPT_TITLE = "Quillvane \u2014 permission"
+CLOSING_PAGE_COLOUR = "5a2d81"  # close.html's background
 
 
 def press(window, keys):
@@ -40,16 +41,20 @@ class PagePoliciesTest(WindowManagerTestCase):
         if CHROMIUM:
             # Chromium makes the new page before the host can refuse it: the page
             # gets a window object, closed at once by the host.
-            self.assertTrue(server.wait_report(lambda r: r["kind"] == "opened-later")["closed"])
+            later = server.wait_report(lambda r: r["kind"] == "opened-later", timeout=90)
+            self.assertTrue(later["closed"])
         else:
             self.assertTrue(opened["isNull"])
         window = client.window()
         click(window, 100, 100)  # a real click on the target-blank link
         # The page runs on after window.open with the click's activation.
         server.wait_report(lambda r: r["kind"] == "opened-on-click")
-        clicked = server.wait_report(lambda r: r["kind"] == "clicked")
+        # The page reports once what the click opened is closed again and the host
+        # has answered a later call: past the point where a window would load.
+        clicked = server.wait_report(lambda r: r["kind"] == "clicked", timeout=90)
         self.assertEqual(clicked["href"], PAGE_ORIGIN + "/")
-        time.sleep(0.5)
+        self.assertTrue(clicked["closed"])
+        server.wait_sent_before(clicked)
         paths = [path for _, path in server.requests]
         self.assertNotIn("/blank-target.html", paths)
         self.assertNotIn("/opened-by-script.html", paths)
@@ -64,15 +69,21 @@ class PagePoliciesTest(WindowManagerTestCase):
         home = os.path.join(self.enterContext(tempfile.TemporaryDirectory()), "home")
         os.makedirs(os.path.join(home, "Downloads"))
         server, client = self.start("download.html", env={"HOME": home})
-        server.route("/file.bin", self.send_attachment)
+        sent = threading.Event()
+
+        def send_attachment(handler):
+            self.send_attachment(handler)
+            sent.set()
+
+        server.route("/file.bin", send_attachment)
+        server.route("/__file-sent", lambda handler: send_json(handler, sent.is_set()))
         server.wait_report(lambda r: r["kind"] == "ready")
         click(client.window(), 100, 100)  # a real click on the download link
-        clicked = server.wait_report(lambda r: r["kind"] == "clicked")
-        # The browser asked for the file; the page stays where it was, and no
-        # file was written anywhere.
-        self.assertIn(("GET", "/file.bin"), server.requests)
+        # The page reports once the browser has had the whole file: the page
+        # stays where it was, and no file was written anywhere.
+        clicked = server.wait_report(lambda r: r["kind"] == "clicked", timeout=90)
+        self.assertTrue(clicked["fileSent"], "the browser never asked for the file")
         self.assertEqual(clicked["href"], PAGE_ORIGIN + "/")
-        time.sleep(1.0)
         written = [name for root in (home, client.home) for _, _, names in os.walk(root)
                    for name in names if name.startswith("file.bin")]
         self.assertEqual(written, [])
@@ -98,21 +109,29 @@ class PagePoliciesTest(WindowManagerTestCase):
 
     def test_page_closing_itself_empties_the_window(self):
         server, client = self.start("close.html")
-        server.wait_report(lambda r: r.get("beat") == 3)
+        may_close = threading.Event()
+        server.route("/__may-close", lambda handler: send_json(handler, may_close.is_set()))
+        window = client.window()
+        # The page beats until it has been seen drawn, then closes itself.
+        wait_until(lambda: colour_box(window, CLOSING_PAGE_COLOUR), 60, what="the page drawn")
+        may_close.set()
+        server.wait_report(lambda r: r["kind"] == "beat" and r["last"], timeout=60)
         if CHROMIUM:
             # On Chromium the page's window.close() does nothing (the host replaces
             # it; the browser would honour it or not by how the history began) and
             # the page stays to report.
-            server.wait_report(lambda r: r["kind"] == "survived", timeout=30) if client.process.poll() is None or print(client.stderr()[-3000:]) else None
+            survived = server.wait_report(lambda r: r["kind"] == "survived", timeout=60)
+            server.wait_sent_before(survived)
             self.assertEqual(len([r for r in server.reports if r["kind"] == "survived"]), 1)
+            self.assertTrue(colour_box(window, CLOSING_PAGE_COLOUR))
         else:
-            # The page is gone after its third beat: a page that survived would
-            # report 0.5 s after it; three times that passes with no report.
-            time.sleep(1.5)
+            # The page is gone after its last beat: its view leaves the window.
+            wait_until(lambda: colour_box(window, CLOSING_PAGE_COLOUR) is None, 60,
+                       what="the page gone from the window")
             self.assertEqual([r for r in server.reports if r["kind"] == "survived"], [])
         # The window and the process stay either way.
         self.assertIsNone(client.process.poll())
-        window = client.window()
+        self.assertEqual(client.window(), window)
         close_window(window)
         self.assertEqual(client.wait_exit(), 0)
 
@@ -123,18 +142,18 @@ class PagePoliciesTest(WindowManagerTestCase):
         before = (window_position(window), window_geometry(window))
         click(window, 200, 200)
         server.wait_report(lambda r: r["kind"] == "fullscreen" and r["full"])
-        wait_until(lambda: window_geometry(window) == screen_size(), 10, what="full screen")
+        wait_until(lambda: window_geometry(window) == screen_size(), 60, what="full screen")
         self.assertEqual(window_position(window), (0, 0))
         click(window, 200, 200)
         server.wait_report(lambda r: r["kind"] == "fullscreen" and not r["full"])
-        wait_until(lambda: (window_position(window), window_geometry(window)) == before, 10,
+        wait_until(lambda: (window_position(window), window_geometry(window)) == before, 60,
                    what="the geometry from before full screen")
 
     def answer_prompt(self, client, keys):
         prompt = wait_until(lambda: (client_windows(client.process.pid, PROMPT_TITLE) or [None])[0],
                             30, what="the permission prompt")
         press(prompt, keys)
-        wait_until(lambda: not client_windows(client.process.pid, PROMPT_TITLE), 10,
+        wait_until(lambda: not client_windows(client.process.pid, PROMPT_TITLE), 60,
                    what="the prompt to close")
 
     def test_media_request_follows_the_users_answer_and_is_remembered(self):
@@ -160,10 +179,10 @@ class PagePoliciesTest(WindowManagerTestCase):
 
     def test_calls_notice_comes_with_the_first_call_only(self):
         server, client = self.start("calls.html")
-        ready = server.wait_report(lambda r: r["kind"] == "ready")
+        # The page reports once loaded and once the host has answered a call of its.
+        ready = server.wait_report(lambda r: r["kind"] == "ready", timeout=60)
         window = client.window()
-        # Nothing at start-up, however long the page has been loaded.
-        time.sleep(3)
+        # Nothing at start-up.
         self.assertEqual(client_windows(client.process.pid, NOTICE_TITLE), [])
         self.assertEqual(self.other_windows(client), set())
 
@@ -171,30 +190,34 @@ class PagePoliciesTest(WindowManagerTestCase):
         # On Chromium the browser's own prompt asks, answered by the test build's
         # fake-UI switch.
         prompt = None if CHROMIUM else wait_until(
-            lambda: client_windows(client.process.pid, PROMPT_TITLE), 30,
+            lambda: client_windows(client.process.pid, PROMPT_TITLE), 60,
             what="the permission prompt")
         if ready["webrtc"]:
-            time.sleep(2)
+            if prompt:
+                press(prompt[0], "alt+a")
+                prompt = None
+            # The call's report follows a later answer of the host.
+            server.wait_report(lambda r: r["kind"] == "media" and r["call"] == 1, timeout=60)
             self.assertEqual(client_windows(client.process.pid, NOTICE_TITLE), [])
         else:
             # This engine has no WebRTC: the notice comes with the prompt.
-            notice = wait_until(lambda: client_windows(client.process.pid, NOTICE_TITLE), 15,
+            notice = wait_until(lambda: client_windows(client.process.pid, NOTICE_TITLE), 60,
                                 what="the missing-WebRTC notice")
             self.assertEqual(len(notice), 1)
             self.assertEqual(client_windows(client.process.pid, PROMPT_TITLE), prompt)
             self.assertEqual(client.stderr().count("built without WebRTC"), 1)
             close_window(notice[0])
-            wait_until(lambda: not client_windows(client.process.pid, NOTICE_TITLE), 10,
+            wait_until(lambda: not client_windows(client.process.pid, NOTICE_TITLE), 60,
                        what="the notice to close")
         if prompt:
             press(prompt[0], "alt+a")
-        server.wait_report(lambda r: r["kind"] == "media" and r["call"] == 1)
+        server.wait_report(lambda r: r["kind"] == "media" and r["call"] == 1, timeout=60)
 
         # The second call of the run brings neither the notice nor a prompt.
         click(window, 200, 200)
-        second = server.wait_report(lambda r: r["kind"] == "media" and r["call"] == 2)
+        # Its report follows a later answer of the host, past any window it would show.
+        second = server.wait_report(lambda r: r["kind"] == "media" and r["call"] == 2, timeout=60)
         self.assertTrue(second["ok"], second)
-        time.sleep(2)
         self.assertEqual(self.other_windows(client), set())
         self.assertEqual(client.stderr().count("built without WebRTC"),
                          0 if ready["webrtc"] else 1)

@@ -6,11 +6,10 @@ without bound, and page objects that hold memory by copying pixels."""
 
 import os
 import re
-import time
 import unittest
 from unittest import mock
 
-from harness import CHROMIUM, Client, FixtureServer, send_body
+from harness import CHROMIUM, Client, FixtureServer, send_body, send_json, wait_until
 
 IDENTIFIER = "org.quillvane.desktop"
 PROBE = os.environ.get("QUILLVANE_BRIDGE_PROBE")
@@ -61,12 +60,16 @@ class SecurityTest(unittest.TestCase):
     def test_a_call_posted_while_the_page_is_leaving_is_still_the_pages(self):
         # While a navigation to a remote page waits for its answer, the room is
         # still the document in the view and its posted calls still run as its own.
-        def slow(handler):
-            time.sleep(5)
-            send_body(handler, b"<!doctype html><title>later</title>", "text/html")
-
         with FixtureServer("security", index="leaving.html") as server, \
                 FixtureServer("security", port=47802) as remote, Client() as client:
+            def slow(handler):
+                # The remote page comes only once the room has said what it saw.
+                try:
+                    server.wait_report(lambda r: r.get("kind") == "leaving", timeout=120)
+                except AssertionError:
+                    pass
+                send_body(handler, b"<!doctype html><title>later</title>", "text/html")
+
             remote.route("/slow", slow)
             leaving = server.wait_report(lambda r: r.get("kind") == "leaving", timeout=60)
             self.assertIn(("GET", "/slow"), remote.requests, "the navigation never started")
@@ -100,10 +103,17 @@ class SecurityTest(unittest.TestCase):
     def test_a_flood_of_dropped_calls_gives_a_few_lines_and_a_count(self):
         with FixtureServer("security", index="flood.html") as server, Client() as client:
             server.wait_report(lambda r: r.get("stage") == "after", timeout=60)
-            time.sleep(1.0)
-            lines = client.stderr().splitlines()
-            single = [line for line in lines if line == DROPPED]
-            counts = [int(m.group(1)) for m in map(DROPPED_COUNT.match, lines) if m]
+
+            def dropped():
+                lines = client.stderr().splitlines()
+                single = [line for line in lines if line == DROPPED]
+                counts = [int(m.group(1)) for m in map(DROPPED_COUNT.match, lines) if m]
+                return lines, single, counts
+
+            # The counts come in their own time: wait until every dropped call is told.
+            wait_until(lambda: len(dropped()[1]) + sum(dropped()[2]) >= 3000, 60,
+                       what="every dropped call in the lines")
+            lines, single, counts = dropped()
             self.assertLessEqual(len(single), 5, lines[:20])
             self.assertEqual(len(single) + sum(counts), 3000, (single[:3], counts))
 
@@ -125,13 +135,18 @@ class SecurityTest(unittest.TestCase):
             self.assertEqual(results["defaultMenu"], {"ok": None})
 
     def test_page_objects_share_pixels_and_are_bounded_in_bytes(self):
-        with FixtureServer("security", index="bytes.html") as server, Client() as client:
-            server.wait_report(lambda r: r.get("stage") == "image", timeout=60)
-            time.sleep(1.0)
-            before = resident_bytes(client.process.pid)
-            server.wait_report(lambda r: r.get("stage") == "items", timeout=60)
-            after = resident_bytes(client.process.pid)
-            texts = server.wait_report(lambda r: r.get("stage") == "texts", timeout=180)
+        with FixtureServer("security", index="bytes.html") as server:
+            # The page goes on to its next stage once the test has read the memory.
+            measured = []
+            server.route("/__measured", lambda handler: send_json(handler, measured))
+            with Client() as client:
+                server.wait_report(lambda r: r.get("stage") == "image", timeout=60)
+                before = resident_bytes(client.process.pid)
+                measured.append("image")
+                server.wait_report(lambda r: r.get("stage") == "items", timeout=120)
+                after = resident_bytes(client.process.pid)
+                measured.append("items")
+                texts = server.wait_report(lambda r: r.get("stage") == "texts", timeout=180)
         # Sixty items showing one 4 MiB image: copies would take 240 MiB.
         self.assertLess(after - before, 64 << 20, (before, after))
         # The 4 MiB image and 31 texts of 8 MiB fit in 256 MiB; the 32nd does not.

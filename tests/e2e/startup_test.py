@@ -7,7 +7,6 @@ import shutil
 import signal
 import subprocess
 import tempfile
-import time
 import unittest
 
 from harness import (CHROMIUM, PAGE_ORIGIN, Client, FixtureServer, alive, client_binary,
@@ -55,15 +54,29 @@ class StartupTest(unittest.TestCase):
             with Client(unset=(SERVER_VARIABLE,)) as client:
                 server.wait_reports(2)
                 window = client.window()
-                self.assertEqual(window_geometry(window), (1180, 800))
+                # The page area is 1180 x 800 on every engine; Chromium's window
+                # holds its own title bar above it.
+                server.wait_report(lambda r: r.get("kind") == "size" and
+                                   (r["width"], r["height"]) == (1180, 800), timeout=60)
+                width, height = window_geometry(window)
+                self.assertEqual(width, 1180)
+                if CHROMIUM:
+                    self.assertGreater(height, 800)
+                else:
+                    self.assertEqual(height, 800)
                 # The engine keeps the page's data in a folder of the client's own.
                 self.assertTrue(os.path.isdir(
                     os.path.join(client.home, "data", "org.quillvane.desktop")))
-                # The page retitles itself after its reload; give that time to land.
-                time.sleep(0.5)
-                # A Chromium app window shows the page's own title.
-                self.assertEqual(window_title(window),
-                                 "Retitled by the page" if CHROMIUM else "Quillvane")
+                # A Chromium app window shows the page's own title, which the page
+                # sets after its reload; the host's own title stays on WebKitGTK.
+                # The title the page sets is the sign that the retitling has landed.
+                if CHROMIUM:
+                    wait_until(lambda: window_title(window) == "Retitled by the page", 60,
+                               what="the page's title on the window")
+                else:
+                    retitled = server.wait_report(lambda r: r["kind"] == "retitled")
+                    self.assertEqual(retitled["title"], "Retitled by the page")
+                    self.assertEqual(window_title(window), "Quillvane")
                 self.assertIsNone(client.process.poll())
                 close_window(window)
                 self.assertEqual(client.wait_exit(), 0)

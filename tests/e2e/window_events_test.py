@@ -3,6 +3,7 @@ blur, and files dragged onto the view (WebKitGTK; on Chromium the browser keeps
 drags to itself, docs/commands.md)."""
 
 import os
+import select
 import subprocess
 import tempfile
 import time
@@ -17,8 +18,29 @@ def events(server, name):
     return [r["payload"] for r in server.reports if r["kind"] == "event" and r["name"] == name]
 
 
+def focus_changes(server):
+    """The focus and blur events the page heard, in its order."""
+    return [r["name"] for r in server.reports
+            if r["kind"] == "event" and r["name"] in ("focus", "blur")]
+
+
 def xdotool(*args):
     subprocess.run(["xdotool", *map(str, args)], check=True)
+
+
+def wait_drag_end(process, timeout=60):
+    """Waits for the drag source to say its drag is over: the target has taken
+    the drop or refused it."""
+    deadline = time.monotonic() + timeout
+    while True:
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([process.stdout], [], [], left)[0]:
+            raise AssertionError(f"the drag did not end within {timeout}s")
+        line = process.stdout.readline()
+        if not line:
+            raise AssertionError("the drag source ended before its drag")
+        if line.strip() == "drag ended":
+            return
 
 
 class WindowEventsTest(WindowManagerTestCase):
@@ -37,17 +59,18 @@ class WindowEventsTest(WindowManagerTestCase):
         return portal, server, client, window, listening
 
     def drag_source(self, *args):
-        process = subprocess.Popen([tool("drag_source"), *args], stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: (process.kill(), process.wait(10)))
-        source = wait_until(lambda: client_windows(process.pid, "drag source"), 15,
+        process = subprocess.Popen([tool("drag_source"), *args], stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(lambda: (process.kill(), process.wait(10), process.stdout.close()))
+        source = wait_until(lambda: client_windows(process.pid, "drag source"), 60,
                             what="the drag source window")[0]
         xdotool("windowmove", "--sync", source, 0, 0)
         return process, source
 
-    def drag(self, source, window):
+    def drag(self, process, source, window):
         """Drags from the source window's middle to the client window's middle
-        with the real pointer, in small steps as a hand would."""
+        with the real pointer, in small steps as a hand would, and waits for the
+        drag to end."""
         sx, sy = window_position(source)
         wx, wy = window_position(window)
         xdotool("mousemove", sx + 100, sy + 100)
@@ -61,6 +84,7 @@ class WindowEventsTest(WindowManagerTestCase):
             xdotool("mousemove", target[0] + wiggle, target[1])
             time.sleep(0.05)
         xdotool("mouseup", 1)
+        wait_drag_end(process)
         # Where the button went up, relative to the view (no scaling on Xvfb).
         return target[0] + 4 - wx, target[1] - wy
 
@@ -68,26 +92,45 @@ class WindowEventsTest(WindowManagerTestCase):
         portal, server, client, window, listening = self.start(portal_scheme=1)
         self.assertTrue(listening["dark"])
         portal.set_color_scheme(2)
-        wait_until(lambda: events(server, "theme-changed") == ["light"], 15, what="light")
+        wait_until(lambda: events(server, "theme-changed") == ["light"], 60, what="light")
         portal.set_color_scheme(2)  # no change, no event
         portal.set_color_scheme(1)
-        wait_until(lambda: events(server, "theme-changed") == ["light", "dark"], 15, what="dark")
-        time.sleep(0.3)
-        self.assertEqual(events(server, "theme-changed"), ["light", "dark"])
+        wait_until(lambda: "dark" in events(server, "theme-changed"), 60, what="dark")
+        # One more change: once its event is in, any event of the changes before
+        # it is too.
+        self.later_event(portal, server, 2)
+        self.assertEqual(events(server, "theme-changed"), ["light", "dark", "light"])
+
+    @staticmethod
+    def later_event(portal, server, scheme):
+        """Changes the portal's colour scheme to `scheme` (another than now) and
+        waits for the page's report of it and for every report before it: the
+        host's events before the change have all reached the page."""
+        heard = len(events(server, "theme-changed"))
+        portal.set_color_scheme(scheme)
+        wait_until(lambda: len(events(server, "theme-changed")) > heard, 60,
+                   what="the theme change")
+        report = [r for r in server.reports
+                  if r["kind"] == "event" and r["name"] == "theme-changed"][heard]
+        server.wait_sent_before(report)
 
     def test_focus_and_blur_are_reported_once_per_change(self):
         portal, server, client, window, _ = self.start()
         xdotool("windowactivate", "--sync", window)
-        time.sleep(0.5)
-        before_focus, before_blur = len(events(server, "focus")), len(events(server, "blur"))
         _, source = self.drag_source("/tmp")
-        xdotool("windowactivate", "--sync", source)
-        wait_until(lambda: len(events(server, "blur")) == before_blur + 1, 10, what="blur")
-        xdotool("windowactivate", "--sync", window)
-        wait_until(lambda: len(events(server, "focus")) == before_focus + 1, 10, what="focus")
-        time.sleep(0.5)
-        self.assertEqual(len(events(server, "blur")), before_blur + 1)
-        self.assertEqual(len(events(server, "focus")), before_focus + 1)
+        # Each change is heard once: the page's events alternate. The last change
+        # is the sign that the events of the ones before it are all in.
+        steps = [(source, "blur"), (window, "focus"), (source, "blur"), (window, "focus")]
+        for target, name in steps:
+            xdotool("windowactivate", "--sync", target)
+            wait_until(lambda name=name: focus_changes(server)[-1:] == [name], 60, what=name)
+        last = [r for r in server.reports if r["kind"] == "event" and r["name"] == "focus"][-1]
+        server.wait_sent_before(last)
+        changes = focus_changes(server)
+        self.assertEqual(changes[-len(steps):], [name for _, name in steps])
+        changes = changes[changes.index("blur"):]  # from the first change the test made
+        self.assertEqual([pair for pair in zip(changes, changes[1:]) if pair[0] == pair[1]], [],
+                         changes)
 
     def test_dropped_files_reach_the_page_in_order(self):
         folder = tempfile.mkdtemp(prefix="quillvane-drop-")
@@ -96,19 +139,19 @@ class WindowEventsTest(WindowManagerTestCase):
             with open(path, "w") as f:
                 f.write("x")
         portal, server, client, window, _ = self.start()
-        _, source = self.drag_source(*paths)
-        x, y = self.drag(source, window)
+        process, source = self.drag_source(*paths)
+        x, y = self.drag(process, source, window)
         if CHROMIUM:
             # The browser handles the drag itself: the page gets its own DOM drag
             # events, no host event carries paths, and the page stays.
-            wait_until(lambda: [r for r in server.reports if r["kind"] == "dom"], 15,
+            wait_until(lambda: [r for r in server.reports if r["kind"] == "dom"], 60,
                        what="the page's own drag events")
-            time.sleep(0.5)
+            self.later_event(portal, server, 2)
             for name in ("drag-enter", "drag-over", "drag-drop", "drag-leave"):
                 self.assertEqual(events(server, name), [], name)
             self.assertEqual([r for r in server.reports if r["kind"] == "unloading"], [])
             return
-        drop = wait_until(lambda: events(server, "drag-drop"), 15, what="the drop")[0]
+        drop = wait_until(lambda: events(server, "drag-drop"), 60, what="the drop")[0]
         self.assertEqual(drop["paths"], paths)
         self.assertEqual(drop["position"], {"x": x, "y": y})
         enter = events(server, "drag-enter")
@@ -119,16 +162,16 @@ class WindowEventsTest(WindowManagerTestCase):
         for over in events(server, "drag-over"):
             self.assertEqual(list(over), ["position"])
         # The drop ends the drag: no leave, and the page is still the same document.
-        time.sleep(0.5)
+        self.later_event(portal, server, 2)
         self.assertEqual(events(server, "drag-leave"), [])
         self.assertEqual([r for r in server.reports if r["kind"] == "unloading"], [])
 
     def test_text_dragged_from_another_program_has_no_effect(self):
         # The drop lands on an editable field that fills the page.
         portal, server, client, window, _ = self.start()
-        _, source = self.drag_source("--text", "some words")
-        self.drag(source, window)
-        time.sleep(1.0)
+        process, source = self.drag_source("--text", "some words")
+        self.drag(process, source, window)
+        self.later_event(portal, server, 2)
         for name in ("drag-enter", "drag-over", "drag-drop", "drag-leave"):
             self.assertEqual(events(server, name), [], name)
         dom = [r for r in server.reports if r["kind"] == "dom"]

@@ -1539,6 +1539,10 @@ std::string rectText(const RECT& r) {
 //   dpi DPI LEFT TOP RIGHT BOTTOM                WM_DPICHANGED with the suggested rectangle
 //   geometry                                     records the top-level window and monitor
 //   close                                        asks the top-level window to close
+//   settled                                      nothing: commands come from a timer, served
+//                                                only when no posted message waits, one after
+//                                                another, so its mark follows the end of the
+//                                                command before it and the work it posted
 void Controller::runCommand(const std::vector<std::string>& fields) {
     const std::string& name = fields[0];
     WebView& view = *view_.raw;
@@ -1636,7 +1640,10 @@ void CALLBACK pollCommands(HWND, UINT, UINT_PTR, DWORD) {
     static const std::string path = environmentValue("QUILL_ENGINE_DOUBLE_COMMANDS");
     static long offset = 0;
     static std::string partial;
-    if (path.empty() || liveController == nullptr) return;
+    // Inside a command's own modal loop (OLE's drag loop) the timer still fires:
+    // the next command waits for this one to end, as the test waits for each.
+    static bool running = false;
+    if (path.empty() || liveController == nullptr || running) return;
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return;
     std::fseek(file, offset, SEEK_SET);
@@ -1659,7 +1666,9 @@ void CALLBACK pollCommands(HWND, UINT, UINT_PTR, DWORD) {
         }
         fields.push_back(line.substr(start));
         Ref<Controller> keep = Ref<Controller>::share(liveController);
+        running = true;
         Delivery::run("command " + fields[0], [&] { keep->runCommand(fields); });
+        running = false;
         if (liveController == nullptr) break;
     }
 }

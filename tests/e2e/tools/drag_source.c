@@ -1,8 +1,11 @@
 /* A drag source for the end-to-end tests: a window titled "drag source" whose
  * whole area can be dragged. With file paths as arguments it offers them as a
  * text/uri-list in that order; with --text WORDS it offers plain text only.
+ * Prints "drag ended" on standard output when a drag is over, whatever the
+ * target made of it.
  * Usage: drag_source PATH... | drag_source --text WORDS */
 #include <gtk/gtk.h>
+#include <stdio.h>
 #include <string.h>
 
 static gchar** uris = NULL;
@@ -16,6 +19,12 @@ static void on_drag_data_get(GtkWidget* widget, GdkDragContext* context, GtkSele
     } else {
         gtk_selection_data_set_uris(data, uris);
     }
+}
+
+static void on_drag_end(GtkWidget* widget, GdkDragContext* context, gpointer user_data) {
+    (void)widget, (void)context, (void)user_data;
+    fputs("drag ended\n", stdout);
+    fflush(stdout);
 }
 
 int main(int argc, char** argv) {
@@ -44,6 +53,7 @@ int main(int argc, char** argv) {
     gtk_drag_source_set_target_list(area, targets);
     gtk_target_list_unref(targets);
     g_signal_connect(area, "drag-data-get", G_CALLBACK(on_drag_data_get), NULL);
+    g_signal_connect(area, "drag-end", G_CALLBACK(on_drag_end), NULL);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
     gtk_widget_show_all(window);
     gtk_main();

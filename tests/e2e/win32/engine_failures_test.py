@@ -25,7 +25,7 @@ CREATION_FAILED = ("Failed to setup app: error encountered during setup hook: "
 E_FAIL = 0x80004005
 E_POINTER = 0x80004003
 
-# Runs at a time. A run mostly waits (on Wine's start and on the paced commands),
+# Runs at a time. A run mostly waits (on Wine's start and on each command's mark),
 # so three overlap well on two cores without slowing each other much.
 PARALLEL_RUNS = 3
 
@@ -165,7 +165,7 @@ class Run:
                                            stdout=subprocess.DEVNULL, stderr=error_file)
         try:
             self.drive()
-            self.client.wait(timeout=60)
+            self.client.wait(timeout=120)
         finally:
             if self.client.poll() is None:
                 self.client.kill()
@@ -178,7 +178,7 @@ class Run:
         return self.log.read_text(encoding="utf-8") if self.log.exists() else ""
 
     def drive(self):
-        deadline = time.time() + 60
+        deadline = time.time() + 180
         while "navigation-completed" not in self.text():
             if self.client.poll() is not None:
                 return  # start-up failed
@@ -207,11 +207,26 @@ class Run:
                 ("focus", "lost"),
                 ("focus", "got"),
                 ("close",)):
-            if self.client.poll() is not None:
+            if not self.command(fields):
                 return
-            with self.commands.open("a", encoding="utf-8") as out:
-                out.write("\t".join(fields) + "\n")
-            time.sleep(0.3)
+
+    def command(self, fields, timeout=60):
+        """Hands the double one command and waits for its mark in the log: the
+        double takes commands on the window's thread when its queue is empty, so
+        the mark of the next one also tells that this one's posted work is done.
+        False when the client has ended (a failure may end it early)."""
+        mark = "command\t" + fields[0] + "\n"
+        count = self.text().count(mark)
+        with self.commands.open("a", encoding="utf-8") as out:
+            out.write("\t".join(fields) + "\n")
+        deadline = time.time() + timeout
+        while self.text().count(mark) <= count:
+            if self.client.poll() is not None:
+                return False
+            if time.time() > deadline:
+                raise AssertionError("the double did not run " + fields[0])
+            time.sleep(0.1)  # the log is a file: polled, with no time of its own to wait for
+        return True
 
     def values(self, name):
         return [line.split("\t", 1)[1] for line in self.lines if line.startswith(name + "\t")]

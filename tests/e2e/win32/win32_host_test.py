@@ -294,15 +294,27 @@ class EngineDouble(unittest.TestCase):
 
     @classmethod
     def command(cls, *fields):
-        count = cls.log.read_text(encoding="utf-8").count("command\t" + fields[0] + "\n")
+        """Hands the double one command and waits until it has run and the work
+        it posted is done: the double takes commands one after another from a
+        timer, which Windows serves only when no posted message waits, so a later
+        no-op command's mark comes after that work. "close" ends the client."""
+        cls.run_command(fields)
+        if fields[0] != "close":
+            cls.run_command(("settled",))
+
+    @classmethod
+    def run_command(cls, fields, timeout=120):
+        mark = "command\t" + fields[0] + "\n"
+        count = cls.log.read_text(encoding="utf-8").count(mark)
         with cls.commands.open("a", encoding="utf-8") as out:
             out.write("\t".join(fields) + "\n")
-        deadline = time.time() + 30
-        while cls.log.read_text(encoding="utf-8").count("command\t" + fields[0] + "\n") <= count:
+        deadline = time.time() + timeout
+        while cls.log.read_text(encoding="utf-8").count(mark) <= count:
+            if cls.client.poll() is not None:
+                raise AssertionError("the client ended before the double ran " + fields[0])
             if time.time() > deadline:
                 raise AssertionError("the double did not run " + fields[0])
-            time.sleep(0.1)
-        time.sleep(0.5)  # let posted window work settle
+            time.sleep(0.1)  # the log is a file: polled, with no time of its own to wait for
 
     def values(self, name):
         return [line.split("\t", 1)[1] for line in self.lines if line.startswith(name + "\t")]

@@ -226,6 +226,7 @@ TEST_F(HostBridgeTest, ChromiumOnLinuxNamesLinuxAndAddressesHostsByLocalhostName
     HostBridgeOptions options;
     options.os = HostOs::Linux;
     options.addressing = host::PageAddressing::LocalhostNames;
+    options.callRoute = host::CallRoute::PostedFirst;
     HostBridge onChromium(InvocationKey::fromText(kKey), configuration, host, host.registry,
                           options);
     const auto scripts = sources(onChromium.pageStartScripts("main", "main"));
@@ -234,6 +235,8 @@ TEST_F(HostBridgeTest, ChromiumOnLinuxNamesLinuxAndAddressesHostsByLocalhostName
     // carries its own document's origin.
     EXPECT_NE(scripts[1].find(std::string("JSON.parse('\"") + kKey + "\"')"), std::string::npos);
     EXPECT_NE(scripts[1].find("const localOrigins = JSON.parse('null')"), std::string::npos);
+    // The engine's route for calls reaches the page script.
+    EXPECT_NE(scripts[1].find("const postedFirst = JSON.parse('true')"), std::string::npos);
     for (const std::size_t i : {std::size_t{1}, std::size_t{3}}) {
         EXPECT_NE(scripts[i].find(R"(const osName = JSON.parse('"linux"'))"), std::string::npos)
             << i;
@@ -251,6 +254,10 @@ TEST_F(HostBridgeTest, ChromiumOnLinuxNamesLinuxAndAddressesHostsByLocalhostName
     const auto webkit = sources(onWebkit.pageStartScripts("main", "main"));
     ASSERT_GE(webkit.size(), 5u);
     EXPECT_NE(webkit[4].find("const ownSchemes = JSON.parse('true')"), std::string::npos);
+    for (const std::size_t i : {std::size_t{1}, std::size_t{2}}) {
+        EXPECT_NE(webkit[i].find("const postedFirst = JSON.parse('false')"), std::string::npos)
+            << i;
+    }
 }
 
 TEST_F(HostBridgeTest, WrongKeyIsDroppedWithOneLineNamingNoKey) {
