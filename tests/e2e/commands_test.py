@@ -261,25 +261,34 @@ class CommandsTest(unittest.TestCase):
 
     def test_drag_regions(self):
         outcome = self.reports["drag"]["outcome"]
-
-        def commands(case):
-            return [c["command"] for c in outcome[case]["calls"]]
-
         refused = "Command plugin:window|start_dragging not allowed by ACL"
-        # A child of a "deep" region drags; the drag command is refused by the allow-list.
-        self.assertTrue(outcome["deep-child/1"]["prevented"])
-        self.assertEqual(commands("deep-child/1"), ["plugin:window|start_dragging"])
-        self.assertEqual(outcome["deep-child/1"]["calls"][0]["body"], f'"{refused}"')
-        # A button inside it does not act; a button carrying the attribute does.
-        self.assertEqual(commands("deep-button/1"), [])
-        self.assertFalse(outcome["deep-button/1"]["prevented"])
-        self.assertEqual(commands("marked-button/1"), ["plugin:window|start_dragging"])
-        # The empty value acts on the element itself only.
-        self.assertEqual(commands("plain/1"), ["plugin:window|start_dragging"])
-        self.assertEqual(commands("plain-child/1"), [])
-        # A double click toggles maximize, which is allowed and takes effect.
-        self.assertEqual(commands("deep/2"), ["plugin:window|internal_toggle_maximize"])
-        self.assertEqual(outcome["deep/2"]["calls"][0]["status"], "ok")
+        drag, toggle = "plugin:window|start_dragging", "plugin:window|internal_toggle_maximize"
+        # case: (the mouse-down is taken, the command it sends or None)
+        cases = {
+            # A child of a "deep" region drags; the drag command is refused by the allow-list.
+            "deep-child/1": (True, drag),
+            # A button inside it does not act; a button carrying the attribute does.
+            "deep-button/1": (False, None),
+            "marked-button/1": (True, drag),
+            # The empty value acts on the element itself only.
+            "plain/1": (True, drag),
+            "plain-child/1": (False, None),
+            # A double click toggles maximize, which is allowed and takes effect.
+            "deep/2": (True, toggle),
+        }
+        for case, (prevented, command) in cases.items():
+            with self.subTest(case):
+                self.assertIs(outcome[case]["prevented"], prevented)
+                # The refusal reaches the drag script on every engine.
+                self.assertEqual(outcome[case]["warnings"], [refused] if command == drag else [])
+                if CHROMIUM:
+                    continue  # calls are posted: the page sees only their outcome
+                calls = outcome[case]["calls"]
+                self.assertEqual([c["command"] for c in calls], [command] if command else [])
+                if command == drag:
+                    self.assertEqual((calls[0]["status"], calls[0]["body"]), ("error", f'"{refused}"'))
+                elif command:
+                    self.assertEqual(calls[0]["status"], "ok")
         self.assertNotEqual(outcome["maximizedAfter"], outcome["maximizedBefore"])
 
 
