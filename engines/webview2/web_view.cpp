@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/diagnostics.h"
 #include "base/win/system_error.h"
 #include "engines/webview2/com_callback.h"
 #include "engines/webview2/engine_support.h"
@@ -303,6 +304,14 @@ Result<void> WebView::registerEvents() {
         });
     QUILL_ENGINE_CALL(webview_->add_NewWindowRequested(newWindow.get(), &token));
 
+    // Left to the engine, a renderer that died leaves its error page, a hang stays
+    // frozen and a dead browser process leaves a window whose every call fails.
+    auto processFailed = ProcessFailed::make(
+        [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
+            return this->processFailed(args);
+        });
+    QUILL_ENGINE_CALL(webview_->add_ProcessFailed(processFailed.get(), &token));
+
     inbox_ = share(new HostTaskInbox(container_));
     // Answers given on other threads wait in the container's inbox, which refuses
     // them once the web view is gone.
@@ -391,6 +400,45 @@ Result<void> WebView::addHostSchemes() {
         });
     QUILL_ENGINE_CALL(webview_->add_WebResourceRequested(requested.get(), &token));
     return {};
+}
+
+HRESULT WebView::processFailed(ICoreWebView2ProcessFailedEventArgs* args) {
+    ProcessFailure failure;
+    if (args == nullptr) return E_POINTER;
+    const HRESULT read = args->get_ProcessFailedKind(&failure.kind);
+    if (FAILED(read)) return read;
+    // The details are the newer arguments' and only go into the log line.
+    if (auto details = ComPtr<ICoreWebView2ProcessFailedEventArgs>::share(args)
+                           .query<ICoreWebView2ProcessFailedEventArgs2>()) {
+        COREWEBVIEW2_PROCESS_FAILED_REASON reason = COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED;
+        int exitCode = 0;
+        if (SUCCEEDED(details->get_Reason(&reason))) {
+            const bool exited = SUCCEEDED(details->get_ExitCode(&exitCode));
+            failure.reason =
+                failureReason(reason, exited ? std::optional<int>(exitCode) : std::nullopt);
+        }
+    }
+    respond(failures_.failed(failure), failure.reason);
+    return S_OK;
+}
+
+void WebView::respond(const FailureResponse& response, const std::string& reason) {
+    if (response.line) writeStandardErrorLine(*response.line);
+    // The dead document's listeners, channels, page objects, trays and menus go
+    // now, as for a new document, whether or not the page comes back.
+    if (response.documentGone) pages_.documentStarted(spec_.label);
+    switch (response.action) {
+        case FailureResponse::Action::Reload:
+            // A failing reload leaves the engine's error page; the next failure
+            // report tries again.
+            if (webview_) webview_->Reload();
+            break;
+        case FailureResponse::Action::RestartBrowser:
+            if (spec_.handlers.browserExited) spec_.handlers.browserExited(reason);
+            break;
+        case FailureResponse::Action::None:
+            break;
+    }
 }
 
 void WebView::setColourScheme(bool dark) {

@@ -17,6 +17,7 @@
 #include "engines/webview2/engine_support.h"
 #include "engines/webview2/file_drop_target.h"
 #include "engines/webview2/page_traffic.h"
+#include "engines/webview2/process_failures.h"
 #include "engines/webview2/webview2_abi.h"
 #include "engines/webview2/win32/host_task.h"
 #include "shell/engine_events.h"
@@ -30,6 +31,9 @@ struct WebViewHandlers {
     std::function<void(bool gained)> focus;
     // The page closed itself: the view is gone, the window stays.
     std::function<void()> closed;
+    // The engine's browser process ended under the web view, which is dead now:
+    // called inside the engine's event, so whatever follows must be posted.
+    std::function<void(const std::string& reason)> browserExited;
 };
 
 struct WebViewSpec {
@@ -79,6 +83,9 @@ class WebView {
     Result<void> addScripts();
     Result<void> addHostSchemes();
     void fitToParent();
+    // One of the engine's processes failed (ProcessFailed).
+    HRESULT processFailed(ICoreWebView2ProcessFailedEventArgs* args);
+    void respond(const FailureResponse& response, const std::string& reason);
     // Registers the file drop target on every engine window in the container that
     // has none of ours yet, in place of the engine's own; the engine creates
     // windows of its own at any time.
@@ -105,6 +112,7 @@ class WebView {
     std::unique_ptr<PageTraffic> traffic_;
     std::shared_ptr<const FileDragReport> dragReport_;  // null once drops have ended
     std::vector<std::pair<HWND, ComPtr<IDropTarget>>> dropTargets_;
+    ProcessFailures failures_;
 };
 
 }  // namespace quill::host::win32

@@ -780,6 +780,52 @@ class Profile final : public Object<DefaultCoreWebView2Profile<>> {
     bool offers(REFIID iid) const override { return iid == __uuidof(ICoreWebView2Profile); }
 };
 
+// A process of the engine failed: the kind, and the newer arguments' details.
+class ProcessFailedArgs final : public Object<ICoreWebView2ProcessFailedEventArgs2> {
+  public:
+    ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                      COREWEBVIEW2_PROCESS_FAILED_REASON reason, int exitCode)
+        : kind_(kind), reason_(reason), exitCode_(exitCode) {}
+    HRESULT STDMETHODCALLTYPE
+    get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
+        ENGINE_CALL("ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind");
+        *kind = kind_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_PROCESS_FAILED_REASON* reason) override {
+        ENGINE_CALL("ICoreWebView2ProcessFailedEventArgs2::get_Reason");
+        *reason = reason_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_ExitCode(int* exitCode) override {
+        ENGINE_CALL("ICoreWebView2ProcessFailedEventArgs2::get_ExitCode");
+        *exitCode = exitCode_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_ProcessDescription(LPWSTR* description) override {
+        ENGINE_CALL("ICoreWebView2ProcessFailedEventArgs2::get_ProcessDescription");
+        *description = coString(L"");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE
+    get_FrameInfosForFailedProcess(ICoreWebView2FrameInfoCollection** frames) override {
+        ENGINE_GETTER("ICoreWebView2ProcessFailedEventArgs2::get_FrameInfosForFailedProcess",
+                      frames);
+        // The frames are not modelled: no collection.
+        *frames = nullptr;
+        return E_NOTIMPL;
+    }
+
+  private:
+    bool offers(REFIID iid) const override {
+        return iid == __uuidof(ICoreWebView2ProcessFailedEventArgs) ||
+               iid == __uuidof(ICoreWebView2ProcessFailedEventArgs2);
+    }
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+    COREWEBVIEW2_PROCESS_FAILED_REASON reason_;
+    int exitCode_;
+};
+
 // Completes a page-start script as aborted under a guard band of stack: the frame
 // that waited for the completion has returned, and its memory now lies in this
 // band. A completion that writes into the waiting frame instead of state of its
@@ -847,6 +893,32 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
         });
     }
 
+    // Loads the current document again, as a navigation that commits.
+    HRESULT STDMETHODCALLTYPE Reload() override {
+        ENGINE_CALL("ICoreWebView2::Reload");
+        record("Reload\t" + utf8(source_.c_str()));
+        navigate(source_, true);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* h,
+                                                EventRegistrationToken* t) override {
+        ENGINE_CALL("ICoreWebView2::add_ProcessFailed");
+        return processFailed.add(h, t, "ProcessFailed");
+    }
+    HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override {
+        ENGINE_CALL("ICoreWebView2::remove_ProcessFailed");
+        return S_OK;
+    }
+    void raiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                            COREWEBVIEW2_PROCESS_FAILED_REASON reason, int exitCode) {
+        for (auto& handler : processFailed.current()) {
+            Ref<ProcessFailedArgs> args(new ProcessFailedArgs(kind, reason, exitCode));
+            const HRESULT result = handler->Invoke(this, args.raw);
+            record("process-failed\tkind=" + std::to_string(static_cast<int>(kind)) +
+                   "\tresult=" + std::to_string(result));
+        }
+    }
+
     HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* h,
                                                  EventRegistrationToken* t) override {
         ENGINE_CALL("ICoreWebView2::add_ContentLoading");
@@ -879,6 +951,7 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
         fullScreen.list.clear();
         resourceRequested.list.clear();
         closeRequested.list.clear();
+        processFailed.list.clear();
     }
     HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* h,
                                                      EventRegistrationToken* t) override {
@@ -1029,6 +1102,7 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
     Handlers<ICoreWebView2ContainsFullScreenElementChangedEventHandler> fullScreen;
     Handlers<ICoreWebView2WebResourceRequestedEventHandler> resourceRequested;
     Handlers<ICoreWebView2WindowCloseRequestedEventHandler> closeRequested;
+    Handlers<ICoreWebView2ProcessFailedEventHandler> processFailed;
     BOOL containsFullScreen = FALSE;
     std::wstring source_;
 
@@ -1535,6 +1609,11 @@ std::string rectText(const RECT& r) {
 //   holddrag                                     enters a host target on an engine window and
 //                                                drops only after the controller has closed and
 //                                                the host has freed the web view
+//   processfailed KIND [REASON [EXIT]]           one of the engine's processes failed: KIND
+//                                                is browser, render, unresponsive, frame,
+//                                                utility, gpu or unknown, REASON the reason's
+//                                                number (3, crashed, without it), EXIT the
+//                                                exit code (0 without it)
 //   resize WIDTH HEIGHT                          resizes the host's top-level window
 //   dpi DPI LEFT TOP RIGHT BOTTOM                WM_DPICHANGED with the suggested rectangle
 //   geometry                                     records the top-level window and monitor
@@ -1608,6 +1687,21 @@ void Controller::runCommand(const std::vector<std::string>& fields) {
         dragFiles(fields[1] == "foreign");
     } else if (name == "holddrag") {
         holdDrag();
+    } else if (name == "processfailed" && fields.size() >= 2) {
+        static const std::map<std::string, COREWEBVIEW2_PROCESS_FAILED_KIND> kinds{
+            {"browser", COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED},
+            {"render", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED},
+            {"unresponsive", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE},
+            {"frame", COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED},
+            {"utility", COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED},
+            {"gpu", COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED},
+            {"unknown", COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED}};
+        const auto kind = kinds.find(fields[1]);
+        if (kind == kinds.end()) return;
+        const auto reason = static_cast<COREWEBVIEW2_PROCESS_FAILED_REASON>(
+            fields.size() >= 3 ? std::stoi(fields[2]) : COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED);
+        const int exitCode = fields.size() >= 4 ? std::stoi(fields[3]) : 0;
+        view.raiseProcessFailed(kind->second, reason, exitCode);
     } else if (name == "resize" && fields.size() >= 3) {
         SetWindowPos(top, nullptr, 0, 0, std::stoi(fields[1]), std::stoi(fields[2]),
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

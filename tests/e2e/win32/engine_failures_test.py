@@ -62,6 +62,7 @@ OUTCOMES = {
     "ICoreWebView2::add_ContentLoading": FATAL,
     "ICoreWebView2::add_NavigationStarting": FATAL,
     "ICoreWebView2::add_NewWindowRequested": FATAL,
+    "ICoreWebView2::add_ProcessFailed": FATAL,
     "ICoreWebView2::AddScriptToExecuteOnDocumentCreated": FATAL,
     "ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler::Invoke": FATAL,
     "ICoreWebView2::add_WebMessageReceived": FATAL,

@@ -384,7 +384,7 @@ class EngineDouble(unittest.TestCase):
             calls.append(name)
         self.assertEqual(calls, [
             "add_WindowCloseRequested", "add_ContentLoading", "add_NavigationStarting",
-            "add_NewWindowRequested",
+            "add_NewWindowRequested", "add_ProcessFailed",
             "scripts", "add_WebMessageReceived",
             "AddWebResourceRequestedFilterWithRequestSourceKinds\thttp://ipc.*",
             "AddWebResourceRequestedFilterWithRequestSourceKinds\thttp://quill.*",

@@ -1,0 +1,230 @@
+"""The Windows client when the engine's own processes fail, when its window is
+closed and when the Windows session ends, against the engine double under Wine:
+each ProcessFailed kind with its outcome, the bound on recoveries, the order of
+closing, and the end of the session. Runs inside an X server (the CTest entry
+starts xvfb-run)."""
+
+import json
+import pathlib
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+import win32_host_test as host
+
+ORIGIN = host.ORIGIN
+VERSION_REPLY = "0.1.1"
+
+
+class Session:
+    """One run of the client against the double, driven through its command file."""
+
+    def __init__(self, **environment):
+        self.work = pathlib.Path(tempfile.mkdtemp(prefix="quill-engine-faults-"))
+        self.log, self.commands = self.work / "calls.log", self.work / "commands.txt"
+        self.commands.write_text("")
+        env = host.wine_env(QUILL_ENGINE_DOUBLE_LOG=host.windows_path(self.log),
+                            QUILL_ENGINE_DOUBLE_COMMANDS=host.windows_path(self.commands),
+                            **environment)
+        # Output goes to a file: Wine's own processes may inherit it and outlive us.
+        self.error_file = self.work / "stderr.txt"
+        with self.error_file.open("wb") as errors:
+            self.client = subprocess.Popen(["wine", host.EXE], env=env,
+                                           stdout=subprocess.DEVNULL, stderr=errors)
+        self.lines, self.errors, self.key = [], "", None
+
+    def text(self):
+        return self.log.read_text(encoding="utf-8") if self.log.exists() else ""
+
+    def wait_for(self, predicate, what, timeout=90):
+        deadline = time.time() + timeout
+        while not predicate():
+            if self.client.poll() is not None:
+                raise AssertionError("the client ended before " + what + ": " +
+                                     self.error_file.read_text(errors="replace"))
+            if time.time() > deadline:
+                raise AssertionError("never: " + what)
+            time.sleep(0.1)  # the log is a file, polled
+
+    def start(self):
+        self.wait_for(lambda: "navigation-completed\tcommitted=1" in self.text(),
+                      "the room page loaded")
+        found = re.search(r"""const invokeKey =[^;]*?JSON\.parse\('"([^"'\\]{20})"'\)""",
+                          self.text())
+        assert found, "no invocation key in the page-start scripts"
+        self.key = found.group(1)
+
+    def command(self, *fields):
+        """Sends one command and waits until the double has run it and the client
+        has answered what it posted meanwhile (a second command marks that)."""
+        mark = "command\t" + fields[0] + "\n"
+        count = self.text().count(mark)
+        with self.commands.open("a", encoding="utf-8") as out:
+            out.write("\t".join(fields) + "\n")
+        self.wait_for(lambda: self.text().count(mark) > count, "command " + fields[0])
+        self.settle()
+
+    def settle(self):
+        """Waits for a marker command to run: everything posted before it has run too."""
+        count = self.text().count("command\tgeometry\n")
+        with self.commands.open("a", encoding="utf-8") as out:
+            out.write("geometry\n")
+        self.wait_for(lambda: self.text().count("command\tgeometry\n") > count, "settled")
+
+    def call(self, callback, cmd, payload):
+        self.command("message", json.dumps({
+            "cmd": cmd, "callback": callback, "error": callback + 1, "payload": payload,
+            "__QUILLVANE_INVOKE_KEY__": self.key}))
+
+    def listen(self, handler, event):
+        self.call(handler + 100, "plugin:event|listen",
+                  {"event": event, "target": {"kind": "Any"}, "handler": handler})
+
+    def finish(self, close=True, timeout=90):
+        """Closes the window (unless the client ends by itself) and collects the run."""
+        try:
+            if close and self.client.poll() is None:
+                with self.commands.open("a", encoding="utf-8") as out:
+                    out.write("close\n")
+            self.client.wait(timeout=timeout)
+        finally:
+            if self.client.poll() is None:
+                self.client.kill()
+                self.client.wait()
+        self.errors = self.error_file.read_text(encoding="utf-8", errors="replace")
+        self.lines = self.text().splitlines()
+        shutil.rmtree(self.work, ignore_errors=True)
+        return self
+
+    def segment(self, command, nth=0):
+        """The log lines from the nth run of `command` up to its next run."""
+        starts = [i for i, line in enumerate(self.lines) if line == "command\t" + command]
+        end = starts[nth + 1] if nth + 1 < len(starts) else len(self.lines)
+        return self.lines[starts[nth] + 1:end]
+
+
+def deliveries(lines, event):
+    return [l for l in lines if l.startswith("ExecuteScript\t") and "{event: '%s'" % event in l]
+
+
+def reloads(lines):
+    return [l for l in lines if l.startswith("Reload\t")]
+
+
+class ProcessFailureKinds(unittest.TestCase):
+    """One run: each kind of process failure in turn, with the room page's state
+    (a listener) and a fresh call checked after each."""
+
+    @classmethod
+    def setUpClass(cls):
+        host.register_runtime(host.RUNTIME)
+        cls.session = Session()
+        try:
+            cls.drive(cls.session)
+        finally:
+            cls.session.finish()
+        cls.lines = cls.session.lines
+
+    @staticmethod
+    def drive(run):
+        run.start()
+        run.listen(81, "quill-fault")
+        for kind in ("frame", "gpu", "utility"):
+            run.command("processfailed", kind)
+            run.call(61, "plugin:event|emit", {"event": "quill-fault"})
+        run.command("processfailed", "render", "3", "-1073741819")
+        run.settle()  # the reload's navigation
+        run.call(63, "plugin:event|emit", {"event": "quill-fault"})
+        run.call(65, "plugin:app|version", {})
+        # A hang: the engine reports it every few seconds until the renderer answers
+        # or the page is loaded again.
+        run.listen(82, "quill-hang")
+        before = len(reloads(run.text().splitlines()))
+        run.command("processfailed", "unresponsive", "1")
+        deadline = time.time() + 120
+        while len(reloads(run.text().splitlines())) == before:
+            assert time.time() < deadline, "a hung renderer was never loaded again"
+            run.command("processfailed", "unresponsive", "1")
+        run.settle()
+        run.call(67, "plugin:event|emit", {"event": "quill-hang"})
+
+    def test_frame_renderer_exit_leaves_the_room_page(self):
+        segment = self.session.segment("processfailed", 0)
+        self.assertEqual(reloads(segment), [])
+        # The listener of the room page still hears its event.
+        self.assertEqual(len(deliveries(segment, "quill-fault")), 1, segment)
+
+    def test_gpu_and_utility_exits_are_one_log_line_each(self):
+        for nth, name in ((1, "GPU"), (2, "utility")):
+            segment = self.session.segment("processfailed", nth)
+            self.assertEqual(reloads(segment), [])
+            self.assertEqual(len(deliveries(segment, "quill-fault")), 1, segment)
+            line = "quillvane: the WebView2 %s process ended (crashed); the engine starts it " \
+                   "again" % name
+            self.assertEqual(self.session.errors.splitlines().count(line), 1, self.session.errors)
+
+    def test_renderer_exit_reloads_the_page_without_the_dead_documents_state(self):
+        segment = self.session.segment("processfailed", 3)
+        self.assertEqual(reloads(segment), ["Reload\t" + ORIGIN])
+        self.assertIn("quillvane: the room page's renderer ended (crashed, exit code "
+                      "-1073741819); loading the page again", self.session.errors.splitlines())
+        # The reload commits a new document; the dead one's listener is gone...
+        reloaded = self.lines.index("Reload\t" + ORIGIN)
+        self.assertIn("content-loading\t" + ORIGIN, self.lines[reloaded:])
+        emitted = self.lines.index("command\tmessage", reloaded)
+        self.assertEqual(deliveries(self.lines[reloaded:], "quill-fault"), [])
+        self.assertIsNotNone(host.find_reply(self.lines[emitted:], 63))
+        # ... and a fresh call round-trips.
+        self.assertEqual(host.find_reply(self.lines, 65), (True, VERSION_REPLY))
+
+    def test_a_hung_renderer_is_reloaded_when_reported_again_after_a_grace_period(self):
+        first = self.session.segment("processfailed", 4)
+        self.assertEqual(reloads(first), [], "reloaded on the first report")
+        hang_reports = [l for l in self.lines if l.startswith("process-failed\tkind=2")]
+        self.assertGreaterEqual(len(hang_reports), 2)
+        reloaded = [i for i, l in enumerate(self.lines) if l.startswith("Reload\t")][-1]
+        self.assertGreater(reloaded, self.lines.index(hang_reports[1]))
+        self.assertEqual(self.session.errors.splitlines().count(
+            "quillvane: the room page is not answering; it is loaded again if it still does "
+            "not answer in 10 seconds"), 1, self.session.errors)
+        self.assertIn("quillvane: the room page's renderer ended (not answering); loading the "
+                      "page again", self.session.errors.splitlines())
+        # The hung document's listener went with it.
+        self.assertEqual(deliveries(self.lines[reloaded:], "quill-hang"), [])
+
+    def test_the_client_ends_normally_and_the_engine_is_released(self):
+        self.assertEqual(self.session.client.returncode, 0, self.session.errors)
+        host.assert_clean_exit_of_engine(self, self.lines)
+
+
+class RecoveryBound(unittest.TestCase):
+    """A page whose renderer dies every time it loads is not loaded for ever."""
+
+    def test_five_recoveries_within_two_minutes_then_the_page_is_left(self):
+        host.register_runtime(host.RUNTIME)
+        run = Session()
+        try:
+            run.start()
+            for _ in range(6):
+                run.command("processfailed", "render")
+                run.settle()
+        finally:
+            run.finish()
+        self.assertEqual(len(reloads(run.lines)), 5, reloads(run.lines))
+        self.assertEqual(reloads(run.segment("processfailed", 5)), [])
+        self.assertEqual(run.errors.splitlines().count(
+            "quillvane: the room page's renderer ended (crashed); it ended 5 times within 2 "
+            "minutes, so the page is left as it is until it is reloaded"), 1, run.errors)
+        self.assertEqual(run.client.returncode, 0, run.errors)
+        host.assert_clean_exit_of_engine(self, run.lines)
+
+
+def setUpModule():
+    host.setUpModule()
+
+
+if __name__ == "__main__":
+    unittest.main()
