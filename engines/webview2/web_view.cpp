@@ -268,10 +268,12 @@ Result<void> WebView::build(EngineLoader& loader) {
 Result<void> WebView::registerEvents() {
     EventRegistrationToken token{};
     auto closeRequested = WindowCloseRequested::make([this](ICoreWebView2*, IUnknown*) -> HRESULT {
-        // The page closed itself: its view goes, the window stays.
-        if (container_ == nullptr) return S_OK;
-        revokeDropTargets(nullptr);
-        if (!DestroyWindow(container_)) return HRESULT_FROM_WIN32(GetLastError());
+        // The page closed itself: its view goes, the window stays. What the page
+        // runs stops now; the container and the engine's objects go with this
+        // object, which the handler lets go from a posted task, never inside the
+        // engine's event.
+        if (engineClosed_) return S_OK;
+        closeEngine();
         if (spec_.handlers.closed) spec_.handlers.closed();
         return S_OK;
     });
@@ -451,7 +453,7 @@ void WebView::setColourScheme(bool dark) {
 }
 
 Result<void> WebView::evaluateScript(const std::string& script) {
-    if (!webview_) return fail("the web view is closed");
+    if (!webview_ || engineClosed_) return fail("the web view is closed");
     const HRESULT result = webview_->ExecuteScript(wide(script).c_str(), nullptr);
     if (FAILED(result)) return fail("failed to evaluate a script: " + hresultText(result));
     return {};
@@ -502,7 +504,7 @@ void WebView::revokeDropTargets(HWND window) {
 }
 
 void WebView::fitToParent() {
-    if (!controller_) return;
+    if (!controller_ || engineClosed_) return;
     RECT client{};
     GetClientRect(spec_.parent, &client);
     controller_->put_Bounds(RECT{0, 0, client.right - client.left, client.bottom - client.top});
@@ -513,7 +515,7 @@ void WebView::fitToParent() {
 }
 
 std::optional<RECT> WebView::bounds() const {
-    if (!controller_ || container_ == nullptr) return std::nullopt;
+    if (!controller_ || engineClosed_ || container_ == nullptr) return std::nullopt;
     RECT bounds{};
     if (FAILED(controller_->get_Bounds(&bounds))) return std::nullopt;
     // The controller's bounds are inside the container, which sits in the client area.
@@ -523,14 +525,21 @@ std::optional<RECT> WebView::bounds() const {
     return bounds;
 }
 
-void WebView::close() {
+void WebView::closeEngine() {
+    if (engineClosed_) return;
+    engineClosed_ = true;
     // Before the engine's windows go with the controller.
     revokeDropTargets(nullptr);
     if (traffic_) traffic_->close();
     if (controller_) {
+        controller_->put_IsVisible(FALSE);
         controller_->Close();
-        controller_.reset();
     }
+}
+
+void WebView::close() {
+    closeEngine();
+    controller_.reset();
     webview_.reset();
     environment_.reset();
     if (inbox_) inbox_->close();
@@ -554,18 +563,20 @@ LRESULT CALLBACK WebView::parentSubclass(HWND hwnd, UINT message, WPARAM wParam,
             break;
         case WM_MOVE:
         case WM_MOVING:
-            if (self->controller_) self->controller_->NotifyParentWindowPositionChanged();
+            if (self->controller_ && !self->engineClosed_) {
+                self->controller_->NotifyParentWindowPositionChanged();
+            }
             break;
         case WM_SETFOCUS:
         case WM_ENTERSIZEMOVE:
-            if (self->controller_) {
+            if (self->controller_ && !self->engineClosed_) {
                 self->controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
             }
             break;
         case WM_DESTROY:
-            // The window is going: the web view closes with it.
-            self->revokeDropTargets(nullptr);
-            if (self->controller_) self->controller_->Close();
+            // The window is going (the user closed it, or the session ends): the web
+            // view closes before its container goes with the window.
+            self->closeEngine();
             self->controller_.reset();
             RemoveWindowSubclass(hwnd, parentSubclass, kParentSubclassId);
             self->parentSubclassed_ = false;

@@ -65,6 +65,11 @@ class WebView {
     WebView(const WebView&) = delete;
     WebView& operator=(const WebView&) = delete;
 
+    // Hides the web view and closes its controller at once: the page's scripts,
+    // capture and peer connections stop. What is left (the container, the engine's
+    // objects) goes with this object.
+    void closeEngine();
+
     void setColourScheme(bool dark);
     Result<void> evaluateScript(const std::string& script);
     // Runs work on the main thread: queued in the container's inbox, which its
@@ -74,6 +79,7 @@ class WebView {
     // The engine's bounds in the parent window's client area; absent once the
     // page has closed itself.
     std::optional<RECT> bounds() const;
+    bool engineClosed() const { return engineClosed_; }
 
   private:
     WebView(WebViewSpec windowSpec, PageEvents& pages)
@@ -105,6 +111,7 @@ class WebView {
     PageEvents& pages_;
     HWND container_ = nullptr;
     bool parentSubclassed_ = false;
+    bool engineClosed_ = false;  // closeEngine() has run
     ComPtr<ICoreWebView2Environment> environment_;
     ComPtr<ICoreWebView2Controller> controller_;
     ComPtr<ICoreWebView2> webview_;

@@ -117,13 +117,27 @@ class WebView2Platform final : public Platform {
             host.setFullScreen(fullScreen);
         };
         view.handlers.focus = [this, label](bool gained) { webViewFocus(label, gained); };
-        view.handlers.closed = [this, label] { reportWebviewClosed(label); };
+        view.handlers.closed = [this, label] {
+            // The web view's engine is closed; the rest of it goes outside the
+            // engine's event.
+            post([this, label] {
+                if (auto found = windows_.find(label); found != windows_.end()) {
+                    found->second.webView.reset();
+                }
+            });
+            reportWebviewClosed(label);
+        };
         // The web view reports to the bridge connected now: the shell connects it
         // before the event loop, so before any window.
         QUILL_TRY(webView, win32::WebView::create(*loader_, std::move(view), pages()));
         entry.webView = std::move(webView);
-        win32::WebView* created = entry.webView.get();
-        host.onThemeChanged([created](bool dark) { created->setColourScheme(dark); });
+        host.onThemeChanged([this, label](bool dark) {
+            if (auto found = windows_.find(label);
+                found != windows_.end() && found->second.webView) {
+                found->second.webView->setColourScheme(dark);
+            }
+        });
+        host.onSessionEnd([this] { endSession(); });
         host.onWindowEvent(
             [this, label](const WindowEvent& event) { pages().windowEvent(label, event); });
         windows_.emplace(windowSpec.label, std::move(entry));
@@ -215,6 +229,21 @@ class WebView2Platform final : public Platform {
         });
     }
 
+    // The Windows session ends: every web view closes now, so that the room sees a
+    // clean leave, and the windows go, which ends the loop with status 0. Done
+    // inside WM_ENDSESSION: the process may be ended as soon as it returns.
+    void endSession() {
+        if (std::exchange(sessionEnded_, true)) return;
+        std::vector<HWND> handles;
+        for (auto& [label, entry] : windows_) {
+            if (entry.webView) entry.webView->closeEngine();
+            handles.push_back(entry.window->handle());
+        }
+        for (HWND handle : handles) {
+            if (IsWindow(handle)) DestroyWindow(handle);
+        }
+    }
+
     void windowDestroyed(const std::string& label) {
         auto found = windows_.find(label);
         if (found == windows_.end()) return;
@@ -230,6 +259,7 @@ class WebView2Platform final : public Platform {
     std::unique_ptr<win32::HostTaskQueue> tasks_;
     std::unique_ptr<win32::EngineLoader> loader_;
     EngineState engine_ = EngineState::none();
+    bool sessionEnded_ = false;
     std::map<std::string, WindowEntry> windows_;
     std::unique_ptr<win32::Win32Desktop> desktop_;
 };

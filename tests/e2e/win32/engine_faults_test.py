@@ -74,6 +74,13 @@ class Session:
             out.write("geometry\n")
         self.wait_for(lambda: self.text().count("command\tgeometry\n") > count, "settled")
 
+    def reloaded_by(self, *fields):
+        """Sends a command and waits until the room page has loaded again."""
+        loaded = self.text().count("navigation-completed\tcommitted=1")
+        self.command(*fields)
+        self.wait_for(lambda: self.text().count("navigation-completed\tcommitted=1") > loaded,
+                      "the room page loaded again")
+
     def call(self, callback, cmd, payload):
         self.command("message", json.dumps({
             "cmd": cmd, "callback": callback, "error": callback + 1, "payload": payload,
@@ -135,20 +142,22 @@ class ProcessFailureKinds(unittest.TestCase):
         for kind in ("frame", "gpu", "utility"):
             run.command("processfailed", kind)
             run.call(61, "plugin:event|emit", {"event": "quill-fault"})
-        run.command("processfailed", "render", "3", "-1073741819")
-        run.settle()  # the reload's navigation
+        run.reloaded_by("processfailed", "render", "3", "-1073741819")
         run.call(63, "plugin:event|emit", {"event": "quill-fault"})
         run.call(65, "plugin:app|version", {})
         # A hang: the engine reports it every few seconds until the renderer answers
         # or the page is loaded again.
         run.listen(82, "quill-hang")
+        run.call(69, "plugin:event|emit", {"event": "quill-hang"})
         before = len(reloads(run.text().splitlines()))
         run.command("processfailed", "unresponsive", "1")
         deadline = time.time() + 120
+        loaded = run.text().count("navigation-completed\tcommitted=1")
         while len(reloads(run.text().splitlines())) == before:
             assert time.time() < deadline, "a hung renderer was never loaded again"
             run.command("processfailed", "unresponsive", "1")
-        run.settle()
+        run.wait_for(lambda: run.text().count("navigation-completed\tcommitted=1") > loaded,
+                     "the room page loaded again")
         run.call(67, "plugin:event|emit", {"event": "quill-hang"})
 
     def test_frame_renderer_exit_leaves_the_room_page(self):
@@ -181,6 +190,8 @@ class ProcessFailureKinds(unittest.TestCase):
         self.assertEqual(host.find_reply(self.lines, 65), (True, VERSION_REPLY))
 
     def test_a_hung_renderer_is_reloaded_when_reported_again_after_a_grace_period(self):
+        # The hung document had a listener that heard its event.
+        self.assertEqual(len(deliveries(self.lines, "quill-hang")), 1)
         first = self.session.segment("processfailed", 4)
         self.assertEqual(reloads(first), [], "reloaded on the first report")
         hang_reports = [l for l in self.lines if l.startswith("process-failed\tkind=2")]
@@ -208,9 +219,9 @@ class RecoveryBound(unittest.TestCase):
         run = Session()
         try:
             run.start()
-            for _ in range(6):
-                run.command("processfailed", "render")
-                run.settle()
+            for _ in range(5):
+                run.reloaded_by("processfailed", "render")
+            run.command("processfailed", "render")
         finally:
             run.finish()
         self.assertEqual(len(reloads(run.lines)), 5, reloads(run.lines))
@@ -219,6 +230,50 @@ class RecoveryBound(unittest.TestCase):
             "quillvane: the room page's renderer ended (crashed); it ended 5 times within 2 "
             "minutes, so the page is left as it is until it is reloaded"), 1, run.errors)
         self.assertEqual(run.client.returncode, 0, run.errors)
+        host.assert_clean_exit_of_engine(self, run.lines)
+
+
+class Closing(unittest.TestCase):
+    """The user closing the window, and the Windows session ending: the web view is
+    hidden and its controller closed before its container goes, and the client
+    ends with status 0."""
+
+    def closed_in_order(self, lines):
+        hidden = lines.index("controller.put_IsVisible\t0")
+        closed = lines.index("controller.Close")
+        gone = lines.index("controller-parent-destroyed\tclosed=1")
+        self.assertLess(hidden, closed)
+        self.assertLess(closed, gone)
+        self.assertEqual(lines.count("controller.Close"), 1)
+        self.assertEqual([l for l in lines if l.startswith("refused\t")], [])
+
+    def run_until_end(self, command):
+        host.register_runtime(host.RUNTIME)
+        run = Session()
+        try:
+            run.start()
+            # The client ends on this one: no settling after it.
+            with run.commands.open("a", encoding="utf-8") as out:
+                out.write(command + "\n")
+        finally:
+            run.finish(close=False)
+        return run
+
+    def test_the_user_closing_the_window(self):
+        run = self.run_until_end("close")
+        self.assertEqual(run.client.returncode, 0, run.errors)
+        self.closed_in_order(run.lines)
+        host.assert_clean_exit_of_engine(self, run.lines)
+
+    def test_the_session_ending(self):
+        run = self.run_until_end("endsession")
+        self.assertEqual(run.client.returncode, 0, run.errors)
+        self.assertIn("query-end-session\tallowed=1", run.lines)
+        # By the time WM_ENDSESSION has been answered the controller is closed and
+        # the window gone: the system may end the process then.
+        ended = run.lines.index("end-session\ttop-alive=0")
+        self.assertLess(run.lines.index("controller.Close"), ended)
+        self.closed_in_order(run.lines)
         host.assert_clean_exit_of_engine(self, run.lines)
 
 

@@ -433,7 +433,22 @@ class EngineDouble(unittest.TestCase):
 
     def test_page_policies(self):
         self.assertEqual(self.values("newwindow-outcome"), ["handled=1\tnewWindow=0"])
-        self.assertEqual(self.values("container-alive"), ["0\ttop-alive\t1"])
+
+    def test_the_page_closing_itself_closes_the_controller_before_its_container_goes(self):
+        # Inside the engine's event: hidden and closed, the container still there.
+        self.assertEqual(self.values("container-alive"), ["1\ttop-alive\t1"])
+        request = self.index("command\tcloserequest")
+        answered = self.index("container-alive", request)
+        hidden = self.index("controller.put_IsVisible\t0", request)
+        closed = self.index("controller.Close", request)
+        self.assertLess(hidden, closed)
+        self.assertLess(closed, answered)
+        # The container goes later, from a posted task, with the controller closed.
+        self.assertEqual(self.values("controller-parent-destroyed"), ["closed=1"])
+        self.assertGreater(self.index("controller-parent-destroyed"), answered)
+        # Nothing was called on the closed controller afterwards.
+        self.assertEqual([l for l in self.lines if l.startswith("refused\t")], [])
+        self.assertEqual(self.lines.count("controller.Close"), 1)
 
     def test_host_scheme_requests(self):
         # Only the host's own filters bring requests to it.
