@@ -124,6 +124,7 @@ std::optional<std::wstring> defaultDataFolder(const std::string& identifier) {
 Result<std::unique_ptr<WebView>> WebView::create(EngineLoader& loader, WebViewSpec windowSpec,
                                                  PageEvents& pages) {
     std::unique_ptr<WebView> view(new WebView(std::move(windowSpec), pages));
+    view->loader_ = &loader;
     if (auto built = view->build(loader); !built) {
         view->close();
         return std::unexpected(built.error());
@@ -133,6 +134,12 @@ Result<std::unique_ptr<WebView>> WebView::create(EngineLoader& loader, WebViewSp
 
 WebView::~WebView() {
     close();
+}
+
+Result<void> WebView::restart() {
+    close();
+    engineClosed_ = false;
+    return build(*loader_);
 }
 
 Result<void> WebView::build(EngineLoader& loader) {
@@ -149,7 +156,7 @@ Result<void> WebView::build(EngineLoader& loader) {
 
     // Apartment-threaded COM on this thread for the web view's life; an earlier
     // initialisation is fine.
-    apartment_.emplace();
+    if (!apartment_) apartment_.emplace();
 
     EnvironmentOptionValues values;
     values.additionalBrowserArguments = defaultBrowserArguments(true);

@@ -72,6 +72,11 @@ class WebView {
 
     void setColourScheme(bool dark);
     Result<void> evaluateScript(const std::string& script);
+    // The browser process under the web view has exited and left it dead: its
+    // engine objects and container go, and the web view is made again in the same
+    // window by the same set-up steps (page-start scripts and filters included),
+    // on a new environment, at the start page.
+    Result<void> restart();
     // Runs work on the main thread: queued in the container's inbox, which its
     // HostTaskMessage wakes.
     bool post(std::function<void()> task);
@@ -109,6 +114,7 @@ class WebView {
     std::optional<ComApartment> apartment_;
     WebViewSpec spec_;
     PageEvents& pages_;
+    EngineLoader* loader_ = nullptr;
     HWND container_ = nullptr;
     bool parentSubclassed_ = false;
     bool engineClosed_ = false;  // closeEngine() has run

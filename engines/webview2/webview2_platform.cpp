@@ -3,6 +3,7 @@
 #include <ole2.h>
 #include <windows.h>
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "base/diagnostics.h"
 #include "base/win/system_error.h"
 #include "engines/webview2/engine_loader.h"
 #include "engines/webview2/web_view.h"
@@ -20,6 +22,7 @@
 #include "engines/webview2/win32/process_setup.h"
 #include "engines/webview2/win32/win32_desktop.h"
 #include "shell/engine.h"
+#include "shell/renderer_recovery.h"
 
 namespace quill::host {
 namespace {
@@ -127,6 +130,10 @@ class WebView2Platform final : public Platform {
             });
             reportWebviewClosed(label);
         };
+        // Made again outside the engine's event.
+        view.handlers.browserExited = [this, label](const std::string& reason) {
+            post([this, label, reason] { browserExited(label, reason); });
+        };
         // The web view reports to the bridge connected now: the shell connects it
         // before the event loop, so before any window.
         QUILL_TRY(webView, win32::WebView::create(*loader_, std::move(view), pages()));
@@ -170,6 +177,8 @@ class WebView2Platform final : public Platform {
     }
 
     Desktop* desktop() override { return desktop_.get(); }
+
+    std::optional<std::string> engineLost() const override { return lost_; }
 
   private:
     std::vector<win32::DesktopWindow> desktopWindows() {
@@ -244,6 +253,30 @@ class WebView2Platform final : public Platform {
         }
     }
 
+    // The engine's browser process ended while the window was open: the web view
+    // is made again, unless that has happened too often of late; then the client
+    // ends (status 1, engineLost says why).
+    void browserExited(const std::string& label, const std::string& reason) {
+        auto found = windows_.find(label);
+        if (found == windows_.end() || !found->second.webView) return;
+        const std::string what = "the WebView2 browser process exited (" + reason + ")";
+        if (!browserRestarts_.tryStart()) {
+            lost_ = "the browser ended while its window was open: " + what +
+                    "; it was started again " + std::to_string(kBrowserRestarts) +
+                    " times within " + std::to_string(RendererRecoveries::kWindow.count()) +
+                    " minutes";
+            quit();
+            return;
+        }
+        writeStandardErrorLine("quillvane: " + what +
+                               " while its window was open; starting it again");
+        if (auto restarted = found->second.webView->restart(); !restarted) {
+            lost_ = "the browser ended while its window was open: " + what +
+                    "; starting it again failed: " + restarted.error().message;
+            quit();
+        }
+    }
+
     void windowDestroyed(const std::string& label) {
         auto found = windows_.find(label);
         if (found == windows_.end()) return;
@@ -260,6 +293,9 @@ class WebView2Platform final : public Platform {
     std::unique_ptr<win32::EngineLoader> loader_;
     EngineState engine_ = EngineState::none();
     bool sessionEnded_ = false;
+    static constexpr std::size_t kBrowserRestarts = 3;
+    RendererRecoveries browserRestarts_{std::chrono::steady_clock::now, kBrowserRestarts};
+    std::optional<std::string> lost_;  // why the engine is gone, when it did not come back
     std::map<std::string, WindowEntry> windows_;
     std::unique_ptr<win32::Win32Desktop> desktop_;
 };

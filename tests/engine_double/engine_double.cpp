@@ -1780,7 +1780,22 @@ void Controller::runCommand(const std::vector<std::string>& fields) {
         const auto reason = static_cast<COREWEBVIEW2_PROCESS_FAILED_REASON>(
             fields.size() >= 3 ? std::stoi(fields[2]) : COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED);
         const int exitCode = fields.size() >= 4 ? std::stoi(fields[3]) : 0;
+        const bool browserExited =
+            kind->second == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+        if (browserExited) {
+            // Every object of this environment fails its calls from now on; the web
+            // view is closed, and commands wait for the host's next controller.
+            life_->browser->exited = true;
+            life_->closed = true;
+            if (liveController == this) liveController = nullptr;
+            record("browser-exited");
+        }
         view.raiseProcessFailed(kind->second, reason, exitCode);
+        if (browserExited) {
+            gotFocus.list.clear();
+            lostFocus.list.clear();
+            view.releaseHandlers();
+        }
     } else if (name == "endsession") {
         const LRESULT allowed = SendMessageW(top, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
         record("query-end-session\tallowed=" + std::to_string(allowed != FALSE));

@@ -277,6 +277,90 @@ class Closing(unittest.TestCase):
         host.assert_clean_exit_of_engine(self, run.lines)
 
 
+class BrowserRestarts(unittest.TestCase):
+    """The browser process exits under the web view: a new environment and
+    controller in the same window, set up as the first, at the start page; at most
+    three times within two minutes, then the client ends with status 1."""
+
+    @classmethod
+    def setUpClass(cls):
+        host.register_runtime(host.RUNTIME)
+        cls.session = Session()
+        try:
+            cls.session.start()
+            cls.session.listen(81, "quill-fault")
+            cls.exit_browser()
+            cls.session.call(61, "plugin:event|emit", {"event": "quill-fault"})
+            cls.session.call(63, "plugin:app|version", {})
+            for _ in range(2):
+                cls.exit_browser()
+            with cls.session.commands.open("a", encoding="utf-8") as out:
+                out.write("processfailed\tbrowser\n")
+        finally:
+            cls.session.finish(close=False)
+        cls.lines = cls.session.lines
+
+    @classmethod
+    def exit_browser(cls):
+        """The browser process exits; returns once the room page has loaded again."""
+        run = cls.session
+        loaded = run.text().count("navigation-completed	committed=1")
+        run.command("processfailed", "browser")
+        run.wait_for(lambda: run.text().count("navigation-completed	committed=1") > loaded,
+                     "the room page loaded again")
+
+    def environments(self):
+        return [i for i, l in enumerate(self.lines)
+                if l.startswith("CreateWebViewEnvironmentWithOptionsInternal\t")]
+
+    def test_a_new_environment_and_controller_in_the_same_window(self):
+        starts = self.environments()
+        self.assertEqual(len(starts), 4, "one at start-up and one per restart")
+        exits = [i for i, l in enumerate(self.lines) if l == "browser-exited"]
+        self.assertEqual(len(exits), 4)
+        first = self.lines[starts[0]:exits[0]]
+        for n in range(3):
+            again = self.lines[starts[n + 1]:exits[n + 1]]
+            # The same set-up: the container, the scripts and filters, the start page.
+            for name in ("CreateCoreWebView2ControllerWithOptions",
+                         "AddScriptToExecuteOnDocumentCreated",
+                         "AddWebResourceRequestedFilterWithRequestSourceKinds", "Navigate"):
+                self.assertEqual([l for l in again if l.startswith(name + "\t")],
+                                 [l for l in first if l.startswith(name + "\t")], name)
+            # The dead controller's container went before the new environment came.
+            dead = self.lines[exits[n]:starts[n + 1]]
+            self.assertIn("controller-parent-destroyed\tclosed=1", dead)
+
+    def test_calls_on_the_dead_objects_fail_as_the_runtimes_do(self):
+        refused = [l for l in self.lines if l.startswith("refused\t")]
+        self.assertTrue(refused)
+        self.assertEqual([l for l in refused if not l.endswith("\tbrowser-exited")], [])
+        # Only between an exit and the next environment: the new objects work.
+        exits = [i for i, l in enumerate(self.lines) if l == "browser-exited"]
+        starts = self.environments()
+        for i, line in enumerate(self.lines):
+            if line.startswith("refused\t"):
+                self.assertTrue(any(e < i and (n + 1 >= len(starts) or i < starts[n + 1])
+                                    for n, e in enumerate(exits)), line)
+
+    def test_the_room_comes_back_without_the_dead_documents_state(self):
+        restarted = self.environments()[1]
+        self.assertEqual(deliveries(self.lines[restarted:], "quill-fault"), [])
+        self.assertIsNotNone(host.find_reply(self.lines, 61))
+        self.assertEqual(host.find_reply(self.lines, 63), (True, VERSION_REPLY))
+        self.assertEqual(self.session.errors.splitlines().count(
+            "quillvane: the WebView2 browser process exited (crashed) while its window was "
+            "open; starting it again"), 3, self.session.errors)
+
+    def test_a_fourth_exit_within_two_minutes_ends_the_client(self):
+        self.assertEqual(self.session.client.returncode, 1, self.session.errors)
+        self.assertEqual(self.session.errors.splitlines()[-1],
+                         "the browser ended while its window was open: the WebView2 browser "
+                         "process exited (crashed); it was started again 3 times within 2 "
+                         "minutes")
+        host.assert_clean_exit_of_engine(self, self.lines)
+
+
 def setUpModule():
     host.setUpModule()
 
