@@ -98,6 +98,7 @@ class WebView2Platform final : public Platform {
         WindowEntry entry{std::move(window), nullptr};
         if (engine_.missing()) {
             win32::showMissingEngineDialog();
+            missingEngineShown_ = true;
             return fail(win32::kMissingEngineError);
         }
         if (auto old = engine_.tooOldVersion())
@@ -179,6 +180,15 @@ class WebView2Platform final : public Platform {
     Desktop* desktop() override { return desktop_.get(); }
 
     std::optional<std::string> engineLost() const override { return lost_; }
+
+    // The executable has no console: the failure goes into a message box as well,
+    // except when the missing-engine dialog has said it already.
+    void showFailure(const std::string& message) override {
+        if (missingEngineShown_) return;
+        MessageBoxW(nullptr, win32::wide(message).c_str(),
+                    win32::wide(configuration_.app.productName).c_str(),
+                    MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    }
 
   private:
     std::vector<win32::DesktopWindow> desktopWindows() {
@@ -293,6 +303,7 @@ class WebView2Platform final : public Platform {
     std::unique_ptr<win32::EngineLoader> loader_;
     EngineState engine_ = EngineState::none();
     bool sessionEnded_ = false;
+    bool missingEngineShown_ = false;
     static constexpr std::size_t kBrowserRestarts = 3;
     RendererRecoveries browserRestarts_{std::chrono::steady_clock::now, kBrowserRestarts};
     std::optional<std::string> lost_;  // why the engine is gone, when it did not come back

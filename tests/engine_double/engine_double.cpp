@@ -2037,10 +2037,47 @@ void recordOptions(IUnknown* options) {
 
 using namespace quill::engine_double;
 
+namespace {
+
+// A test must never wait on a modal box: every dialog box the process opens on the
+// engine's thread is logged ("dialog", its title, its texts joined by '|') and
+// dismissed as its OK button would.
+LRESULT CALLBACK dismissDialogs(int code, WPARAM w, LPARAM l) {
+    const auto window = reinterpret_cast<HWND>(w);
+    wchar_t name[32] = {};
+    if (code == HCBT_ACTIVATE && GetClassNameW(window, name, 32) > 0 &&
+        std::wcscmp(name, L"#32770") == 0) {
+        wchar_t title[256] = {};
+        GetWindowTextW(window, title, 256);
+        std::string texts;
+        EnumChildWindows(
+            window,
+            [](HWND child, LPARAM into) {
+                wchar_t kind[32] = {};
+                GetClassNameW(child, kind, 32);
+                if (_wcsicmp(kind, L"Static") != 0) return TRUE;
+                wchar_t text[2048] = {};
+                if (GetWindowTextW(child, text, 2048) == 0) return TRUE;
+                auto& joined = *reinterpret_cast<std::string*>(into);
+                joined += (joined.empty() ? "" : "|") + utf8(text);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&texts));
+        record("dialog\t" + utf8(title) + "\t" + texts);
+        PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }
+    return CallNextHookEx(nullptr, code, w, l);
+}
+
+}  // namespace
+
 extern "C" __declspec(dllexport) HRESULT WINAPI CreateWebViewEnvironmentWithOptionsInternal(
     bool checkRunningInstance, int runtimeType, PCWSTR userDataFolder, IUnknown* options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* completed) {
     Ledger::get().setMainThread();
+    static const HHOOK dialogs =
+        SetWindowsHookExW(WH_CBT, dismissDialogs, nullptr, GetCurrentThreadId());
+    (void)dialogs;
     ENGINE_CALL("CreateWebViewEnvironmentWithOptionsInternal");
     const DWORD attributes = GetFileAttributesW(userDataFolder);
     record(std::string("CreateWebViewEnvironmentWithOptionsInternal\tcheck=") +

@@ -268,6 +268,9 @@ class EngineFailures(unittest.TestCase):
             self.assertEqual(run.client.returncode, 1, run.errors)
             self.assertIn(run.errors.splitlines(),
                           [[CREATION_FAILED + text] for text in FAILURE_TEXTS[code]])
+            # The same text in a message box (the double logged and dismissed it).
+            self.assertEqual(run.values("dialog"),
+                             ["Quillvane\t" + run.errors.splitlines()[0]])
             return
         self.assertEqual(run.client.returncode, 0, run.errors)
         responses = run.values("response")

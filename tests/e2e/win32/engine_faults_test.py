@@ -358,6 +358,8 @@ class BrowserRestarts(unittest.TestCase):
                          "the browser ended while its window was open: the WebView2 browser "
                          "process exited (crashed); it was started again 3 times within 2 "
                          "minutes")
+        # Also in a message box: the executable has no console.
+        self.assertIn("dialog\tQuillvane\t" + self.session.errors.splitlines()[-1], self.lines)
         host.assert_clean_exit_of_engine(self, self.lines)
 
 
