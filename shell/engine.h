@@ -323,6 +323,13 @@ class Platform : public PageHost {
     virtual std::optional<std::string> engineLost() const {
         return std::nullopt;
     }
+    // The client ends with a failure (start-up failed, or the engine was lost):
+    // `message` has gone to the error stream. A platform whose program may have no
+    // console to show that stream on shows it to the user as well, unless it has
+    // told the user already; returns once the user has seen it.
+    virtual void showFailure(const std::string& message) {
+        (void)message;
+    }
 
   protected:
     PageEvents& pages() {

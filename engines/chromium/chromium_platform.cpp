@@ -28,7 +28,7 @@
 #include "engines/gtk/desktop_theme.h"
 #include "engines/gtk/gobject_ptr.h"
 #include "engines/gtk/main_loop.h"
-#include "engines/gtk/renderer_recovery.h"
+#include "shell/renderer_recovery.h"
 
 namespace quill::host {
 namespace {

@@ -16,7 +16,6 @@
 #include "engines/gtk/desktop_theme.h"
 #include "engines/gtk/gobject_ptr.h"
 #include "engines/gtk/main_loop.h"
-#include "engines/gtk/renderer_recovery.h"
 #include "engines/webkitgtk/file_drops.h"
 #include "engines/webkitgtk/media_permissions.h"
 #include "engines/webkitgtk/offline_page.h"
@@ -26,6 +25,7 @@
 #include "engines/webkitgtk/webrtc_notice.h"
 #include "shell/engine.h"
 #include "shell/engine_events.h"
+#include "shell/renderer_recovery.h"
 
 namespace quill::host {
 namespace {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/diagnostics.h"
 #include "base/win/system_error.h"
 #include "engines/webview2/com_callback.h"
 #include "engines/webview2/engine_support.h"
@@ -123,6 +124,7 @@ std::optional<std::wstring> defaultDataFolder(const std::string& identifier) {
 Result<std::unique_ptr<WebView>> WebView::create(EngineLoader& loader, WebViewSpec windowSpec,
                                                  PageEvents& pages) {
     std::unique_ptr<WebView> view(new WebView(std::move(windowSpec), pages));
+    view->loader_ = &loader;
     if (auto built = view->build(loader); !built) {
         view->close();
         return std::unexpected(built.error());
@@ -132,6 +134,12 @@ Result<std::unique_ptr<WebView>> WebView::create(EngineLoader& loader, WebViewSp
 
 WebView::~WebView() {
     close();
+}
+
+Result<void> WebView::restart() {
+    close();
+    engineClosed_ = false;
+    return build(*loader_);
 }
 
 Result<void> WebView::build(EngineLoader& loader) {
@@ -148,7 +156,7 @@ Result<void> WebView::build(EngineLoader& loader) {
 
     // Apartment-threaded COM on this thread for the web view's life; an earlier
     // initialisation is fine.
-    apartment_.emplace();
+    if (!apartment_) apartment_.emplace();
 
     EnvironmentOptionValues values;
     values.additionalBrowserArguments = defaultBrowserArguments(true);
@@ -267,10 +275,12 @@ Result<void> WebView::build(EngineLoader& loader) {
 Result<void> WebView::registerEvents() {
     EventRegistrationToken token{};
     auto closeRequested = WindowCloseRequested::make([this](ICoreWebView2*, IUnknown*) -> HRESULT {
-        // The page closed itself: its view goes, the window stays.
-        if (container_ == nullptr) return S_OK;
-        revokeDropTargets(nullptr);
-        if (!DestroyWindow(container_)) return HRESULT_FROM_WIN32(GetLastError());
+        // The page closed itself: its view goes, the window stays. What the page
+        // runs stops now; the container and the engine's objects go with this
+        // object, which the handler lets go from a posted task, never inside the
+        // engine's event.
+        if (engineClosed_) return S_OK;
+        closeEngine();
         if (spec_.handlers.closed) spec_.handlers.closed();
         return S_OK;
     });
@@ -302,6 +312,14 @@ Result<void> WebView::registerEvents() {
             return args->put_Handled(TRUE);
         });
     QUILL_ENGINE_CALL(webview_->add_NewWindowRequested(newWindow.get(), &token));
+
+    // Left to the engine, a renderer that died leaves its error page, a hang stays
+    // frozen and a dead browser process leaves a window whose every call fails.
+    auto processFailed = ProcessFailed::make(
+        [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
+            return this->processFailed(args);
+        });
+    QUILL_ENGINE_CALL(webview_->add_ProcessFailed(processFailed.get(), &token));
 
     inbox_ = share(new HostTaskInbox(container_));
     // Answers given on other threads wait in the container's inbox, which refuses
@@ -393,6 +411,45 @@ Result<void> WebView::addHostSchemes() {
     return {};
 }
 
+HRESULT WebView::processFailed(ICoreWebView2ProcessFailedEventArgs* args) {
+    ProcessFailure failure;
+    if (args == nullptr) return E_POINTER;
+    const HRESULT read = args->get_ProcessFailedKind(&failure.kind);
+    if (FAILED(read)) return read;
+    // The details are the newer arguments' and only go into the log line.
+    if (auto details = ComPtr<ICoreWebView2ProcessFailedEventArgs>::share(args)
+                           .query<ICoreWebView2ProcessFailedEventArgs2>()) {
+        COREWEBVIEW2_PROCESS_FAILED_REASON reason = COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED;
+        int exitCode = 0;
+        if (SUCCEEDED(details->get_Reason(&reason))) {
+            const bool exited = SUCCEEDED(details->get_ExitCode(&exitCode));
+            failure.reason =
+                failureReason(reason, exited ? std::optional<int>(exitCode) : std::nullopt);
+        }
+    }
+    respond(failures_.failed(failure), failure.reason);
+    return S_OK;
+}
+
+void WebView::respond(const FailureResponse& response, const std::string& reason) {
+    if (response.line) writeStandardErrorLine(*response.line);
+    // The dead document's listeners, channels, page objects, trays and menus go
+    // now, as for a new document, whether or not the page comes back.
+    if (response.documentGone) pages_.documentStarted(spec_.label);
+    switch (response.action) {
+        case FailureResponse::Action::Reload:
+            // A failing reload leaves the engine's error page; the next failure
+            // report tries again.
+            if (webview_) webview_->Reload();
+            break;
+        case FailureResponse::Action::RestartBrowser:
+            if (spec_.handlers.browserExited) spec_.handlers.browserExited(reason);
+            break;
+        case FailureResponse::Action::None:
+            break;
+    }
+}
+
 void WebView::setColourScheme(bool dark) {
     auto webview13 = webview_.query<ICoreWebView2_13>();
     if (!webview13) return;
@@ -403,7 +460,7 @@ void WebView::setColourScheme(bool dark) {
 }
 
 Result<void> WebView::evaluateScript(const std::string& script) {
-    if (!webview_) return fail("the web view is closed");
+    if (!webview_ || engineClosed_) return fail("the web view is closed");
     const HRESULT result = webview_->ExecuteScript(wide(script).c_str(), nullptr);
     if (FAILED(result)) return fail("failed to evaluate a script: " + hresultText(result));
     return {};
@@ -454,7 +511,7 @@ void WebView::revokeDropTargets(HWND window) {
 }
 
 void WebView::fitToParent() {
-    if (!controller_) return;
+    if (!controller_ || engineClosed_) return;
     RECT client{};
     GetClientRect(spec_.parent, &client);
     controller_->put_Bounds(RECT{0, 0, client.right - client.left, client.bottom - client.top});
@@ -465,7 +522,7 @@ void WebView::fitToParent() {
 }
 
 std::optional<RECT> WebView::bounds() const {
-    if (!controller_ || container_ == nullptr) return std::nullopt;
+    if (!controller_ || engineClosed_ || container_ == nullptr) return std::nullopt;
     RECT bounds{};
     if (FAILED(controller_->get_Bounds(&bounds))) return std::nullopt;
     // The controller's bounds are inside the container, which sits in the client area.
@@ -475,14 +532,21 @@ std::optional<RECT> WebView::bounds() const {
     return bounds;
 }
 
-void WebView::close() {
+void WebView::closeEngine() {
+    if (engineClosed_) return;
+    engineClosed_ = true;
     // Before the engine's windows go with the controller.
     revokeDropTargets(nullptr);
     if (traffic_) traffic_->close();
     if (controller_) {
+        controller_->put_IsVisible(FALSE);
         controller_->Close();
-        controller_.reset();
     }
+}
+
+void WebView::close() {
+    closeEngine();
+    controller_.reset();
     webview_.reset();
     environment_.reset();
     if (inbox_) inbox_->close();
@@ -506,18 +570,20 @@ LRESULT CALLBACK WebView::parentSubclass(HWND hwnd, UINT message, WPARAM wParam,
             break;
         case WM_MOVE:
         case WM_MOVING:
-            if (self->controller_) self->controller_->NotifyParentWindowPositionChanged();
+            if (self->controller_ && !self->engineClosed_) {
+                self->controller_->NotifyParentWindowPositionChanged();
+            }
             break;
         case WM_SETFOCUS:
         case WM_ENTERSIZEMOVE:
-            if (self->controller_) {
+            if (self->controller_ && !self->engineClosed_) {
                 self->controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
             }
             break;
         case WM_DESTROY:
-            // The window is going: the web view closes with it.
-            self->revokeDropTargets(nullptr);
-            if (self->controller_) self->controller_->Close();
+            // The window is going (the user closed it, or the session ends): the web
+            // view closes before its container goes with the window.
+            self->closeEngine();
             self->controller_.reset();
             RemoveWindowSubclass(hwnd, parentSubclass, kParentSubclassId);
             self->parentSubclassed_ = false;

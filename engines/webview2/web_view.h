@@ -17,6 +17,7 @@
 #include "engines/webview2/engine_support.h"
 #include "engines/webview2/file_drop_target.h"
 #include "engines/webview2/page_traffic.h"
+#include "engines/webview2/process_failures.h"
 #include "engines/webview2/webview2_abi.h"
 #include "engines/webview2/win32/host_task.h"
 #include "shell/engine_events.h"
@@ -30,6 +31,9 @@ struct WebViewHandlers {
     std::function<void(bool gained)> focus;
     // The page closed itself: the view is gone, the window stays.
     std::function<void()> closed;
+    // The engine's browser process ended under the web view, which is dead now:
+    // called inside the engine's event, so whatever follows must be posted.
+    std::function<void(const std::string& reason)> browserExited;
 };
 
 struct WebViewSpec {
@@ -61,8 +65,18 @@ class WebView {
     WebView(const WebView&) = delete;
     WebView& operator=(const WebView&) = delete;
 
+    // Hides the web view and closes its controller at once: the page's scripts,
+    // capture and peer connections stop. What is left (the container, the engine's
+    // objects) goes with this object.
+    void closeEngine();
+
     void setColourScheme(bool dark);
     Result<void> evaluateScript(const std::string& script);
+    // The browser process under the web view has exited and left it dead: its
+    // engine objects and container go, and the web view is made again in the same
+    // window by the same set-up steps (page-start scripts and filters included),
+    // on a new environment, at the start page.
+    Result<void> restart();
     // Runs work on the main thread: queued in the container's inbox, which its
     // HostTaskMessage wakes.
     bool post(std::function<void()> task);
@@ -70,6 +84,7 @@ class WebView {
     // The engine's bounds in the parent window's client area; absent once the
     // page has closed itself.
     std::optional<RECT> bounds() const;
+    bool engineClosed() const { return engineClosed_; }
 
   private:
     WebView(WebViewSpec windowSpec, PageEvents& pages)
@@ -79,6 +94,9 @@ class WebView {
     Result<void> addScripts();
     Result<void> addHostSchemes();
     void fitToParent();
+    // One of the engine's processes failed (ProcessFailed).
+    HRESULT processFailed(ICoreWebView2ProcessFailedEventArgs* args);
+    void respond(const FailureResponse& response, const std::string& reason);
     // Registers the file drop target on every engine window in the container that
     // has none of ours yet, in place of the engine's own; the engine creates
     // windows of its own at any time.
@@ -96,8 +114,10 @@ class WebView {
     std::optional<ComApartment> apartment_;
     WebViewSpec spec_;
     PageEvents& pages_;
+    EngineLoader* loader_ = nullptr;
     HWND container_ = nullptr;
     bool parentSubclassed_ = false;
+    bool engineClosed_ = false;  // closeEngine() has run
     ComPtr<ICoreWebView2Environment> environment_;
     ComPtr<ICoreWebView2Controller> controller_;
     ComPtr<ICoreWebView2> webview_;
@@ -105,6 +125,7 @@ class WebView {
     std::unique_ptr<PageTraffic> traffic_;
     std::shared_ptr<const FileDragReport> dragReport_;  // null once drops have ended
     std::vector<std::pair<HWND, ComPtr<IDropTarget>>> dropTargets_;
+    ProcessFailures failures_;
 };
 
 }  // namespace quill::host::win32

@@ -24,6 +24,27 @@ enum COREWEBVIEW2_PREFERRED_COLOR_SCHEME : int {
     COREWEBVIEW2_PREFERRED_COLOR_SCHEME_DARK = 2,
 };
 enum COREWEBVIEW2_SCROLLBAR_STYLE : int { COREWEBVIEW2_SCROLLBAR_STYLE_DEFAULT = 0 };
+enum COREWEBVIEW2_PROCESS_FAILED_KIND : int {
+    COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED = 0,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED = 1,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE = 2,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED = 3,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED = 4,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_SANDBOX_HELPER_PROCESS_EXITED = 5,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED = 6,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_PLUGIN_PROCESS_EXITED = 7,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_BROKER_PROCESS_EXITED = 8,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED = 9,
+};
+enum COREWEBVIEW2_PROCESS_FAILED_REASON : int {
+    COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED = 0,
+    COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE = 1,
+    COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED = 2,
+    COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED = 3,
+    COREWEBVIEW2_PROCESS_FAILED_REASON_LAUNCH_FAILED = 4,
+    COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY = 5,
+    COREWEBVIEW2_PROCESS_FAILED_REASON_PROFILE_DELETED = 6,
+};
 enum COREWEBVIEW2_CHANNEL_SEARCH_KIND : int {
     COREWEBVIEW2_CHANNEL_SEARCH_KIND_MOST_STABLE = 0,
     COREWEBVIEW2_CHANNEL_SEARCH_KIND_LEAST_STABLE = 1
@@ -115,6 +136,8 @@ struct ICoreWebView2NewWindowRequestedEventHandler;
 struct ICoreWebView2WebMessageReceivedEventHandler;
 struct ICoreWebView2WebResourceRequestedEventHandler;
 struct ICoreWebView2WindowCloseRequestedEventHandler;
+struct ICoreWebView2ProcessFailedEventHandler;
+struct ICoreWebView2FrameInfoCollection;
 struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
 struct ICoreWebView2FocusChangedEventHandler;
 
@@ -367,8 +390,10 @@ struct ICoreWebView2 : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE unused_remove_ScriptDialogOpening() = 0;       // 22
     virtual HRESULT STDMETHODCALLTYPE unused_add_PermissionRequested() = 0;          // 23
     virtual HRESULT STDMETHODCALLTYPE unused_remove_PermissionRequested() = 0;       // 24
-    virtual HRESULT STDMETHODCALLTYPE unused_add_ProcessFailed() = 0;                // 25
-    virtual HRESULT STDMETHODCALLTYPE unused_remove_ProcessFailed() = 0;             // 26
+    virtual HRESULT STDMETHODCALLTYPE
+    add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* eventHandler,
+                      EventRegistrationToken* token) = 0;                                      // 25
+    virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) = 0;  // 26
     virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
         LPCWSTR javaScript,
         ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) = 0;     // 27
@@ -376,7 +401,7 @@ struct ICoreWebView2 : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE ExecuteScript(
         LPCWSTR javaScript, ICoreWebView2ExecuteScriptCompletedHandler* handler) = 0;          // 29
     virtual HRESULT STDMETHODCALLTYPE unused_CapturePreview() = 0;                             // 30
-    virtual HRESULT STDMETHODCALLTYPE unused_Reload() = 0;                                     // 31
+    virtual HRESULT STDMETHODCALLTYPE Reload() = 0;                                            // 31
     virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR webMessageAsJson) = 0;      // 32
     virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR webMessageAsString) = 0;  // 33
     virtual HRESULT STDMETHODCALLTYPE
@@ -889,3 +914,28 @@ struct ICoreWebView2FocusChangedEventHandler : public IUnknown {
 };
 __CRT_UUID_DECL(ICoreWebView2FocusChangedEventHandler, 0x05ea24bd, 0x6452, 0x4926, 0x90, 0x14, 0x4b,
                 0x82, 0xb4, 0x98, 0x13, 0x5d)
+
+struct ICoreWebView2ProcessFailedEventArgs : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE
+    get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) = 0;  // 3
+};
+__CRT_UUID_DECL(ICoreWebView2ProcessFailedEventArgs, 0x8155a9a4, 0x1474, 0x4a86, 0x8c, 0xae, 0x15,
+                0x1b, 0x0f, 0xa6, 0xb8, 0xca)
+
+struct ICoreWebView2ProcessFailedEventArgs2 : public ICoreWebView2ProcessFailedEventArgs {
+    virtual HRESULT STDMETHODCALLTYPE
+    get_Reason(COREWEBVIEW2_PROCESS_FAILED_REASON* reason) = 0;                         // 4
+    virtual HRESULT STDMETHODCALLTYPE get_ExitCode(int* exitCode) = 0;                  // 5
+    virtual HRESULT STDMETHODCALLTYPE get_ProcessDescription(LPWSTR* description) = 0;  // 6
+    virtual HRESULT STDMETHODCALLTYPE
+    get_FrameInfosForFailedProcess(ICoreWebView2FrameInfoCollection** frames) = 0;  // 7
+};
+__CRT_UUID_DECL(ICoreWebView2ProcessFailedEventArgs2, 0x4dab9422, 0x46fa, 0x4c3e, 0xa5, 0xd2, 0x41,
+                0xd2, 0x07, 0x1d, 0x68, 0x70)
+
+struct ICoreWebView2ProcessFailedEventHandler : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2ProcessFailedEventArgs* args) = 0;  // 3
+};
+__CRT_UUID_DECL(ICoreWebView2ProcessFailedEventHandler, 0x79e0aea4, 0x990b, 0x42d9, 0xaa, 0x1d,
+                0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1)

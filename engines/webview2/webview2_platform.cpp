@@ -3,6 +3,7 @@
 #include <ole2.h>
 #include <windows.h>
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "base/diagnostics.h"
 #include "base/win/system_error.h"
 #include "engines/webview2/engine_loader.h"
 #include "engines/webview2/web_view.h"
@@ -20,6 +22,7 @@
 #include "engines/webview2/win32/process_setup.h"
 #include "engines/webview2/win32/win32_desktop.h"
 #include "shell/engine.h"
+#include "shell/renderer_recovery.h"
 
 namespace quill::host {
 namespace {
@@ -95,6 +98,7 @@ class WebView2Platform final : public Platform {
         WindowEntry entry{std::move(window), nullptr};
         if (engine_.missing()) {
             win32::showMissingEngineDialog();
+            missingEngineShown_ = true;
             return fail(win32::kMissingEngineError);
         }
         if (auto old = engine_.tooOldVersion())
@@ -117,13 +121,31 @@ class WebView2Platform final : public Platform {
             host.setFullScreen(fullScreen);
         };
         view.handlers.focus = [this, label](bool gained) { webViewFocus(label, gained); };
-        view.handlers.closed = [this, label] { reportWebviewClosed(label); };
+        view.handlers.closed = [this, label] {
+            // The web view's engine is closed; the rest of it goes outside the
+            // engine's event.
+            post([this, label] {
+                if (auto found = windows_.find(label); found != windows_.end()) {
+                    found->second.webView.reset();
+                }
+            });
+            reportWebviewClosed(label);
+        };
+        // Made again outside the engine's event.
+        view.handlers.browserExited = [this, label](const std::string& reason) {
+            post([this, label, reason] { browserExited(label, reason); });
+        };
         // The web view reports to the bridge connected now: the shell connects it
         // before the event loop, so before any window.
         QUILL_TRY(webView, win32::WebView::create(*loader_, std::move(view), pages()));
         entry.webView = std::move(webView);
-        win32::WebView* created = entry.webView.get();
-        host.onThemeChanged([created](bool dark) { created->setColourScheme(dark); });
+        host.onThemeChanged([this, label](bool dark) {
+            if (auto found = windows_.find(label);
+                found != windows_.end() && found->second.webView) {
+                found->second.webView->setColourScheme(dark);
+            }
+        });
+        host.onSessionEnd([this] { endSession(); });
         host.onWindowEvent(
             [this, label](const WindowEvent& event) { pages().windowEvent(label, event); });
         windows_.emplace(windowSpec.label, std::move(entry));
@@ -156,6 +178,17 @@ class WebView2Platform final : public Platform {
     }
 
     Desktop* desktop() override { return desktop_.get(); }
+
+    std::optional<std::string> engineLost() const override { return lost_; }
+
+    // The executable has no console: the failure goes into a message box as well,
+    // except when the missing-engine dialog has said it already.
+    void showFailure(const std::string& message) override {
+        if (missingEngineShown_) return;
+        MessageBoxW(nullptr, win32::wide(message).c_str(),
+                    win32::wide(configuration_.app.productName).c_str(),
+                    MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    }
 
   private:
     std::vector<win32::DesktopWindow> desktopWindows() {
@@ -215,6 +248,45 @@ class WebView2Platform final : public Platform {
         });
     }
 
+    // The Windows session ends: every web view closes now, so that the room sees a
+    // clean leave, and the windows go, which ends the loop with status 0. Done
+    // inside WM_ENDSESSION: the process may be ended as soon as it returns.
+    void endSession() {
+        if (std::exchange(sessionEnded_, true)) return;
+        std::vector<HWND> handles;
+        for (auto& [label, entry] : windows_) {
+            if (entry.webView) entry.webView->closeEngine();
+            handles.push_back(entry.window->handle());
+        }
+        for (HWND handle : handles) {
+            if (IsWindow(handle)) DestroyWindow(handle);
+        }
+    }
+
+    // The engine's browser process ended while the window was open: the web view
+    // is made again, unless that has happened too often of late; then the client
+    // ends (status 1, engineLost says why).
+    void browserExited(const std::string& label, const std::string& reason) {
+        auto found = windows_.find(label);
+        if (found == windows_.end() || !found->second.webView) return;
+        const std::string what = "the WebView2 browser process exited (" + reason + ")";
+        if (!browserRestarts_.tryStart()) {
+            lost_ = "the browser ended while its window was open: " + what +
+                    "; it was started again " + std::to_string(kBrowserRestarts) +
+                    " times within " + std::to_string(RendererRecoveries::kWindow.count()) +
+                    " minutes";
+            quit();
+            return;
+        }
+        writeStandardErrorLine("quillvane: " + what +
+                               " while its window was open; starting it again");
+        if (auto restarted = found->second.webView->restart(); !restarted) {
+            lost_ = "the browser ended while its window was open: " + what +
+                    "; starting it again failed: " + restarted.error().message;
+            quit();
+        }
+    }
+
     void windowDestroyed(const std::string& label) {
         auto found = windows_.find(label);
         if (found == windows_.end()) return;
@@ -230,6 +302,11 @@ class WebView2Platform final : public Platform {
     std::unique_ptr<win32::HostTaskQueue> tasks_;
     std::unique_ptr<win32::EngineLoader> loader_;
     EngineState engine_ = EngineState::none();
+    bool sessionEnded_ = false;
+    bool missingEngineShown_ = false;
+    static constexpr std::size_t kBrowserRestarts = 3;
+    RendererRecoveries browserRestarts_{std::chrono::steady_clock::now, kBrowserRestarts};
+    std::optional<std::string> lost_;  // why the engine is gone, when it did not come back
     std::map<std::string, WindowEntry> windows_;
     std::unique_ptr<win32::Win32Desktop> desktop_;
 };

@@ -70,9 +70,16 @@ int runClient(const StartupSeams& seams) {
     shell.setWebviewBridge(hostBridge);
     hostBridge.setDesktop(shell.platform()->desktop());
     if (auto ran = shell.run(); !ran) {
-        return report(errors, "Failed to setup app: " + ran.error().message);
+        const std::string message = "Failed to setup app: " + ran.error().message;
+        report(errors, message);
+        shell.platform()->showFailure(message);
+        return kStartupFailure;
     }
-    if (auto lost = shell.platform()->engineLost()) return report(errors, *lost);
+    if (auto lost = shell.platform()->engineLost()) {
+        report(errors, *lost);
+        shell.platform()->showFailure(*lost);
+        return kStartupFailure;
+    }
     return 0;
 }
 

@@ -234,6 +234,43 @@ HRESULT completionResult(const std::string& name) {
         if (injected_ != S_OK) return injected_;            \
     } while (false)
 
+// The runtime's browser process behind one environment and everything made from it.
+struct BrowserProcess {
+    bool exited = false;
+};
+
+// One web view's life: its browser process, and whether its controller is closed
+// (by Close, or by its browser process exiting).
+struct ViewLife {
+    std::shared_ptr<BrowserProcess> browser = std::make_shared<BrowserProcess>();
+    bool closed = false;
+    // What a call on the web view's objects answers now: after Close, or once the
+    // browser process has exited, every call fails, and the runtime's calls fail
+    // then with HRESULT_FROM_WIN32(ERROR_INVALID_STATE).
+    HRESULT refusal(const std::string& name) const {
+        const char* why = browser->exited ? "browser-exited" : closed ? "closed" : nullptr;
+        if (why == nullptr) return S_OK;
+        record("refused\t" + name + "\t" + why);
+        return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    }
+};
+
+// An engine call on an object of a web view (or environment) whose life may be over.
+#define LIVE_CALL(name)                                                                       \
+    do {                                                                                      \
+        ENGINE_CALL(name);                                                                    \
+        if (const HRESULT refused_ = life_->refusal(name); refused_ != S_OK) return refused_; \
+    } while (false)
+
+#define LIVE_GETTER(name, out)                                                 \
+    do {                                                                       \
+        ENGINE_GETTER(name, out);                                              \
+        if (const HRESULT refused_ = life_->refusal(name); refused_ != S_OK) { \
+            *(out) = nullptr;                                                  \
+            return refused_;                                                   \
+        }                                                                      \
+    } while (false)
+
 // The type an Object<Base> stands for, from the compiler's own name for it.
 template <typename Base>
 std::string typeLabel() {
@@ -780,6 +817,52 @@ class Profile final : public Object<DefaultCoreWebView2Profile<>> {
     bool offers(REFIID iid) const override { return iid == __uuidof(ICoreWebView2Profile); }
 };
 
+// A process of the engine failed: the kind, and the newer arguments' details.
+class ProcessFailedArgs final : public Object<ICoreWebView2ProcessFailedEventArgs2> {
+  public:
+    ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                      COREWEBVIEW2_PROCESS_FAILED_REASON reason, int exitCode)
+        : kind_(kind), reason_(reason), exitCode_(exitCode) {}
+    HRESULT STDMETHODCALLTYPE
+    get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
+        ENGINE_CALL("ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind");
+        *kind = kind_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_PROCESS_FAILED_REASON* reason) override {
+        ENGINE_CALL("ICoreWebView2ProcessFailedEventArgs2::get_Reason");
+        *reason = reason_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_ExitCode(int* exitCode) override {
+        ENGINE_CALL("ICoreWebView2ProcessFailedEventArgs2::get_ExitCode");
+        *exitCode = exitCode_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_ProcessDescription(LPWSTR* description) override {
+        ENGINE_CALL("ICoreWebView2ProcessFailedEventArgs2::get_ProcessDescription");
+        *description = coString(L"");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE
+    get_FrameInfosForFailedProcess(ICoreWebView2FrameInfoCollection** frames) override {
+        ENGINE_GETTER("ICoreWebView2ProcessFailedEventArgs2::get_FrameInfosForFailedProcess",
+                      frames);
+        // The frames are not modelled: no collection.
+        *frames = nullptr;
+        return E_NOTIMPL;
+    }
+
+  private:
+    bool offers(REFIID iid) const override {
+        return iid == __uuidof(ICoreWebView2ProcessFailedEventArgs) ||
+               iid == __uuidof(ICoreWebView2ProcessFailedEventArgs2);
+    }
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+    COREWEBVIEW2_PROCESS_FAILED_REASON reason_;
+    int exitCode_;
+};
+
 // Completes a page-start script as aborted under a guard band of stack: the frame
 // that waited for the completion has returned, and its memory now lies in this
 // band. A completion that writes into the waiting frame instead of state of its
@@ -797,19 +880,20 @@ __attribute__((noinline)) bool completeWatchingTheStack(
 
 class WebView final : public Object<DefaultCoreWebView2_22<>> {
   public:
+    explicit WebView(std::shared_ptr<ViewLife> life) : life_(std::move(life)) {}
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override {
-        ENGINE_GETTER("ICoreWebView2::get_Settings", out);
+        LIVE_GETTER("ICoreWebView2::get_Settings", out);
         record("get_Settings");
         *out = new Settings();
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override {
-        ENGINE_CALL("ICoreWebView2::get_Source");
+        LIVE_CALL("ICoreWebView2::get_Source");
         *uri = coString(source_);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
-        ENGINE_CALL("ICoreWebView2::Navigate");
+        LIVE_CALL("ICoreWebView2::Navigate");
         record("Navigate\t" + utf8(uri));
         navigate(uri, true);
         return S_OK;
@@ -847,13 +931,39 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
         });
     }
 
+    // Loads the current document again, as a navigation that commits.
+    HRESULT STDMETHODCALLTYPE Reload() override {
+        LIVE_CALL("ICoreWebView2::Reload");
+        record("Reload\t" + utf8(source_.c_str()));
+        navigate(source_, true);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* h,
+                                                EventRegistrationToken* t) override {
+        LIVE_CALL("ICoreWebView2::add_ProcessFailed");
+        return processFailed.add(h, t, "ProcessFailed");
+    }
+    HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override {
+        LIVE_CALL("ICoreWebView2::remove_ProcessFailed");
+        return S_OK;
+    }
+    void raiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                            COREWEBVIEW2_PROCESS_FAILED_REASON reason, int exitCode) {
+        for (auto& handler : processFailed.current()) {
+            Ref<ProcessFailedArgs> args(new ProcessFailedArgs(kind, reason, exitCode));
+            const HRESULT result = handler->Invoke(this, args.raw);
+            record("process-failed\tkind=" + std::to_string(static_cast<int>(kind)) +
+                   "\tresult=" + std::to_string(result));
+        }
+    }
+
     HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* h,
                                                  EventRegistrationToken* t) override {
-        ENGINE_CALL("ICoreWebView2::add_ContentLoading");
+        LIVE_CALL("ICoreWebView2::add_ContentLoading");
         return contentLoading.add(h, t, "ContentLoading");
     }
     HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken) override {
-        ENGINE_CALL("ICoreWebView2::remove_ContentLoading");
+        LIVE_CALL("ICoreWebView2::remove_ContentLoading");
         return S_OK;
     }
 
@@ -879,20 +989,21 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
         fullScreen.list.clear();
         resourceRequested.list.clear();
         closeRequested.list.clear();
+        processFailed.list.clear();
     }
     HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* h,
                                                      EventRegistrationToken* t) override {
-        ENGINE_CALL("ICoreWebView2::add_NavigationStarting");
+        LIVE_CALL("ICoreWebView2::add_NavigationStarting");
         return navigationStarting.add(h, t, "NavigationStarting");
     }
     HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken) override {
-        ENGINE_CALL("ICoreWebView2::remove_NavigationStarting");
+        LIVE_CALL("ICoreWebView2::remove_NavigationStarting");
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
         LPCWSTR script,
         ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
-        ENGINE_CALL("ICoreWebView2::AddScriptToExecuteOnDocumentCreated");
+        LIVE_CALL("ICoreWebView2::AddScriptToExecuteOnDocumentCreated");
         record("AddScriptToExecuteOnDocumentCreated\t" + utf8(script));
         Ref<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> held =
             Ref<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(handler);
@@ -915,7 +1026,7 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
     }
     HRESULT STDMETHODCALLTYPE
     ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) override {
-        ENGINE_CALL("ICoreWebView2::ExecuteScript");
+        LIVE_CALL("ICoreWebView2::ExecuteScript");
         record("ExecuteScript\t" + utf8(script));
         if (handler) {
             Ref<ICoreWebView2ExecuteScriptCompletedHandler> held =
@@ -925,81 +1036,81 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR text) override {
-        ENGINE_CALL("ICoreWebView2::PostWebMessageAsString");
+        LIVE_CALL("ICoreWebView2::PostWebMessageAsString");
         record("PostWebMessageAsString\t" + utf8(text));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
-        ENGINE_CALL("ICoreWebView2::PostWebMessageAsJson");
+        LIVE_CALL("ICoreWebView2::PostWebMessageAsJson");
         record("PostWebMessageAsJson\t" + utf8(json));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* h,
                                                      EventRegistrationToken* t) override {
-        ENGINE_CALL("ICoreWebView2::add_WebMessageReceived");
+        LIVE_CALL("ICoreWebView2::add_WebMessageReceived");
         return webMessage.add(h, t, "WebMessageReceived");
     }
     HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken) override {
-        ENGINE_CALL("ICoreWebView2::remove_WebMessageReceived");
+        LIVE_CALL("ICoreWebView2::remove_WebMessageReceived");
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* h,
                                                      EventRegistrationToken* t) override {
-        ENGINE_CALL("ICoreWebView2::add_NewWindowRequested");
+        LIVE_CALL("ICoreWebView2::add_NewWindowRequested");
         return newWindow.add(h, t, "NewWindowRequested");
     }
     HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken) override {
-        ENGINE_CALL("ICoreWebView2::remove_NewWindowRequested");
+        LIVE_CALL("ICoreWebView2::remove_NewWindowRequested");
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(
         ICoreWebView2ContainsFullScreenElementChangedEventHandler* h,
         EventRegistrationToken* t) override {
-        ENGINE_CALL("ICoreWebView2::add_ContainsFullScreenElementChanged");
+        LIVE_CALL("ICoreWebView2::add_ContainsFullScreenElementChanged");
         return fullScreen.add(h, t, "ContainsFullScreenElementChanged");
     }
     HRESULT STDMETHODCALLTYPE
     remove_ContainsFullScreenElementChanged(EventRegistrationToken) override {
-        ENGINE_CALL("ICoreWebView2::remove_ContainsFullScreenElementChanged");
+        LIVE_CALL("ICoreWebView2::remove_ContainsFullScreenElementChanged");
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* value) override {
-        ENGINE_CALL("ICoreWebView2::get_ContainsFullScreenElement");
+        LIVE_CALL("ICoreWebView2::get_ContainsFullScreenElement");
         *value = containsFullScreen;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE add_WebResourceRequested(
         ICoreWebView2WebResourceRequestedEventHandler* h, EventRegistrationToken* t) override {
-        ENGINE_CALL("ICoreWebView2::add_WebResourceRequested");
+        LIVE_CALL("ICoreWebView2::add_WebResourceRequested");
         return resourceRequested.add(h, t, "WebResourceRequested");
     }
     HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken) override {
-        ENGINE_CALL("ICoreWebView2::remove_WebResourceRequested");
+        LIVE_CALL("ICoreWebView2::remove_WebResourceRequested");
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(
         const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
-        ENGINE_CALL("ICoreWebView2::AddWebResourceRequestedFilter");
+        LIVE_CALL("ICoreWebView2::AddWebResourceRequestedFilter");
         record("AddWebResourceRequestedFilter\t" + utf8(uri) + "\t" + std::to_string(context));
         filters_.emplace_back(uri);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(
         const LPCWSTR, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT) override {
-        ENGINE_CALL("ICoreWebView2::RemoveWebResourceRequestedFilter");
+        LIVE_CALL("ICoreWebView2::RemoveWebResourceRequestedFilter");
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(
         ICoreWebView2WindowCloseRequestedEventHandler* h, EventRegistrationToken* t) override {
-        ENGINE_CALL("ICoreWebView2::add_WindowCloseRequested");
+        LIVE_CALL("ICoreWebView2::add_WindowCloseRequested");
         return closeRequested.add(h, t, "WindowCloseRequested");
     }
     HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken) override {
-        ENGINE_CALL("ICoreWebView2::remove_WindowCloseRequested");
+        LIVE_CALL("ICoreWebView2::remove_WindowCloseRequested");
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Profile(ICoreWebView2Profile** out) override {
-        ENGINE_GETTER("ICoreWebView2_13::get_Profile", out);
+        LIVE_GETTER("ICoreWebView2_13::get_Profile", out);
         record("get_Profile");
         *out = new Profile();
         return S_OK;
@@ -1007,7 +1118,7 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
     HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
         LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
         COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) override {
-        ENGINE_CALL("ICoreWebView2_22::AddWebResourceRequestedFilterWithRequestSourceKinds");
+        LIVE_CALL("ICoreWebView2_22::AddWebResourceRequestedFilterWithRequestSourceKinds");
         char hex[16];
         std::snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(kinds));
         record("AddWebResourceRequestedFilterWithRequestSourceKinds\t" + utf8(uri) + "\t" +
@@ -1018,7 +1129,7 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
     HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilterWithRequestSourceKinds(
         LPCWSTR, COREWEBVIEW2_WEB_RESOURCE_CONTEXT,
         COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS) override {
-        ENGINE_CALL("ICoreWebView2_22::RemoveWebResourceRequestedFilterWithRequestSourceKinds");
+        LIVE_CALL("ICoreWebView2_22::RemoveWebResourceRequestedFilterWithRequestSourceKinds");
         return S_OK;
     }
 
@@ -1029,6 +1140,7 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
     Handlers<ICoreWebView2ContainsFullScreenElementChangedEventHandler> fullScreen;
     Handlers<ICoreWebView2WebResourceRequestedEventHandler> resourceRequested;
     Handlers<ICoreWebView2WindowCloseRequestedEventHandler> closeRequested;
+    Handlers<ICoreWebView2ProcessFailedEventHandler> processFailed;
     BOOL containsFullScreen = FALSE;
     std::wstring source_;
 
@@ -1048,6 +1160,7 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
         }
         return false;
     }
+    std::shared_ptr<ViewLife> life_;
     int scripts_ = 0;
     std::vector<std::wstring> filters_;
     std::vector<Ref<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>> lateScripts_;
@@ -1086,6 +1199,8 @@ class ControllerOptions final : public Object<DefaultCoreWebView2ControllerOptio
 
 class Controller;
 Controller* liveController = nullptr;
+// The host's top-level window of the last controller made.
+HWND hostWindow = nullptr;
 
 // Set in the helper process that owns the double's "browser process" window: it
 // writes no summary of its own.
@@ -1247,10 +1362,42 @@ HWND foreignWindowIn(HWND parent) {
     return FindWindowExW(parent, nullptr, L"QuillEngineDoubleForeign", nullptr);
 }
 
+// The windows the host gave controllers as parents, with their web views' lives:
+// when one is destroyed, the log says whether its controller was closed by then.
+std::map<HWND, std::shared_ptr<ViewLife>>& watchedParents() {
+    static auto* parents = new std::map<HWND, std::shared_ptr<ViewLife>>();
+    return *parents;
+}
+
+LRESULT CALLBACK watchParents(int code, WPARAM w, LPARAM l) {
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(l);
+    if (code == HC_ACTION && sent->message == WM_DESTROY) {
+        auto& parents = watchedParents();
+        if (const auto found = parents.find(sent->hwnd); found != parents.end()) {
+            record(std::string("controller-parent-destroyed\tclosed=") +
+                   (found->second->closed ? "1" : "0"));
+            parents.erase(found);
+        }
+    }
+    return CallNextHookEx(nullptr, code, w, l);
+}
+
+void watchParent(HWND parent, std::shared_ptr<ViewLife> life) {
+    // For the life of the process, on the thread that owns the engine.
+    static const HHOOK hook =
+        SetWindowsHookExW(WH_CALLWNDPROC, watchParents, nullptr, GetCurrentThreadId());
+    (void)hook;
+    watchedParents()[parent] = std::move(life);
+}
+
 class Controller final : public Object<DefaultCoreWebView2Controller4<>> {
   public:
-    Controller(HWND parent, Ref<WebView> view)
-        : parent_(parent), top_(GetAncestor(parent, GA_ROOT)), view_(std::move(view)) {
+    Controller(HWND parent, Ref<WebView> view, std::shared_ptr<ViewLife> life)
+        : parent_(parent),
+          top_(GetAncestor(parent, GA_ROOT)),
+          view_(std::move(view)),
+          life_(std::move(life)) {
+        watchParent(parent, life_);
         // The engine hears its top-level window's activation: it loses the focus
         // when that window is deactivated.
         activationHook_ =
@@ -1264,6 +1411,7 @@ class Controller final : public Object<DefaultCoreWebView2Controller4<>> {
             record("engine-drop-target\tnot registered\t" + std::to_string(registered));
         startForeignWindow(window);
         liveController = this;
+        hostWindow = top_;
     }
     ~Controller() override {
         if (liveController == this) liveController = nullptr;
@@ -1272,23 +1420,23 @@ class Controller final : public Object<DefaultCoreWebView2Controller4<>> {
         if (IsWindow(otherWindow_)) DestroyWindow(otherWindow_);
     }
     HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* value) override {
-        ENGINE_CALL("ICoreWebView2Controller::get_IsVisible");
+        LIVE_CALL("ICoreWebView2Controller::get_IsVisible");
         *value = visible_;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL value) override {
-        ENGINE_CALL("ICoreWebView2Controller::put_IsVisible");
+        LIVE_CALL("ICoreWebView2Controller::put_IsVisible");
         record("controller.put_IsVisible\t" + std::to_string(value));
         visible_ = value;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) override {
-        ENGINE_CALL("ICoreWebView2Controller::get_Bounds");
+        LIVE_CALL("ICoreWebView2Controller::get_Bounds");
         *bounds = bounds_;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
-        ENGINE_CALL("ICoreWebView2Controller::put_Bounds");
+        LIVE_CALL("ICoreWebView2Controller::put_Bounds");
         record("controller.put_Bounds\t" + std::to_string(bounds.left) + " " +
                std::to_string(bounds.top) + " " + std::to_string(bounds.right) + " " +
                std::to_string(bounds.bottom));
@@ -1296,7 +1444,7 @@ class Controller final : public Object<DefaultCoreWebView2Controller4<>> {
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override {
-        ENGINE_CALL("ICoreWebView2Controller::MoveFocus");
+        LIVE_CALL("ICoreWebView2Controller::MoveFocus");
         record("controller.MoveFocus\t" + std::to_string(static_cast<int>(reason)));
         // The engine reports the focus it gained later, and only when it changed.
         if (!focused_) {
@@ -1308,36 +1456,37 @@ class Controller final : public Object<DefaultCoreWebView2Controller4<>> {
     }
     HRESULT STDMETHODCALLTYPE add_GotFocus(ICoreWebView2FocusChangedEventHandler* h,
                                            EventRegistrationToken* t) override {
-        ENGINE_CALL("ICoreWebView2Controller::add_GotFocus");
+        LIVE_CALL("ICoreWebView2Controller::add_GotFocus");
         return gotFocus.add(h, t, "GotFocus");
     }
     HRESULT STDMETHODCALLTYPE remove_GotFocus(EventRegistrationToken) override {
-        ENGINE_CALL("ICoreWebView2Controller::remove_GotFocus");
+        LIVE_CALL("ICoreWebView2Controller::remove_GotFocus");
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE add_LostFocus(ICoreWebView2FocusChangedEventHandler* h,
                                             EventRegistrationToken* t) override {
-        ENGINE_CALL("ICoreWebView2Controller::add_LostFocus");
+        LIVE_CALL("ICoreWebView2Controller::add_LostFocus");
         return lostFocus.add(h, t, "LostFocus");
     }
     HRESULT STDMETHODCALLTYPE remove_LostFocus(EventRegistrationToken) override {
-        ENGINE_CALL("ICoreWebView2Controller::remove_LostFocus");
+        LIVE_CALL("ICoreWebView2Controller::remove_LostFocus");
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* parent) override {
-        ENGINE_CALL("ICoreWebView2Controller::get_ParentWindow");
+        LIVE_CALL("ICoreWebView2Controller::get_ParentWindow");
         *parent = parent_;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
-        ENGINE_CALL("ICoreWebView2Controller::NotifyParentWindowPositionChanged");
+        LIVE_CALL("ICoreWebView2Controller::NotifyParentWindowPositionChanged");
         record("controller.NotifyParentWindowPositionChanged");
         return S_OK;
     }
     // The engine's windows go and the host's handlers are released.
     HRESULT STDMETHODCALLTYPE Close() override {
-        ENGINE_CALL("ICoreWebView2Controller::Close");
+        LIVE_CALL("ICoreWebView2Controller::Close");
         record("controller.Close");
+        life_->closed = true;
         dropHeldDragLater();
         destroyWindows();
         gotFocus.list.clear();
@@ -1347,19 +1496,19 @@ class Controller final : public Object<DefaultCoreWebView2Controller4<>> {
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** out) override {
-        ENGINE_GETTER("ICoreWebView2Controller::get_CoreWebView2", out);
+        LIVE_GETTER("ICoreWebView2Controller::get_CoreWebView2", out);
         record("controller.get_CoreWebView2");
         view_->AddRef();
         *out = view_.raw;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_AllowExternalDrop(BOOL* value) override {
-        ENGINE_CALL("ICoreWebView2Controller4::get_AllowExternalDrop");
+        LIVE_CALL("ICoreWebView2Controller4::get_AllowExternalDrop");
         *value = *allowDrop_;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL value) override {
-        ENGINE_CALL("ICoreWebView2Controller4::put_AllowExternalDrop");
+        LIVE_CALL("ICoreWebView2Controller4::put_AllowExternalDrop");
         record("controller.put_AllowExternalDrop\t" + std::to_string(value));
         *allowDrop_ = value;
         return S_OK;
@@ -1490,6 +1639,7 @@ class Controller final : public Object<DefaultCoreWebView2Controller4<>> {
     HWND top_;  // kept: the container may be gone when the window is closed
     std::vector<HWND> windows_;
     Ref<WebView> view_;
+    std::shared_ptr<ViewLife> life_;
     BOOL visible_ = FALSE;
     std::shared_ptr<BOOL> allowDrop_ = std::make_shared<BOOL>(TRUE);
     HHOOK activationHook_ = nullptr;
@@ -1535,6 +1685,14 @@ std::string rectText(const RECT& r) {
 //   holddrag                                     enters a host target on an engine window and
 //                                                drops only after the controller has closed and
 //                                                the host has freed the web view
+//   processfailed KIND [REASON [EXIT]]           one of the engine's processes failed: KIND
+//                                                is browser, render, unresponsive, frame,
+//                                                utility, gpu or unknown, REASON the reason's
+//                                                number (3, crashed, without it), EXIT the
+//                                                exit code (0 without it)
+//   endsession                                   the Windows session ends: WM_QUERYENDSESSION,
+//                                                then WM_ENDSESSION (ending) to the top-level
+//                                                window, as the system sends them
 //   resize WIDTH HEIGHT                          resizes the host's top-level window
 //   dpi DPI LEFT TOP RIGHT BOTTOM                WM_DPICHANGED with the suggested rectangle
 //   geometry                                     records the top-level window and monitor
@@ -1612,6 +1770,41 @@ void Controller::runCommand(const std::vector<std::string>& fields) {
         dragFiles(fields[1] == "foreign");
     } else if (name == "holddrag") {
         holdDrag();
+    } else if (name == "processfailed" && fields.size() >= 2) {
+        static const std::map<std::string, COREWEBVIEW2_PROCESS_FAILED_KIND> kinds{
+            {"browser", COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED},
+            {"render", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED},
+            {"unresponsive", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE},
+            {"frame", COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED},
+            {"utility", COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED},
+            {"gpu", COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED},
+            {"unknown", COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED}};
+        const auto kind = kinds.find(fields[1]);
+        if (kind == kinds.end()) return;
+        const auto reason = static_cast<COREWEBVIEW2_PROCESS_FAILED_REASON>(
+            fields.size() >= 3 ? std::stoi(fields[2]) : COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED);
+        const int exitCode = fields.size() >= 4 ? std::stoi(fields[3]) : 0;
+        const bool browserExited =
+            kind->second == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+        if (browserExited) {
+            // Every object of this environment fails its calls from now on; the web
+            // view is closed, and commands wait for the host's next controller.
+            life_->browser->exited = true;
+            life_->closed = true;
+            if (liveController == this) liveController = nullptr;
+            record("browser-exited");
+        }
+        view.raiseProcessFailed(kind->second, reason, exitCode);
+        if (browserExited) {
+            gotFocus.list.clear();
+            lostFocus.list.clear();
+            view.releaseHandlers();
+        }
+    } else if (name == "endsession") {
+        const LRESULT allowed = SendMessageW(top, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+        record("query-end-session\tallowed=" + std::to_string(allowed != FALSE));
+        SendMessageW(top, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+        record(std::string("end-session\ttop-alive=") + (IsWindow(top) ? "1" : "0"));
     } else if (name == "resize" && fields.size() >= 3) {
         SetWindowPos(top, nullptr, 0, 0, std::stoi(fields[1]), std::stoi(fields[2]),
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -1643,7 +1836,7 @@ void CALLBACK pollCommands(HWND, UINT, UINT_PTR, DWORD) {
     // Inside a command's own modal loop (OLE's drag loop) the timer still fires:
     // the next command waits for this one to end, as the test waits for each.
     static bool running = false;
-    if (path.empty() || liveController == nullptr || running) return;
+    if (path.empty() || running) return;
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return;
     std::fseek(file, offset, SEEK_SET);
@@ -1655,9 +1848,7 @@ void CALLBACK pollCommands(HWND, UINT, UINT_PTR, DWORD) {
     std::size_t end = 0;
     while ((end = partial.find('\n')) != std::string::npos) {
         std::string line = partial.substr(0, end);
-        partial.erase(0, end + 1);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
         std::vector<std::string> fields;
         std::size_t start = 0, tab = 0;
         while ((tab = line.find('\t', start)) != std::string::npos) {
@@ -1665,37 +1856,49 @@ void CALLBACK pollCommands(HWND, UINT, UINT_PTR, DWORD) {
             start = tab + 1;
         }
         fields.push_back(line.substr(start));
+        if (liveController == nullptr) {
+            // No open controller (closed, or its browser process gone and none made
+            // yet): the window can still be closed; everything else waits.
+            if (fields[0] != "close" || !IsWindow(hostWindow)) return;
+            partial.erase(0, end + 1);
+            record("command\tclose");
+            PostMessageW(hostWindow, WM_CLOSE, 0, 0);
+            continue;
+        }
+        partial.erase(0, end + 1);
+        if (line.empty()) continue;
         Ref<Controller> keep = Ref<Controller>::share(liveController);
         running = true;
         Delivery::run("command " + fields[0], [&] { keep->runCommand(fields); });
         running = false;
-        if (liveController == nullptr) break;
     }
 }
 
 class Environment final : public Object<DefaultCoreWebView2Environment10<>> {
   public:
+    // A browser process of its own, which its web views share.
+    Environment() = default;
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
-        ENGINE_CALL("ICoreWebView2Environment::CreateCoreWebView2Controller");
+        LIVE_CALL("ICoreWebView2Environment::CreateCoreWebView2Controller");
         record("CreateCoreWebView2Controller\t" + className(parent));
         return complete(parent, handler);
     }
     HRESULT STDMETHODCALLTYPE
     CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
                               ICoreWebView2WebResourceResponse** out) override {
-        ENGINE_GETTER("ICoreWebView2Environment::CreateWebResourceResponse", out);
+        LIVE_GETTER("ICoreWebView2Environment::CreateWebResourceResponse", out);
         *out = new Response(content, status, reason ? reason : L"", headers ? headers : L"");
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) override {
-        ENGINE_CALL("ICoreWebView2Environment::get_BrowserVersionString");
+        LIVE_CALL("ICoreWebView2Environment::get_BrowserVersionString");
         *version = coString(L"143.0.3650.58");
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE
     CreateCoreWebView2ControllerOptions(ICoreWebView2ControllerOptions** out) override {
-        ENGINE_GETTER("ICoreWebView2Environment10::CreateCoreWebView2ControllerOptions", out);
+        LIVE_GETTER("ICoreWebView2Environment10::CreateCoreWebView2ControllerOptions", out);
         record("CreateCoreWebView2ControllerOptions");
         *out = new ControllerOptions();
         return S_OK;
@@ -1703,7 +1906,7 @@ class Environment final : public Object<DefaultCoreWebView2Environment10<>> {
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerWithOptions(
         HWND parent, ICoreWebView2ControllerOptions* options,
         ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
-        ENGINE_CALL("ICoreWebView2Environment10::CreateCoreWebView2ControllerWithOptions");
+        LIVE_CALL("ICoreWebView2Environment10::CreateCoreWebView2ControllerWithOptions");
         BOOL privateMode = TRUE;
         // The options object is the double's own: read without counting a host call.
         if (options) privateMode = static_cast<ControllerOptions*>(options)->privateMode;
@@ -1726,20 +1929,25 @@ class Environment final : public Object<DefaultCoreWebView2Environment10<>> {
     HRESULT complete(HWND parent,
                      ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
         auto held = Ref<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(handler);
-        Later::run([held, parent] {
+        auto browser = life_->browser;
+        Later::run([held, parent, browser] {
             const HRESULT result = completionResult(
                 "ICoreWebView2CreateCoreWebView2ControllerCompletedHandler::Invoke");
             if (FAILED(result) || !IsWindow(parent)) {
                 held->Invoke(FAILED(result) ? result : E_ABORT, nullptr);
                 return;
             }
-            Ref<WebView> view(new WebView());
-            Ref<Controller> controller(new Controller(parent, view));
+            auto life = std::make_shared<ViewLife>();
+            life->browser = browser;
+            Ref<WebView> view(new WebView(life));
+            Ref<Controller> controller(new Controller(parent, view, life));
             SetTimer(nullptr, 0, 50, pollCommands);
             held->Invoke(S_OK, result == kNullOut ? nullptr : controller.raw);
         });
         return S_OK;
     }
+    // The environment's own calls fail only once its browser process has exited.
+    std::shared_ptr<ViewLife> life_ = std::make_shared<ViewLife>();
     bool offers(REFIID iid) const override {
         if (!environmentValue("QUILL_ENGINE_DOUBLE_WITHOUT_ENVIRONMENT10").empty() &&
             iid == __uuidof(ICoreWebView2Environment10)) {
@@ -1838,10 +2046,47 @@ void recordOptions(IUnknown* options) {
 
 using namespace quill::engine_double;
 
+namespace {
+
+// A test must never wait on a modal box: every dialog box the process opens on the
+// engine's thread is logged ("dialog", its title, its texts joined by '|') and
+// dismissed as its OK button would.
+LRESULT CALLBACK dismissDialogs(int code, WPARAM w, LPARAM l) {
+    const auto window = reinterpret_cast<HWND>(w);
+    wchar_t name[32] = {};
+    if (code == HCBT_ACTIVATE && GetClassNameW(window, name, 32) > 0 &&
+        std::wcscmp(name, L"#32770") == 0) {
+        wchar_t title[256] = {};
+        GetWindowTextW(window, title, 256);
+        std::string texts;
+        EnumChildWindows(
+            window,
+            [](HWND child, LPARAM into) {
+                wchar_t kind[32] = {};
+                GetClassNameW(child, kind, 32);
+                if (_wcsicmp(kind, L"Static") != 0) return TRUE;
+                wchar_t text[2048] = {};
+                if (GetWindowTextW(child, text, 2048) == 0) return TRUE;
+                auto& joined = *reinterpret_cast<std::string*>(into);
+                joined += (joined.empty() ? "" : "|") + utf8(text);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&texts));
+        record("dialog\t" + utf8(title) + "\t" + texts);
+        PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }
+    return CallNextHookEx(nullptr, code, w, l);
+}
+
+}  // namespace
+
 extern "C" __declspec(dllexport) HRESULT WINAPI CreateWebViewEnvironmentWithOptionsInternal(
     bool checkRunningInstance, int runtimeType, PCWSTR userDataFolder, IUnknown* options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* completed) {
     Ledger::get().setMainThread();
+    static const HHOOK dialogs =
+        SetWindowsHookExW(WH_CBT, dismissDialogs, nullptr, GetCurrentThreadId());
+    (void)dialogs;
     ENGINE_CALL("CreateWebViewEnvironmentWithOptionsInternal");
     const DWORD attributes = GetFileAttributesW(userDataFolder);
     record(std::string("CreateWebViewEnvironmentWithOptionsInternal\tcheck=") +

@@ -150,8 +150,13 @@ struct DefaultCoreWebView2_22 : public Interface {
     HRESULT STDMETHODCALLTYPE unused_remove_ScriptDialogOpening() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE unused_add_PermissionRequested() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE unused_remove_PermissionRequested() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE unused_add_ProcessFailed() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE unused_remove_ProcessFailed() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
+                                                EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
     HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
         LPCWSTR, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler*) override {
         return E_NOTIMPL;
@@ -164,7 +169,7 @@ struct DefaultCoreWebView2_22 : public Interface {
         return E_NOTIMPL;
     }
     HRESULT STDMETHODCALLTYPE unused_CapturePreview() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE unused_Reload() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Reload() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler*,

@@ -281,6 +281,12 @@ LRESULT HostWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             // Nothing vetoes the close; the page is only told.
             if (windowEvent_) windowEvent_(WindowEvent{WindowEvent::Kind::CloseRequested});
             break;
+        case WM_QUERYENDSESSION:
+            // The session may end: nothing here holds it up.
+            return TRUE;
+        case WM_ENDSESSION:
+            if (wParam != FALSE && sessionEnd_) sessionEnd_();
+            return 0;
         case WM_DPICHANGED:
             onDpiChanged(LOWORD(wParam), *reinterpret_cast<RECT*>(lParam));
             return 0;

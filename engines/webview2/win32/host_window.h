@@ -45,6 +45,9 @@ class HostWindow {
     void onThemeChanged(std::function<void(bool dark)> callback) {
         themeChanged_ = std::move(callback);
     }
+    // The Windows session ends (WM_ENDSESSION): the process may be ended as soon
+    // as the callback returns.
+    void onSessionEnd(std::function<void()> callback) { sessionEnd_ = std::move(callback); }
     // Size, move and close requests, reported as they happen.
     void onWindowEvent(std::function<void(const WindowEvent&)> callback) {
         windowEvent_ = std::move(callback);
@@ -72,6 +75,7 @@ class HostWindow {
     UINT scaleDpi_ = USER_DEFAULT_SCREEN_DPI;
     std::function<void(bool)> themeChanged_;
     std::function<void(const WindowEvent&)> windowEvent_;
+    std::function<void()> sessionEnd_;
 };
 
 // The theme the system asks apps to use:

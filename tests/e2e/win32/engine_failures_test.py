@@ -62,6 +62,7 @@ OUTCOMES = {
     "ICoreWebView2::add_ContentLoading": FATAL,
     "ICoreWebView2::add_NavigationStarting": FATAL,
     "ICoreWebView2::add_NewWindowRequested": FATAL,
+    "ICoreWebView2::add_ProcessFailed": FATAL,
     "ICoreWebView2::AddScriptToExecuteOnDocumentCreated": FATAL,
     "ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler::Invoke": FATAL,
     "ICoreWebView2::add_WebMessageReceived": FATAL,
@@ -282,6 +283,9 @@ class EngineFailures(unittest.TestCase):
             self.assertEqual(run.client.returncode, 1, run.errors)
             self.assertIn(run.errors.splitlines(),
                           [[CREATION_FAILED + text] for text in FAILURE_TEXTS[code]])
+            # The same text in a message box (the double logged and dismissed it).
+            self.assertEqual(run.values("dialog"),
+                             ["Quillvane\t" + run.errors.splitlines()[0]])
             return
         self.assertEqual(run.client.returncode, 0, run.errors)
         responses = run.values("response")

@@ -396,7 +396,7 @@ class EngineDouble(unittest.TestCase):
             calls.append(name)
         self.assertEqual(calls, [
             "add_WindowCloseRequested", "add_ContentLoading", "add_NavigationStarting",
-            "add_NewWindowRequested",
+            "add_NewWindowRequested", "add_ProcessFailed",
             "scripts", "add_WebMessageReceived",
             "AddWebResourceRequestedFilterWithRequestSourceKinds\thttp://ipc.*",
             "AddWebResourceRequestedFilterWithRequestSourceKinds\thttp://quill.*",
@@ -445,7 +445,22 @@ class EngineDouble(unittest.TestCase):
 
     def test_page_policies(self):
         self.assertEqual(self.values("newwindow-outcome"), ["handled=1\tnewWindow=0"])
-        self.assertEqual(self.values("container-alive"), ["0\ttop-alive\t1"])
+
+    def test_the_page_closing_itself_closes_the_controller_before_its_container_goes(self):
+        # Inside the engine's event: hidden and closed, the container still there.
+        self.assertEqual(self.values("container-alive"), ["1\ttop-alive\t1"])
+        request = self.index("command\tcloserequest")
+        answered = self.index("container-alive", request)
+        hidden = self.index("controller.put_IsVisible\t0", request)
+        closed = self.index("controller.Close", request)
+        self.assertLess(hidden, closed)
+        self.assertLess(closed, answered)
+        # The container goes later, from a posted task, with the controller closed.
+        self.assertEqual(self.values("controller-parent-destroyed"), ["closed=1"])
+        self.assertGreater(self.index("controller-parent-destroyed"), answered)
+        # Nothing was called on the closed controller afterwards.
+        self.assertEqual([l for l in self.lines if l.startswith("refused\t")], [])
+        self.assertEqual(self.lines.count("controller.Close"), 1)
 
     def test_host_scheme_requests(self):
         # Only the host's own filters bring requests to it.
@@ -699,11 +714,14 @@ class DataFolderInUse(unittest.TestCase):
             lines = log.read_text(encoding="utf-8").splitlines()
             self.assertIn("environment-folder-in-use", lines)
             self.assertEqual(client.returncode, 1, client.stderr)
-            self.assertIn("Failed to setup app: error encountered during setup hook: failed to "
-                          "create webview: the data folder C:\\users\\%s\\AppData\\Local\\"
-                          "org.quillvane.desktop is in use by another version of the WebView2 "
-                          "runtime; close the programs that use it and start again"
-                          % os.environ.get("USER", "root"), client.stderr.splitlines())
+            message = ("Failed to setup app: error encountered during setup hook: failed to "
+                       "create webview: the data folder C:\\users\\%s\\AppData\\Local\\"
+                       "org.quillvane.desktop is in use by another version of the WebView2 "
+                       "runtime; close the programs that use it and start again"
+                       % os.environ.get("USER", "root"))
+            self.assertIn(message, client.stderr.splitlines())
+            # Shown in a message box as well: the executable has no console.
+            self.assertIn("dialog\tQuillvane\t" + message, lines)
             assert_clean_exit_of_engine(self, lines)
         finally:
             marker.unlink()
@@ -815,7 +833,7 @@ class EngineLookup(unittest.TestCase):
         result = wine("regedit", "/S", windows_path(script))
         assert result.returncode == 0, result.stderr
 
-    def run_case(self, installs, policies, environment):
+    def run_case(self, installs, policies, environment, expect_box=False):
         self.set_registry(installs, policies)
         log, commands = self.work / "calls.log", self.work / "commands.txt"
         log.unlink(missing_ok=True)
@@ -826,23 +844,33 @@ class EngineLookup(unittest.TestCase):
             QUILL_ENGINE_DOUBLE_LOG=windows_path(log),
             QUILL_ENGINE_DOUBLE_COMMANDS=windows_path(commands), **extra),
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        shown = None
         try:
-            if web_view_created(log, client):
+            if expect_box:
+                # Refused before the engine is loaded: the message box is the real one.
+                shown = subprocess.run(["wine", PROBE, "Quillvane"], env=wine_env(),
+                                       capture_output=True, text=True, timeout=120)
+            elif web_view_created(log, client):
                 commands.write_text("close\n")
             _, errors = client.communicate(timeout=60)
         finally:
             if client.poll() is None:
                 client.kill()
         lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
-        return client.returncode, errors, lines
+        return client.returncode, errors, lines, shown
 
     def test_each_source_of_the_lookup(self):
         for name, installs, policies, environment, expected in LOOKUP_CASES:
             with self.subTest(name):
-                status, errors, lines = self.run_case(installs, policies, environment)
+                status, errors, lines, shown = self.run_case(
+                    installs, policies, environment, expect_box=expected == "too old")
                 if expected == "too old":
                     self.assertEqual(status, 1, errors)
                     self.assertIn(TOO_OLD, errors.splitlines())
+                    self.assertEqual(shown.returncode, 0, "no message box appeared")
+                    texts = [l.split("\t", 1)[1] for l in shown.stdout.splitlines() if "\t" in l]
+                    # The same text in a message box.
+                    self.assertIn(TOO_OLD, texts)
                     self.assertNotIn("CreateWebViewEnvironmentWithOptionsInternal",
                                      "\n".join(lines))
                     continue

@@ -33,6 +33,7 @@ class FakePlatform final : public host::Platform {
         }
     }
     void quit() override { quitCalled = true; }
+    void showFailure(const std::string& message) override { shown.push_back(message); }
     void post(std::function<void()> task) override { task(); }
     Result<void> evaluateScript(const std::string&, const std::string&,
                                 const std::string&) override {
@@ -43,6 +44,7 @@ class FakePlatform final : public host::Platform {
     static inline bool failCreation = false;
     static inline bool quitCalled = false;
     static inline int runs = 0;
+    static inline std::vector<std::string> shown;  // what the user was shown
     // The status each page request was answered with, in order.
     static inline std::vector<int> answers;
 
@@ -69,12 +71,21 @@ class StartupTest : public ::testing::Test {
         FakePlatform::failCreation = false;
         FakePlatform::quitCalled = false;
         FakePlatform::runs = 0;
+        FakePlatform::shown.clear();
         FakePlatform::answers.clear();
     }
     // What the client wrote to its error stream, one line per message.
     std::string errors;
     host::LineSink errorLines = [this](std::string_view line) { errors.append(line).append("\n"); };
 };
+
+TEST_F(StartupTest, AClientThatEndsNormallyShowsNoFailure) {
+    StartupSeams seams;
+    seams.platformFactory = fakeFactory();
+    seams.errors = errorLines;
+    EXPECT_EQ(runClient(seams), 0);
+    EXPECT_EQ(FakePlatform::shown, std::vector<std::string>{});
+}
 
 TEST_F(StartupTest, OpensTheMainWindowAndEndsWithStatusZero) {
     StartupSeams seams;
@@ -129,6 +140,10 @@ TEST_F(StartupTest, SetupFailureEndsWithTheSetupMessage) {
     EXPECT_NE(runClient(seams), 0);
     EXPECT_EQ(errors, "Failed to setup app: error encountered during setup hook: no engine here\n");
     EXPECT_TRUE(FakePlatform::quitCalled);
+    // The platform shows the same text, for a program without a console.
+    EXPECT_EQ(FakePlatform::shown, std::vector<std::string>{"Failed to setup app: error "
+                                                            "encountered during setup hook: no "
+                                                            "engine here"});
 }
 
 TEST_F(StartupTest, WindowCreationFailureIsTheSetupError) {

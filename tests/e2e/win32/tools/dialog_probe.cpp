@@ -1,4 +1,4 @@
-// Waits for a top-level window with the given title, prints the class and text of
+// Waits for a dialog box (class #32770) with the given title, prints the class and text of
 // every window inside it (one "class<TAB>text" line each, UTF-8), then presses
 // its OK button. Exits 1 when no such window appears in time.
 #include <windows.h>
@@ -40,7 +40,8 @@ int wmain(int argc, wchar_t** argv) {
     const wchar_t* title = argc > 1 ? argv[1] : L"Error";
     HWND dialog = nullptr;
     for (int i = 0; i < 600 && dialog == nullptr; ++i) {
-        dialog = FindWindowW(nullptr, title);
+        // A dialog box only: the client's own window may carry the same title.
+        dialog = FindWindowW(L"#32770", title);
         if (dialog == nullptr) Sleep(100);
     }
     if (dialog == nullptr) return 1;

@@ -1,5 +1,5 @@
 // How often a page is brought back after its renderer died.
-#include "engines/gtk/renderer_recovery.h"
+#include "shell/renderer_recovery.h"
 
 #include <gtest/gtest.h>
 

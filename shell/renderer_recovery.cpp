@@ -1,4 +1,4 @@
-#include "engines/gtk/renderer_recovery.h"
+#include "shell/renderer_recovery.h"
 
 namespace quill::host {
 
