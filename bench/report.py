@@ -117,8 +117,10 @@ def rows_from_page(page, chromium=False):
     row(throughput, "httpInFlight", "3", "100 calls in flight, HTTP")
     row(throughput, "postedInFlight", "3", "100 calls in flight, posted")
     row(compare, "bytesChannel", "4", "16 MiB bytes, channel fetch vs raw fetch", 1.20, ms)
-    row(compare, "bytesHttp", "4", "16 MiB bytes, HTTP invoke vs raw fetch", 1.20, ms)
-    row(compare, "jsonHttp", "4", "1 MiB JSON, HTTP invoke vs raw fetch", None, ms)
+    # On Chromium invoke posts the call and fetches the result through its channel.
+    invoke = "invoke as the page makes it" if chromium else "HTTP invoke"
+    row(compare, "bytesHttp", "4", f"16 MiB bytes, {invoke} vs raw fetch", 1.20, ms)
+    row(compare, "jsonHttp", "4", f"1 MiB JSON, {invoke} vs raw fetch", None, ms)
     row(compare, "jsonChannel", "4", "1 MiB JSON, channel fetch vs raw fetch", None, ms)
     # Against the do-nothing host (its figures in the floor's column): the same
     # engine code and invoke, nothing of the bridge behind them.

@@ -83,9 +83,17 @@ Result<devtools::BrowserWindow> ChromiumPage::open(StartupWait& startup,
     // Until the first page commits, a failed load of it shows the offline page.
     offline_ = std::make_unique<ChromiumOfflinePage>(client_, session_, target_, windowSpec.url);
     firstUrl_ = windowSpec.url;
+    // The browser answers its own domains at once; the page's domains wait for
+    // the renderer of the blank first page, which is still starting. Those are
+    // awaited with the first navigation instead (loadFirstPage): the session
+    // hands them to the renderer in order, before the navigation's document.
     std::vector<PendingReply> setup;
+    rendererSetup_.clear();
     for (auto& command : sessionSetup(SessionKind::Page)) {
-        setup.push_back(startup.send(command.first, std::move(command.second), session_));
+        const bool browserSide =
+            command.first.starts_with("Fetch.") || command.first.starts_with("Target.");
+        auto reply = startup.send(command.first, std::move(command.second), session_);
+        (browserSide ? setup : rendererSetup_).push_back(std::move(reply));
     }
     setup.push_back(startup.send("Browser.getWindowForTarget", {{"targetId", target_}}, ""));
     QUILL_TRY(replies, startup.awaitReplies(std::move(setup)));
@@ -93,7 +101,11 @@ Result<devtools::BrowserWindow> ChromiumPage::open(StartupWait& startup,
 }
 
 Result<void> ChromiumPage::loadFirstPage(StartupWait& startup, const std::string& url) {
-    QUILL_TRY(navigation, startup.await("Page.navigate", {{"url", url}}, session_));
+    std::vector<PendingReply> pending = std::move(rendererSetup_);
+    rendererSetup_.clear();
+    pending.push_back(startup.send("Page.navigate", {{"url", url}}, session_));
+    QUILL_TRY(replies, startup.awaitReplies(std::move(pending)));
+    const Json& navigation = replies.back();
     // The page may have committed already, and the offline page gone with it.
     if (offline_) offline_->navigated(navigation);
     return {};

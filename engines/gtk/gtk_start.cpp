@@ -15,4 +15,14 @@ Result<void> startGtk() {
     return {};
 }
 
+Result<void> startGtkWithoutGl() {
+    // Read once, while GDK starts; the setting the user made, if any, holds. The
+    // browser has its own environment from before.
+    const bool set = g_getenv("GDK_GL") != nullptr;
+    if (!set) g_setenv("GDK_GL", "disable", TRUE);
+    auto started = startGtk();
+    if (!set) g_unsetenv("GDK_GL");
+    return started;
+}
+
 }  // namespace quill::host

@@ -8,4 +8,9 @@ namespace quill::host {
 
 Result<void> startGtk();
 
+// The same for a client whose pages another process draws (Chromium): GTK shows
+// only menus, dialogs and the tray, so GDK does not load the GL driver to choose
+// its visuals, work that would take the processor from the browser as it starts.
+Result<void> startGtkWithoutGl();
+
 }  // namespace quill::host

@@ -24,10 +24,11 @@ Result<std::unique_ptr<host::Platform>> createPlatformWith(
     // browser ignores it.
     host::applyRendererWorkaround();
     if (choice.engine == host::Engine::Chromium) {
-        QUILL_TRY(started, host::createChromiumPlatform(
-                               windows, configuration,
-                               host::ChromiumStart{choice.chromium, displayServer, host::startGtk,
-                                                   choice.webKitGtkWhenBrowserFails}));
+        QUILL_TRY(started,
+                  host::createChromiumPlatform(
+                      windows, configuration,
+                      host::ChromiumStart{choice.chromium, displayServer, host::startGtkWithoutGl,
+                                          choice.webKitGtkWhenBrowserFails}));
         if (auto* platform = std::get_if<std::unique_ptr<host::Platform>>(&started)) {
             return std::move(*platform);
         }

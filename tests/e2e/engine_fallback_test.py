@@ -74,7 +74,7 @@ class EngineFallbackTest(unittest.TestCase):
             ("chromium", "exit", r"the browser \(pid \d+\) exited with status 1 "
                                  r"while waiting for Target\.setDiscoverTargets"),
             (None, "exit-in-setup", r"the browser \(pid \d+\) exited with status 3 "
-                                    r"while waiting for Page\.enable"),
+                                    r"while waiting for Fetch\.enable"),
         ]
         for engine, failure, reason in cases:
             with self.subTest(engine=engine, failure=failure), \

@@ -50,6 +50,9 @@ def main():
         result = {}
         if method == "Target.attachToTarget":
             result = {"sessionId": SESSION}
+        elif method == "Browser.getWindowForTarget":
+            result = {"windowId": 1, "bounds": {"left": 0, "top": 0, "width": 1180,
+                                                "height": 800, "windowState": "normal"}}
         reply = {"id": command["id"], "result": result}
         if session:
             reply["sessionId"] = session

@@ -174,8 +174,10 @@ class StartupTest(unittest.TestCase):
                      r"while waiting for Target\.setDiscoverTargets"),
             ("signal", r"the browser \(pid \d+\) was killed by signal 11 \(Segmentation fault\) "
                        r"while waiting for Target\.setDiscoverTargets"),
+            # The browser's own set-up steps are awaited before the first page, the
+            # page's renderer's with it.
             ("exit-in-setup", r"the browser \(pid \d+\) exited with status 3 "
-                              r"while waiting for Page\.enable"),
+                              r"while waiting for Fetch\.enable"),
             ("refuse-binding", r"the browser refused Runtime\.addBinding: "
                                r"Cannot add binding \(-32000\)"),
         ]

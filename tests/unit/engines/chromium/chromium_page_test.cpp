@@ -106,6 +106,8 @@ TEST_F(OpenedPage, AttachesToThePageAndSetsItsSessionUpBeforeAskingForItsWindow)
     EXPECT_EQ(page.target(), kPageTarget);
 }
 
+// The page's renderer answers its set-up with the first navigation: a refusal
+// still ends the start, before the page counts as loaded.
 TEST(ChromiumPageOpen, FailsWithTheBrowsersRefusalOfTheSetUp) {
     ScriptedBrowser browser;
     BrowserEnd end{[] {}};
@@ -113,13 +115,18 @@ TEST(ChromiumPageOpen, FailsWithTheBrowsersRefusalOfTheSetUp) {
     RecordingListener listener{browser};
     ChromiumPage page{browser.client(), listener};
     browser.answer("Target.attachToTarget", {{"sessionId", kPageSession}});
+    browser.answer("Browser.getWindowForTarget",
+                   {{"windowId", 7}, {"bounds", {{"width", 1180}, {"height", 800}}}});
     browser.refuse("Runtime.addBinding", "Cannot add binding");
     browser.event("Target.targetCreated",
                   {{"targetInfo", {{"targetId", kPageTarget}, {"type", "page"}}}});
-    auto opened = page.open(startup, roomWindowSpec());
-    ASSERT_FALSE(opened);
-    EXPECT_EQ(opened.error().message,
+    ASSERT_TRUE(page.open(startup, roomWindowSpec()));
+    const auto loaded = page.loadFirstPage(startup, kRoomUrl);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().message,
               "the browser refused Runtime.addBinding: Cannot add binding (-32000)");
+    // The navigation went out before the refusal was read.
+    EXPECT_EQ(browser.sent("Page.navigate").size(), 1u);
 }
 
 TEST_F(OpenedPage, SetsEachChildFrameUpBeforeItsDocumentStarts) {
