@@ -1858,7 +1858,13 @@ void CALLBACK pollCommands(HWND, UINT, UINT_PTR, DWORD) {
         fields.push_back(line.substr(start));
         if (liveController == nullptr) {
             // No open controller (closed, or its browser process gone and none made
-            // yet): the window can still be closed; everything else waits.
+            // yet): a no-op still marks its place and the window can still be
+            // closed; everything else waits.
+            if (fields[0] == "settled") {
+                partial.erase(0, end + 1);
+                record("command\tsettled");
+                continue;
+            }
             if (fields[0] != "close" || !IsWindow(hostWindow)) return;
             partial.erase(0, end + 1);
             record("command\tclose");
