@@ -36,7 +36,19 @@ void Client::receive(std::string_view bytes) {
 void Client::handle(std::string_view text) {
     auto decoded = decodeMessage(text);
     if (!decoded) return problems_(decoded.error().message);
-    if (auto* reply = std::get_if<Reply>(&*decoded)) {
+    // Handlers read the browser's fields with the JSON library, which throws when a
+    // field has another type than the protocol gives it. Such a message goes no
+    // further than a message that does not decode.
+    try {
+        route(std::move(*decoded));
+    } catch (const Json::exception& error) {
+        problems_(std::string("browser message with a field of an unexpected type: ") +
+                  error.what());
+    }
+}
+
+void Client::route(Incoming decoded) {
+    if (auto* reply = std::get_if<Reply>(&decoded)) {
         const auto found = waiting_.find(reply->id);
         if (found == waiting_.end()) {
             return problems_("browser reply to unknown command " + std::to_string(reply->id));
@@ -50,7 +62,7 @@ void Client::handle(std::string_view text) {
         }
         return;
     }
-    const auto& event = std::get<Event>(*decoded);
+    const auto& event = std::get<Event>(decoded);
     // Looked up afresh for every event: a handler may add or drop handlers.
     if (const auto found = sessionHandlers_.find({event.sessionId, event.method});
         found != sessionHandlers_.end()) {

@@ -78,6 +78,7 @@ class Client {
         ReplyHandler onReply;
     };
     void handle(std::string_view text);
+    void route(Incoming decoded);
 
     Writer writer_;
     ProblemSink problems_;

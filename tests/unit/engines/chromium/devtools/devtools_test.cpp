@@ -207,6 +207,21 @@ TEST_F(ClientFixture, RoutesEventsBySessionThenToTheCatchAll) {
     EXPECT_TRUE(problems.empty());
 }
 
+// A handler reads a field the browser sent with another type than the protocol's:
+// that message is dropped with a line, and the next one is routed as usual.
+TEST_F(ClientFixture, DropsAMessageWhoseFieldsAHandlerCannotRead) {
+    std::vector<std::string> sessions;
+    client.onAnyEvent("Target.detachedFromTarget", [&](const Event& event) {
+        sessions.push_back(event.params.value("sessionId", std::string()));
+    });
+    browserSends(R"({"method":"Target.detachedFromTarget","params":{"sessionId":{"a":1}}})");
+    browserSends(R"({"method":"Target.detachedFromTarget","params":{"sessionId":"S"}})");
+    EXPECT_EQ(sessions, std::vector<std::string>{"S"});
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_TRUE(problems[0].starts_with("browser message with a field of an unexpected type: "))
+        << problems[0];
+}
+
 TEST_F(ClientFixture, ReadsTypedResultsOrSaysWhatIsMissing) {
     std::vector<std::string> got;
     client.call<AttachedSession>(
