@@ -292,7 +292,7 @@ void ChromiumPage::frameNavigated(const Event& event) {
             committedUrl_ = url;
         }
         listener_.documentStarted();
-        if (offline_ && ChromiumOfflinePage::isFirstPage(frame.value("url", ""))) firstPageIn();
+        if (offline_ && ChromiumOfflinePage::isFirstPage(url)) firstPageIn();
     }
 }
 
