@@ -47,6 +47,12 @@ HostBridge::HostBridge(InvocationKey key, const config::ConfigurationBundle& con
     scripts_.emplace(dispatcher_.key(), std::move(settings));
 }
 
+std::vector<std::string> HostBridge::servedFiles() const {
+    std::vector<std::string> files;
+    for (const auto& [name, content] : configuration_.pageFiles) files.push_back(name);
+    return files;
+}
+
 std::vector<host::PageScript> HostBridge::pageStartScripts(const std::string& windowLabel,
                                                            const std::string& webviewLabel) {
     return scripts_->forWebview(windowLabel, webviewLabel);

@@ -60,6 +60,7 @@ class HostBridge final : public host::WebviewBridge, public CommandServices {
                                                    const std::string& webviewLabel) override;
     std::vector<std::string> hostSchemes() const override { return schemes_; }
     std::string callScheme() const override { return std::string(names::kIpcScheme); }
+    std::vector<std::string> servedFiles() const override;
     void windowCreated(const std::string& windowLabel) override;
     void webviewCreated(const std::string& windowLabel, const std::string& webviewLabel) override;
     // host::PageEvents, straight from the engine

@@ -190,6 +190,8 @@ struct NativeWindowSpec {
     // The one of them that carries the page scripts' calls (see
     // Platform::callRequestMark); empty when there is none.
     std::string callScheme;
+    // What the other host schemes serve (WebviewBridge::servedFiles).
+    std::vector<std::string> servedFiles;
 };
 
 // How pages of the engine reach the host: WebKitGTK's form (host schemes as

@@ -53,6 +53,7 @@ Result<void> Shell::createWindow(const WindowRequest& request) {
             webviewBridge_->pageStartScripts(request.label, request.label);
         windowSpec.hostSchemes = webviewBridge_->hostSchemes();
         windowSpec.callScheme = webviewBridge_->callScheme();
+        windowSpec.servedFiles = webviewBridge_->servedFiles();
     }
     windowSpec.pageStartScripts.insert(windowSpec.pageStartScripts.end(),
                                        request.pageStartScripts.begin(),

@@ -40,6 +40,10 @@ class WebviewBridge : public PageEvents {
     virtual std::vector<std::string> hostSchemes() const = 0;
     // The one of them that carries calls; empty when there is none.
     virtual std::string callScheme() const { return {}; }
+    // The files (named without the leading "/") that the other host schemes
+    // answer with content; they answer any other request "not found" from its
+    // address alone.
+    virtual std::vector<std::string> servedFiles() const = 0;
 
     virtual void windowCreated(const std::string& windowLabel) = 0;
     virtual void webviewCreated(const std::string& windowLabel,

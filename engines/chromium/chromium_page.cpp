@@ -70,7 +70,8 @@ Result<devtools::BrowserWindow> ChromiumPage::open(StartupWait& startup,
     QUILL_TRY(attached, startup.awaitReplies(std::move(attaching)));
     QUILL_TRY(session, devtools::AttachedSession::read(attached.back()));
     session_ = session.sessionId;
-    hostRequests_ = HostSchemeRequests(windowSpec.hostSchemes, windowSpec.callScheme, callMark_);
+    hostRequests_ = HostSchemeRequests(windowSpec.hostSchemes, windowSpec.callScheme, callMark_,
+                                       windowSpec.servedFiles);
     scripts_.clear();
     for (const auto& script : windowSpec.pageStartScripts) {
         // This engine cannot restrict a script to some top-level documents: with a

@@ -18,6 +18,7 @@
 
 #include "base/diagnostics.h"
 #include "config/url.h"
+#include "engines/chromium/browser_hand_offs.h"
 #include "engines/chromium/call_mark.h"
 #include "engines/chromium/chromium_arguments.h"
 #include "engines/chromium/chromium_browser.h"
@@ -140,6 +141,7 @@ class ChromiumPlatform final : public Platform, private PageListener {
             return fail(std::string("cannot create the profile folder ") + profile.get() + ": " +
                         g_strerror(errno));
         }
+        profile_ = profile.get();
         ChromiumLaunch launch{executable_,
                               profile.get(),
                               static_cast<int>(size.width),
@@ -194,6 +196,7 @@ class ChromiumPlatform final : public Platform, private PageListener {
     void stopBrowser() {
         launchCommands_.clear();
         traffic_.reset();
+        handOffs_.reset();
         window_.reset();
         page_.reset();
         browser_.reset();  // ends the browser's process group
@@ -207,6 +210,15 @@ class ChromiumPlatform final : public Platform, private PageListener {
         if (launchError_) return fail(*launchError_);
         auto& startup = browser_->startup();
         QUILL_TRY(startup.awaitReplies(std::move(launchCommands_)));
+        // The browser is up on its profile: from now on what other processes
+        // hand it is refused. Without it the client still works, as any browser
+        // on a profile does.
+        if (auto handOffs = BrowserHandOffs::take(profile_); handOffs) {
+            handOffs_ = std::move(*handOffs);
+        } else {
+            writeStandardErrorLine("quillvane: hand-offs to the browser stay open: " +
+                                   handOffs.error().message);
+        }
         traffic_ = std::make_unique<ChromiumPageTraffic>(browser_->client(), *page_, pages(),
                                                          label_, GtkMainLoop::mainThread());
         QUILL_TRY(bounds, page_->open(startup, windowSpec));
@@ -286,11 +298,13 @@ class ChromiumPlatform final : public Platform, private PageListener {
     std::string executable_;
     std::optional<DisplayServer> displayServer_;
     std::string logPath_;  // the browser's own output
+    std::string profile_;
     // Only the client's own top-level documents hold it (callRequestMark).
     std::string callMark_;
     GtkMainLoop loop_;
     std::unique_ptr<ChromiumBrowser> browser_;
-    std::unique_ptr<ChromiumPage> page_;  // with the browser
+    std::unique_ptr<ChromiumPage> page_;         // with the browser
+    std::unique_ptr<BrowserHandOffs> handOffs_;  // from the window's start, with the browser
 
     std::string label_;
     bool windowClosed_ = false;

@@ -2,9 +2,11 @@
 // the host takes: picked out by address alone, because the browser puts a
 // request's whole body into the event that pauses it. Requests to the call
 // scheme are paused only when their address carries the call mark, which only
-// the client's own top-level documents hold; every other request to a
-// NAME.localhost host fails inside the browser, whose resolver knows no such
-// names (hostResolverRules).
+// the client's own top-level documents hold; requests to the other host schemes
+// only when they ask for a file those schemes serve (anything else there is "not
+// found" whatever it carries). Every other request to a NAME.localhost host
+// fails inside the browser, whose resolver knows no such names
+// (hostResolverRules).
 #pragma once
 
 #include <optional>
@@ -31,9 +33,11 @@ class HostSchemeRequests {
   public:
     HostSchemeRequests() = default;
     // `callScheme` is one of `schemes`, or empty; `callMark` is the mark its
-    // requests carry, or empty when they carry none.
+    // requests carry, or empty when they carry none. `servedFiles` are the paths
+    // (without the leading "/", as the files are named) that the other schemes
+    // answer with content.
     HostSchemeRequests(std::vector<std::string> schemes, std::string callScheme,
-                       std::string callMark);
+                       std::string callMark, const std::vector<std::string>& servedFiles);
 
     // Fetch.enable patterns, paused at the request stage.
     devtools::Json patterns() const;
@@ -45,6 +49,8 @@ class HostSchemeRequests {
     std::vector<std::string> schemes_;
     std::string callScheme_;
     std::string callMark_;
+    // The served files' paths as the browser writes them in an address ("/a%20b.js").
+    std::vector<std::string> servedPaths_;
 };
 
 }  // namespace quill::host

@@ -55,15 +55,17 @@ def peak_memory(pid):
 
 class HostilePagesTest(unittest.TestCase):
     def test_bodies_from_a_frame_without_the_key_never_reach_the_host(self):
-        # 200 MiB once, then eight of 16 MiB at once: Chromium puts the whole body
-        # of a paused request into the event, so a request paused for the host
-        # would end the browser or hold the client's main thread for long.
+        # 200 MiB once, then eight of 16 MiB at once, to the call scheme, then 200 MiB
+        # to the application scheme, which serves no file in this program: Chromium
+        # puts the whole body of a paused request into the event, so a request
+        # paused for the host would end the browser or hold the client's main
+        # thread for long.
         with FixtureServer("hostile", index="bodies.html") as server, \
                 FixtureServer("hostile", port=47802), Client() as client:
             result = server.wait_report(lambda r: r["kind"] == "bodies", timeout=240)
             self.assertIsNone(client.process.poll(), client.stderr())
             peak = peak_memory(client.process.pid)
-        self.assertEqual(result["sent"], ["failed"] * 9, result)
+        self.assertEqual(result["sent"], ["failed"] * 10, result)
         self.assertEqual(result["failed"], 0, result)
         self.assertEqual(result["last"], RESOLVED)
         # The client itself never held a body: far below one of 16 MiB as the
@@ -97,10 +99,6 @@ class HostilePagesTest(unittest.TestCase):
                     if line.startswith(("quillvane:", "DevTools pipe:"))]
             self.assertLess(len(ours), 20, ours[:40])
 
-    # Not yet: the browser starts the navigation of a page opened this way
-    # before it announces the page, so closing the page comes after its first
-    # request (docs/security.md, "A URL handed to the browser").
-    @unittest.expectedFailure
     def test_a_url_handed_to_the_browser_from_outside_loads_nothing(self):
         # Another process of the same user starts Chromium on the client's profile
         # with a URL: the running browser is handed the URL and opens a page for it.
@@ -118,7 +116,10 @@ class HostilePagesTest(unittest.TestCase):
             last = server.wait_report(
                 lambda r: r["kind"] == "beat" and r["n"] >= beats + 5, timeout=60)
             self.assertIsNone(client.process.poll(), client.stderr())
+            stderr = client.stderr()
+        # The handing process ends as after a hand-off the browser took.
         self.assertEqual(handing.returncode, 0, handing.stderr[-2000:])
+        self.assertIn("another process handed the browser what to open; it was refused", stderr)
         self.assertEqual(last["outcome"], RESOLVED)
         self.assertNotIn(("GET", "/handed.html"), other.requests)
 

@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A handler that sends while events are routed, as the engine's do.
         client.send("Runtime.evaluate", event.params, "S", [](quill::Result<Json>) {});
     });
-    const quill::host::HostSchemeRequests hostRequests({"ipc", "quill"}, "ipc",
-                                                       "0123456789abcdef0123456789abcdef");
+    const quill::host::HostSchemeRequests hostRequests(
+        {"ipc", "quill"}, "ipc", "0123456789abcdef0123456789abcdef", {"index.html", "a b/c?.js"});
     client.onAnyEvent("Fetch.requestPaused", [&](const Event& event) {
         const auto request = event.params.find("request");
         if (request == event.params.end() || !request->is_object()) return;

@@ -195,6 +195,7 @@ class WatchingBridge final : public WebviewBridge {
         return {};
     }
     std::vector<std::string> hostSchemes() const override { return {}; }
+    std::vector<std::string> servedFiles() const override { return {}; }
     void windowCreated(const std::string&) override {}
     void webviewCreated(const std::string&, const std::string& webviewLabel) override {
         createdKnown = shell_.windows().windowOf(webviewLabel).has_value();

@@ -17,10 +17,17 @@ namespace {
 
 using devtools::Json;
 
-Json hostPatterns(const std::vector<std::string>& origins) {
+// The room window's: every call (no mark here), the one file the application
+// scheme serves, and the offline page's origin while it is shown.
+Json hostPatterns(bool offlinePage) {
     Json patterns = Json::array();
-    for (const auto& origin : origins) {
-        patterns.push_back({{"urlPattern", origin + "/*"}, {"requestStage", "Request"}});
+    for (const char* pattern : {"http://ipc.localhost/*", "http://app.localhost/index.html",
+                                "http://app.localhost/index.html\\?*"}) {
+        patterns.push_back({{"urlPattern", pattern}, {"requestStage", "Request"}});
+    }
+    if (offlinePage) {
+        patterns.push_back(
+            {{"urlPattern", "http://offline.localhost/*"}, {"requestStage", "Request"}});
     }
     return patterns;
 }
@@ -99,9 +106,7 @@ TEST_F(OpenedPage, AttachesToThePageAndSetsItsSessionUpBeforeAskingForItsWindow)
     const auto bindings = browser.sent("Runtime.addBinding");
     EXPECT_EQ(bindings[0].params, (Json{{"name", kBindingName}}));
     EXPECT_EQ(bindings[1].params, (Json{{"name", kOfflineBinding}}));
-    EXPECT_EQ(
-        browser.sent("Fetch.enable").front().params.at("patterns"),
-        hostPatterns({"http://ipc.localhost", "http://app.localhost", "http://offline.localhost"}));
+    EXPECT_EQ(browser.sent("Fetch.enable").front().params.at("patterns"), hostPatterns(true));
     EXPECT_EQ(page.session(), kPageSession);
     EXPECT_EQ(page.target(), kPageTarget);
 }
@@ -145,8 +150,7 @@ TEST_F(OpenedPage, SetsEachChildFrameUpBeforeItsDocumentStarts) {
                   "Page.addScriptToEvaluateOnNewDocument FRAME", "Fetch.enable FRAME",
                   "Target.setAutoAttach FRAME", "Runtime.runIfWaitingForDebugger FRAME"}));
     EXPECT_EQ(scriptSources(browser.sent(), before), scriptSources(browser.sent(), 0, before));
-    EXPECT_EQ(browser.sent("Fetch.enable").back().params.at("patterns"),
-              hostPatterns({"http://ipc.localhost", "http://app.localhost"}));
+    EXPECT_EQ(browser.sent("Fetch.enable").back().params.at("patterns"), hostPatterns(false));
     EXPECT_EQ(browser.sent("Target.setAutoAttach").back().params,
               (Json{{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}));
     // The window hears of the frame (its colour scheme) before the frame runs.
@@ -212,16 +216,14 @@ TEST(ChromiumPageCallMark, KeepsTheKeyedScriptAndPausesOnlyMarkedCalls) {
         {{"windowId", 7}, {"bounds", {{"left", 0}, {"top", 0}, {"width", 1180}, {"height", 800}}}});
     browser.event("Target.targetCreated",
                   {{"targetInfo", {{"targetId", kPageTarget}, {"type", "page"}}}});
-    auto window = roomWindowSpec();
-    window.callScheme = "ipc";
-    ASSERT_TRUE(page.open(startup, window));
+    ASSERT_TRUE(page.open(startup, roomWindowSpec()));
     const auto sources = scriptSources(browser.sent());
     EXPECT_EQ(std::vector<std::string>(sources.begin() + 1, sources.end()),
               (std::vector<std::string>{"first();", "topDocumentsOnly();", "last();"}));
     const auto patterns = browser.sent("Fetch.enable").front().params.at("patterns");
     ASSERT_GE(patterns.size(), 2u);
     EXPECT_EQ(patterns[0].at("urlPattern"), "http://ipc.localhost/*?0123abcd");
-    EXPECT_EQ(patterns[1].at("urlPattern"), "http://app.localhost/*");
+    EXPECT_EQ(patterns[1].at("urlPattern"), "http://app.localhost/index.html");
 }
 
 TEST_F(OpenedPage, BringsTheLastCommittedRoomPageBackWhenItsRendererDies) {
@@ -373,8 +375,7 @@ TEST_F(OpenedPage, HandsOverFromTheOfflinePageWhenTheFirstPageCommits) {
               (std::vector<std::string>{"Page.resetNavigationHistory " + std::string(kPageSession),
                                         "Fetch.enable " + std::string(kPageSession),
                                         "Runtime.removeBinding " + std::string(kPageSession)}));
-    EXPECT_EQ(browser.sent("Fetch.enable").back().params.at("patterns"),
-              hostPatterns({"http://ipc.localhost", "http://app.localhost"}));
+    EXPECT_EQ(browser.sent("Fetch.enable").back().params.at("patterns"), hostPatterns(false));
     EXPECT_EQ(browser.sent("Runtime.removeBinding").back().params,
               (Json{{"name", kOfflineBinding}}));
     // Its address is answered no more, and the next documents hand nothing over.

@@ -169,7 +169,8 @@ TEST_F(PageTraffic, HostSchemeRequestsReachTheBridgeAndEveryOtherRequestGoesOn) 
     };
     const Case cases[] = {
         {"http://ipc.localhost/plugin%3Aapp%7Cversion?x=1#top", "ipc", "/plugin%3Aapp%7Cversion"},
-        {"http://app.localhost/", "app", "/"},
+        {"http://app.localhost/index.html", "app", "/index.html"},
+        {"http://app.localhost/other.js", "", ""},
         {"http://127.0.0.1:47801/room.js", "", ""},
         {"http://other.localhost/x", "", ""},
     };

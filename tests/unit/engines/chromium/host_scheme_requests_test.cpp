@@ -14,8 +14,8 @@ namespace {
 
 constexpr char kMark[] = "5f0c9d2e";
 
-TEST(HostSchemeRequests, TakesCallsOnlyWithTheMarkAndOtherSchemesWhole) {
-    const HostSchemeRequests requests({"ipc", "app"}, "ipc", kMark);
+TEST(HostSchemeRequests, TakesCallsOnlyWithTheMarkAndOtherSchemesOnlyForServedFiles) {
+    const HostSchemeRequests requests({"ipc", "app"}, "ipc", kMark, {"index.html", "a b.js"});
     struct Case {
         std::string url;
         std::optional<std::string> scheme;  // nothing: not the host's
@@ -30,7 +30,12 @@ TEST(HostSchemeRequests, TakesCallsOnlyWithTheMarkAndOtherSchemesWhole) {
         {"http://ipc.localhost/cmd?5f0c9d2e5f0c9d2e", std::nullopt, ""},
         {"http://ipc.localhost/5f0c9d2e", std::nullopt, ""},
         {"http://app.localhost/index.html?v=2", "app", "http://app.localhost/index.html?v=2"},
-        {"http://app.localhost/", "app", "http://app.localhost/"},
+        {"http://app.localhost/index.html", "app", "http://app.localhost/index.html"},
+        {"http://app.localhost/a%20b.js#top", "app", "http://app.localhost/a%20b.js#top"},
+        // Nothing is served there: "not found" needs no pause, and no body.
+        {"http://app.localhost/", std::nullopt, ""},
+        {"http://app.localhost/index.htm", std::nullopt, ""},
+        {"http://app.localhost/index.html/x", std::nullopt, ""},
         {"http://ipc.localhost.test/cmd?5f0c9d2e", std::nullopt, ""},
         {"http://ipcx.localhost/cmd?5f0c9d2e", std::nullopt, ""},
         {"https://ipc.localhost/cmd?5f0c9d2e", std::nullopt, ""},
@@ -45,14 +50,22 @@ TEST(HostSchemeRequests, TakesCallsOnlyWithTheMarkAndOtherSchemesWhole) {
     }
 }
 
-TEST(HostSchemeRequests, PatternsPauseCallsOnlyByTheirMark) {
-    const auto patterns = HostSchemeRequests({"ipc", "app"}, "ipc", kMark).patterns();
-    EXPECT_EQ(patterns,
-              (devtools::Json{
-                  {{"urlPattern", "http://ipc.localhost/*?5f0c9d2e"}, {"requestStage", "Request"}},
-                  {{"urlPattern", "http://app.localhost/*"}, {"requestStage", "Request"}}}));
+TEST(HostSchemeRequests, PatternsPauseCallsOnlyByTheirMarkAndOtherSchemesOnlyForServedFiles) {
+    const auto patterns =
+        HostSchemeRequests({"ipc", "app"}, "ipc", kMark, {"index.html", "what?*.js"}).patterns();
+    const auto paused = [](const char* pattern) {
+        return devtools::Json{{"urlPattern", pattern}, {"requestStage", "Request"}};
+    };
+    EXPECT_EQ(patterns, (devtools::Json{paused("http://ipc.localhost/*?5f0c9d2e"),
+                                        paused("http://app.localhost/index.html"),
+                                        paused("http://app.localhost/index.html\\?*"),
+                                        paused("http://app.localhost/what%3F\\*.js"),
+                                        paused("http://app.localhost/what%3F\\*.js\\?*")}));
+    // Serving nothing, the other schemes pause nothing.
+    EXPECT_EQ(HostSchemeRequests({"ipc", "app"}, "ipc", kMark, {}).patterns(),
+              devtools::Json{paused("http://ipc.localhost/*?5f0c9d2e")});
     // Without a mark every request to the call scheme is the host's.
-    const HostSchemeRequests unmarked({"ipc"}, "ipc", "");
+    const HostSchemeRequests unmarked({"ipc"}, "ipc", "", {});
     EXPECT_EQ(unmarked.patterns()[0].at("urlPattern"), "http://ipc.localhost/*");
     EXPECT_TRUE(unmarked.match("http://ipc.localhost/cmd"));
 }

@@ -29,6 +29,8 @@ inline NativeWindowSpec roomWindowSpec() {
         PageScript("topDocumentsOnly();", std::vector<std::string>{std::string(kRoomUrl) + "*"}),
         PageScript("last();")};
     window.hostSchemes = {"ipc", "app"};
+    window.callScheme = "ipc";
+    window.servedFiles = {"index.html"};
     return window;
 }
 
