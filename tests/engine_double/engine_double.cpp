@@ -942,8 +942,9 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
     // A navigation as the engine runs it, after the call that asked for it: it
     // starts, and then either commits a new document or (a download, a 204 answer,
     // an external scheme) never does. A held one commits on commitHeld(); until
-    // then the old document stays, and the page's requests and scripts meanwhile
-    // fall between the start and the commit.
+    // then the old document stays, and the page's requests meanwhile fall between
+    // the start and the commit. Scripts asked for after the start run in the new
+    // document as it commits.
     void navigate(std::wstring uri, Commit commit) {
         Ref<WebView> self = Ref<WebView>::share(this);
         Later::run([self, uri, commit] {
@@ -957,8 +958,11 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
             }
             if (cancelled || commit == Commit::Never) {
                 record("navigation-completed\tcommitted=0");
+                // No new document: scripts asked for meanwhile run in the shown one.
+                self->runDeferredScripts();
                 return;
             }
+            self->navigating_ = true;
             if (commit == Commit::Held) {
                 self->heldCommit_ = uri;
                 record("commit-held\t" + utf8(uri.c_str()));
@@ -980,6 +984,7 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
     void commitDocument(const std::wstring& uri) {
         source_ = uri;
         ++documents_;
+        runDeferredScripts();
         for (auto& handler : contentLoading.current()) {
             Ref<ContentLoadingArgs> args(new ContentLoadingArgs());
             handler->Invoke(this, reinterpret_cast<ICoreWebView2ContentLoadingEventArgs*>(
@@ -1036,6 +1041,7 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
     // Drops the host's handlers, as the engine does when its controller closes;
     // scripts still being added are completed as aborted first.
     void releaseHandlers() {
+        deferredScripts_.clear();
         for (auto& held : std::exchange(lateScripts_, {})) {
             record(std::string("script-added-late\taborted\tstack=") +
                    (completeWatchingTheStack(held.raw) ? "intact" : "written"));
@@ -1086,16 +1092,34 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
     ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) override {
         LIVE_CALL("ICoreWebView2::ExecuteScript");
         record("ExecuteScript\t" + utf8(script));
-        // It runs in the document shown now: before the first commit that is the
-        // initial about:blank, whose result it gets, never the page that comes later.
-        record("script-document\t" + std::to_string(documents_) + "\t" +
-               (documents_ == 0 ? std::string("about:blank") : utf8(source_.c_str())));
-        if (handler) {
-            Ref<ICoreWebView2ExecuteScriptCompletedHandler> held =
-                Ref<ICoreWebView2ExecuteScriptCompletedHandler>::share(handler);
-            Later::run([held] { held->Invoke(S_OK, L"null"); });
+        Script asked{script, Ref<ICoreWebView2ExecuteScriptCompletedHandler>::share(handler)};
+        if (navigating_) {
+            // After a navigation's start the script waits for the new document.
+            deferredScripts_.push_back(std::move(asked));
+        } else {
+            runScript(asked);
         }
         return S_OK;
+    }
+
+    struct Script {
+        std::wstring text;
+        Ref<ICoreWebView2ExecuteScriptCompletedHandler> handler;
+    };
+    // Runs in the document shown now, and its result is that document's: before
+    // the first commit the initial about:blank, never the page that comes later.
+    void runScript(const Script& script) {
+        record("script-ran\t" + std::to_string(documents_) + "\t" +
+               (documents_ == 0 ? std::string("about:blank") : utf8(source_.c_str())) + "\t" +
+               utf8(script.text.c_str()));
+        if (script.handler) {
+            Ref<ICoreWebView2ExecuteScriptCompletedHandler> held = script.handler;
+            Later::run([held] { held->Invoke(S_OK, L"null"); });
+        }
+    }
+    void runDeferredScripts() {
+        navigating_ = false;
+        for (const auto& script : std::exchange(deferredScripts_, {})) runScript(script);
     }
     HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR text) override {
         LIVE_CALL("ICoreWebView2::PostWebMessageAsString");
@@ -1208,6 +1232,9 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
     // Documents committed so far; 0 is the initial about:blank.
     int documents_ = 0;
     std::optional<std::wstring> heldCommit_;
+    // From a committing navigation's start to its commit.
+    bool navigating_ = false;
+    std::vector<Script> deferredScripts_;
 
   private:
     bool offers(REFIID iid) const override {

@@ -74,14 +74,10 @@ class PageDocuments(unittest.TestCase):
         return [line.split("\t", 2)[1:] for line in self.lines if line.startswith("fetch\t")]
 
     def scripts(self, text):
-        """(script, document number) of each script the host ran that holds `text`."""
-        found = []
-        for i, line in enumerate(self.lines):
-            if line.startswith("ExecuteScript\t") and text in line:
-                document = self.lines[i + 1].split("\t")
-                self.assertEqual(document[0], "script-document", self.lines[i + 1])
-                found.append((line, int(document[1])))
-        return found
+        """The number of the document (0 the initial blank one) each script the host
+        ran that holds `text` ran in, in order."""
+        return [int(line.split("\t")[1]) for line in self.lines
+                if line.startswith("script-ran\t") and text in line]
 
     def test_cross_origin_calls_are_preflighted_and_only_what_may_call_gets_through(self):
         outcomes = self.outcomes()
@@ -118,15 +114,16 @@ class PageDocuments(unittest.TestCase):
         self.assertEqual(self.outcomes()[0][0], "delivered")
         # The listener's script ran in the room page, not in the blank document
         # shown before it; the listener outlived the commit and heard its event.
-        self.assertEqual([d for _, d in self.scripts('"quill-early"')], [1])
-        early = self.scripts("{event: 'quill-early'")
-        self.assertEqual([d for _, d in early], [1], early)
+        self.assertEqual(self.scripts('"quill-early"'), [1])
+        self.assertEqual(self.scripts("{event: 'quill-early'"), [1])
+        # No script of the host's ran in the blank document.
+        self.assertNotIn(0, self.scripts(""))
 
     def test_a_reload_calling_before_its_commit_keeps_its_state_and_drops_the_old(self):
-        self.assertEqual([d for _, d in self.scripts('"quill-second"')], [2])
-        self.assertEqual([d for _, d in self.scripts("{event: 'quill-second'")], [2])
+        self.assertEqual(self.scripts('"quill-second"'), [2])
+        self.assertEqual(self.scripts("{event: 'quill-second'"), [2])
         # The old document's listener went with it: its event reached it only before.
-        self.assertEqual(len(self.scripts("{event: 'quill-early'")), 1)
+        self.assertEqual(self.scripts("{event: 'quill-early'"), [1])
         for index in (5, 6, 7):
             self.assertEqual(self.outcomes()[index][0], "delivered", self.outcomes()[index])
 

@@ -402,9 +402,11 @@ class EngineDouble(unittest.TestCase):
             "add_ContainsFullScreenElementChanged", "controller.put_AllowExternalDrop",
         ])
         scripts = self.values("AddScriptToExecuteOnDocumentCreated")
+        # The engine layer's own: window.ipc, with the top-level document's mark.
         self.assertEqual(scripts[0], "Object.defineProperty(window, 'ipc', { value: "
-                         "Object.freeze({ postMessage: s=> window.chrome.webview.postMessage(s) "
-                         "}) });")
+                         "Object.freeze({ postMessage: s=> window.chrome.webview.postMessage(s), "
+                         "documentMark: window === window.top ? Array.from(crypto.getRandomValues("
+                         "new Uint32Array(4)), n=> n.toString(16)).join('-') : undefined }) });")
         self.assertEqual(scripts[-1], 'window.QUILLVANE_SERVER = "%s";' % ORIGIN.rstrip("/"))
         # Each script is accepted before the next is added, all before navigation.
         for i in range(len(scripts)):
