@@ -2341,12 +2341,16 @@ namespace {
 
 // A test must never wait on a modal box: every dialog box the process opens on the
 // engine's thread is logged ("dialog", its title, its texts joined by '|') and
-// dismissed as its OK button would.
+// dismissed as its OK button would. Once: a box that loses the activation to
+// another program's window before it goes (tests run clients side by side on one
+// display) is activated again.
 LRESULT CALLBACK dismissDialogs(int code, WPARAM w, LPARAM l) {
     const auto window = reinterpret_cast<HWND>(w);
     wchar_t name[32] = {};
+    constexpr wchar_t kSeen[] = L"QuillEngineDoubleDialogSeen";
     if (code == HCBT_ACTIVATE && GetClassNameW(window, name, 32) > 0 &&
-        std::wcscmp(name, L"#32770") == 0) {
+        std::wcscmp(name, L"#32770") == 0 && GetPropW(window, kSeen) == nullptr) {
+        SetPropW(window, kSeen, reinterpret_cast<HANDLE>(1));
         wchar_t title[256] = {};
         GetWindowTextW(window, title, 256);
         std::string texts;
@@ -2366,6 +2370,7 @@ LRESULT CALLBACK dismissDialogs(int code, WPARAM w, LPARAM l) {
         record("dialog\t" + utf8(title) + "\t" + texts);
         PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     }
+    if (code == HCBT_DESTROYWND) RemovePropW(window, kSeen);
     return CallNextHookEx(nullptr, code, w, l);
 }
 
