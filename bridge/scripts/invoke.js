@@ -47,6 +47,11 @@
     })
   }
 
+  // The Windows engine layer gives each top-level document a mark of its own,
+  // which its requests carry: the engine can raise a new document's first
+  // requests before it reports the document. No other engine gives one.
+  const documentMark = typeof window.ipc.documentMark === 'string' ? window.ipc.documentMark : ''
+
   function sendPosted(message) {
     const { cmd, callback, error, payload, options } = message
     const { data } = encode({
@@ -83,6 +88,7 @@
       headers.set('Quill-Callback', callback)
       headers.set('Quill-Error', error)
       headers.set('Quill-Invoke-Key', invokeKey)
+      if (documentMark) headers.set('Quill-Document', documentMark)
     } else {
       // A plain record costs the engine far less than a Headers object to build
       // and to read into the request.
@@ -92,6 +98,7 @@
         'Quill-Error': String(error),
         'Quill-Invoke-Key': invokeKey
       }
+      if (documentMark) headers['Quill-Document'] = documentMark
     }
     // A plain array of byte values travels as those bytes.
     const body = Array.isArray(data) ? new Uint8Array(data) : data

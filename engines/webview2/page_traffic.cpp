@@ -248,6 +248,8 @@ void PageTraffic::schemeRequested(ICoreWebView2WebResourceRequestedEventArgs* ar
         return;
     }
 
+    // A new document's first call ends its predecessor's state before it adds its own.
+    if (documents_.callSeen(call.headers)) pages_.documentStarted(label_);
     // The traffic owns the pending request; the responder holds only a ticket.
     const std::uint64_t id =
         requests_->add(ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::share(args), deferral);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/win/com_ptr.h"
+#include "engines/webview2/document_marks.h"
 #include "engines/webview2/webview2_abi.h"
 #include "shell/engine.h"
 #include "shell/engine_events.h"
@@ -46,11 +47,16 @@ class PageTraffic {
     // responders sent later do nothing.
     void close();
 
+    // The top-level documents the calls come from (document_marks.h): the web
+    // view reports NavigationStarting and ContentLoading here.
+    DocumentMarks& documents() { return documents_; }
+
   private:
     std::string label_;
     std::vector<std::string> hostSchemes_;
     MainThread mainThread_;
     PageEvents& pages_;
+    DocumentMarks documents_;
     std::shared_ptr<SchemeRequests> requests_;  // null once closed
 };
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include "base/diagnostics.h"
 #include "base/win/system_error.h"
@@ -23,9 +24,13 @@ namespace {
 constexpr wchar_t kContainerClass[] = L"QuillvaneWebViewContainer";
 constexpr UINT_PTR kParentSubclassId = 0x5157;     // "QW"
 constexpr UINT_PTR kContainerSubclassId = 0x5154;  // "QT"
+// Also draws the document's mark (document_marks.h), once per top-level
+// document, which the bridge's requests carry.
 constexpr wchar_t kIpcScript[] =
     L"Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: s=> "
-    L"window.chrome.webview.postMessage(s) }) });";
+    L"window.chrome.webview.postMessage(s), documentMark: window === window.top ? "
+    L"Array.from(crypto.getRandomValues(new Uint32Array(4)), n=> n.toString(16)).join('-') "
+    L": undefined }) });";
 
 Error engineError(HRESULT result) {
     return Error{"failed to create webview: WebView2 error: " + hresultText(result)};
@@ -287,21 +292,23 @@ Result<void> WebView::registerEvents() {
     QUILL_ENGINE_CALL(webview_->add_WindowCloseRequested(closeRequested.get(), &token));
 
     // The top-level document's state ends when its successor commits, not when a
-    // navigation starts: many navigations never replace the document.
+    // navigation starts: many navigations never replace the document. When the new
+    // document has called before the commit, its predecessor's state ended then.
     auto contentLoading =
         ContentLoading::make([this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
-            pages_.documentStarted(spec_.label);
+            if (traffic_->documents().documentCommitted()) pages_.documentStarted(spec_.label);
+            runHeldScripts();
             return S_OK;
         });
     QUILL_ENGINE_CALL(webview_->add_ContentLoading(contentLoading.get(), &token));
 
     auto navigationStarting = NavigationStarting::make(
-        [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+        [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
             LPWSTR uri = nullptr;
             const HRESULT read = args->get_Uri(&uri);
             if (FAILED(read)) return read;
             // No navigation hook refuses: every top-level navigation proceeds.
-            CoTaskMemFree(uri);
+            traffic_->documents().navigationStarting(takeString(uri));
             return S_OK;
         });
     QUILL_ENGINE_CALL(webview_->add_NavigationStarting(navigationStarting.get(), &token));
@@ -461,9 +468,24 @@ void WebView::setColourScheme(bool dark) {
 
 Result<void> WebView::evaluateScript(const std::string& script) {
     if (!webview_ || engineClosed_) return fail("the web view is closed");
+    // The engine runs a script in the document it shows: held until the document
+    // the script is for has committed.
+    if (traffic_ && traffic_->documents().scriptsWait()) {
+        heldScripts_.push_back(wide(script));
+        return {};
+    }
     const HRESULT result = webview_->ExecuteScript(wide(script).c_str(), nullptr);
     if (FAILED(result)) return fail("failed to evaluate a script: " + hresultText(result));
     return {};
+}
+
+void WebView::runHeldScripts() {
+    // A failure here has no caller left to hear it: the script is lost, as one
+    // that fails at once is for its page.
+    for (const auto& script : std::exchange(heldScripts_, {})) {
+        if (!webview_ || engineClosed_) return;
+        webview_->ExecuteScript(script.c_str(), nullptr);
+    }
 }
 
 bool WebView::post(std::function<void()> task) {
@@ -546,6 +568,7 @@ void WebView::closeEngine() {
 
 void WebView::close() {
     closeEngine();
+    heldScripts_.clear();
     controller_.reset();
     webview_.reset();
     environment_.reset();

@@ -94,6 +94,8 @@ class WebView {
     Result<void> addScripts();
     Result<void> addHostSchemes();
     void fitToParent();
+    // Runs the scripts held for a document that had not committed yet.
+    void runHeldScripts();
     // One of the engine's processes failed (ProcessFailed).
     HRESULT processFailed(ICoreWebView2ProcessFailedEventArgs* args);
     void respond(const FailureResponse& response, const std::string& reason);
@@ -123,6 +125,7 @@ class WebView {
     ComPtr<ICoreWebView2> webview_;
     std::shared_ptr<HostTaskInbox> inbox_;
     std::unique_ptr<PageTraffic> traffic_;
+    std::vector<std::wstring> heldScripts_;
     std::shared_ptr<const FileDragReport> dragReport_;  // null once drops have ended
     std::vector<std::pair<HWND, ComPtr<IDropTarget>>> dropTargets_;
     ProcessFailures failures_;

@@ -10,6 +10,8 @@
 //                               completion comes after the host's wait for it has
 //                               ended (a quit request ends it), when the controller
 //                               closes
+// QUILL_ENGINE_DOUBLE_HOLD_FIRST_COMMIT  when set, the first navigation starts and
+//                               commits only on the "commit" command
 // QUILL_ENGINE_DOUBLE_FAIL      one engine call made to fail:
 //                               Interface::Method[#N][=HRESULT|null]; #N fails only
 //                               the N-th call (every call without it), the value is
@@ -37,6 +39,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +50,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -65,6 +69,11 @@ std::string utf8(const wchar_t* text) {
     std::string out(static_cast<std::size_t>(length > 0 ? length - 1 : 0), '\0');
     if (length > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), length, nullptr, nullptr);
     return out;
+}
+
+std::string lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
 std::wstring widen(const std::string& text) {
@@ -569,6 +578,25 @@ class Response final : public Object<DefaultCoreWebView2WebResourceResponse<>> {
                "\theaders=" + utf8(headers_.c_str()) + "\tbody=" + body;
     }
 
+    int status() const { return status_; }
+    // The value of the first header of that name (letter case aside), or nullopt.
+    std::optional<std::string> header(const std::string& name) const {
+        const std::string text = utf8(headers_.c_str());
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find("\r\n", start);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = text.substr(start, end - start);
+            const auto colon = line.find(':');
+            if (colon != std::string::npos && lowered(line.substr(0, colon)) == lowered(name)) {
+                const auto first = line.find_first_not_of(' ', colon + 1);
+                return first == std::string::npos ? "" : line.substr(first);
+            }
+            start = end + 2;
+        }
+        return std::nullopt;
+    }
+
   private:
     bool offers(REFIID iid) const override {
         return iid == __uuidof(ICoreWebView2WebResourceResponse);
@@ -609,7 +637,12 @@ class Deferral final : public Object<DefaultCoreWebView2Deferral<>> {
 class ResourceRequestedArgs final
     : public Object<DefaultCoreWebView2WebResourceRequestedEventArgs<>> {
   public:
-    explicit ResourceRequestedArgs(Ref<Request> request) : request_(std::move(request)) {}
+    // What happens when the request ends: the response given (null for none), or
+    // nothing when it was dropped. A page's fetch follows it (see Fetch).
+    using Ended = std::function<void(const Response* response)>;
+    explicit ResourceRequestedArgs(Ref<Request> request, std::string label = "response",
+                                   Ended ended = nullptr)
+        : request_(std::move(request)), label_(std::move(label)), ended_(std::move(ended)) {}
     HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** out) override {
         ENGINE_GETTER("ICoreWebView2WebResourceRequestedEventArgs::get_Request", out);
         request_->AddRef();
@@ -636,7 +669,7 @@ class ResourceRequestedArgs final
     }
     ~ResourceRequestedArgs() override {
         // Deferred and never completed: the host let the request go unanswered.
-        if (deferred_ && !finished_) record("response\tdropped");
+        if (deferred_ && !finished_) record(label_ + "\tdropped");
     }
     // After the handler returned: an undeferred request is finished at once.
     void handlerReturned() {
@@ -646,16 +679,16 @@ class ResourceRequestedArgs final
   private:
     void finish() {
         finished_ = true;
-        if (response_) {
-            record("response\t" + static_cast<Response*>(response_.raw)->describe());
-        } else {
-            record("response\tnone");
-        }
+        const Response* response = static_cast<Response*>(response_.raw);
+        record(label_ + "\t" + (response ? response->describe() : std::string("none")));
+        if (ended_) std::exchange(ended_, nullptr)(response);
     }
     bool offers(REFIID iid) const override {
         return iid == __uuidof(ICoreWebView2WebResourceRequestedEventArgs);
     }
     Ref<Request> request_;
+    std::string label_;
+    Ended ended_;
     Ref<ICoreWebView2WebResourceResponse> response_;
     bool deferred_ = false;
     bool finished_ = false;
@@ -895,16 +928,26 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
         LIVE_CALL("ICoreWebView2::Navigate");
         record("Navigate\t" + utf8(uri));
-        navigate(uri, true);
+        // The first navigation's commit can be held, so that a test acts between
+        // its start and its commit.
+        const bool hold =
+            documents_ == 0 && !environmentValue("QUILL_ENGINE_DOUBLE_HOLD_FIRST_COMMIT").empty();
+        navigate(uri, hold ? Commit::Held : Commit::Now);
         return S_OK;
     }
 
+    // Whether and when a navigation replaces the document.
+    enum class Commit { Now, Held, Never };
+
     // A navigation as the engine runs it, after the call that asked for it: it
     // starts, and then either commits a new document or (a download, a 204 answer,
-    // an external scheme) never does.
-    void navigate(std::wstring uri, bool commits) {
+    // an external scheme) never does. A held one commits on commitHeld(); until
+    // then the old document stays, and the page's requests meanwhile fall between
+    // the start and the commit. Scripts asked for after the start run in the new
+    // document as it commits.
+    void navigate(std::wstring uri, Commit commit) {
         Ref<WebView> self = Ref<WebView>::share(this);
-        Later::run([self, uri, commits] {
+        Later::run([self, uri, commit] {
             BOOL cancelled = FALSE;
             for (auto& handler : self->navigationStarting.current()) {
                 Ref<NavigationArgs> args(new NavigationArgs(uri));
@@ -913,29 +956,49 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
                        "\tcancel=" + std::to_string(args->cancelled()));
                 cancelled |= args->cancelled();
             }
-            if (cancelled || !commits) {
+            if (cancelled || commit == Commit::Never) {
                 record("navigation-completed\tcommitted=0");
+                // No new document: scripts asked for meanwhile run in the shown one.
+                self->runDeferredScripts();
                 return;
             }
-            Later::run([self, uri] {
-                self->source_ = uri;
-                for (auto& handler : self->contentLoading.current()) {
-                    Ref<ContentLoadingArgs> args(new ContentLoadingArgs());
-                    handler->Invoke(self.raw,
-                                    reinterpret_cast<ICoreWebView2ContentLoadingEventArgs*>(
-                                        static_cast<IUnknown*>(args.raw)));
-                }
-                record("content-loading\t" + utf8(uri.c_str()));
-                Later::run([] { record("navigation-completed\tcommitted=1"); });
-            });
+            self->navigating_ = true;
+            if (commit == Commit::Held) {
+                self->heldCommit_ = uri;
+                record("commit-held\t" + utf8(uri.c_str()));
+                return;
+            }
+            Later::run([self, uri] { self->commitDocument(uri); });
         });
+    }
+
+    // Commits the held navigation; false when none is held.
+    bool commitHeld() {
+        if (!heldCommit_) return false;
+        const std::wstring uri = *std::exchange(heldCommit_, std::nullopt);
+        Ref<WebView> self = Ref<WebView>::share(this);
+        Later::run([self, uri] { self->commitDocument(uri); });
+        return true;
+    }
+
+    void commitDocument(const std::wstring& uri) {
+        source_ = uri;
+        ++documents_;
+        runDeferredScripts();
+        for (auto& handler : contentLoading.current()) {
+            Ref<ContentLoadingArgs> args(new ContentLoadingArgs());
+            handler->Invoke(this, reinterpret_cast<ICoreWebView2ContentLoadingEventArgs*>(
+                                      static_cast<IUnknown*>(args.raw)));
+        }
+        record("content-loading\t" + utf8(uri.c_str()));
+        Later::run([] { record("navigation-completed\tcommitted=1"); });
     }
 
     // Loads the current document again, as a navigation that commits.
     HRESULT STDMETHODCALLTYPE Reload() override {
         LIVE_CALL("ICoreWebView2::Reload");
         record("Reload\t" + utf8(source_.c_str()));
-        navigate(source_, true);
+        navigate(source_, Commit::Now);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* h,
@@ -978,6 +1041,7 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
     // Drops the host's handlers, as the engine does when its controller closes;
     // scripts still being added are completed as aborted first.
     void releaseHandlers() {
+        deferredScripts_.clear();
         for (auto& held : std::exchange(lateScripts_, {})) {
             record(std::string("script-added-late\taborted\tstack=") +
                    (completeWatchingTheStack(held.raw) ? "intact" : "written"));
@@ -1028,12 +1092,34 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
     ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) override {
         LIVE_CALL("ICoreWebView2::ExecuteScript");
         record("ExecuteScript\t" + utf8(script));
-        if (handler) {
-            Ref<ICoreWebView2ExecuteScriptCompletedHandler> held =
-                Ref<ICoreWebView2ExecuteScriptCompletedHandler>::share(handler);
-            Later::run([held] { held->Invoke(S_OK, L"null"); });
+        Script asked{script, Ref<ICoreWebView2ExecuteScriptCompletedHandler>::share(handler)};
+        if (navigating_) {
+            // After a navigation's start the script waits for the new document.
+            deferredScripts_.push_back(std::move(asked));
+        } else {
+            runScript(asked);
         }
         return S_OK;
+    }
+
+    struct Script {
+        std::wstring text;
+        Ref<ICoreWebView2ExecuteScriptCompletedHandler> handler;
+    };
+    // Runs in the document shown now, and its result is that document's: before
+    // the first commit the initial about:blank, never the page that comes later.
+    void runScript(const Script& script) {
+        record("script-ran\t" + std::to_string(documents_) + "\t" +
+               (documents_ == 0 ? std::string("about:blank") : utf8(source_.c_str())) + "\t" +
+               utf8(script.text.c_str()));
+        if (script.handler) {
+            Ref<ICoreWebView2ExecuteScriptCompletedHandler> held = script.handler;
+            Later::run([held] { held->Invoke(S_OK, L"null"); });
+        }
+    }
+    void runDeferredScripts() {
+        navigating_ = false;
+        for (const auto& script : std::exchange(deferredScripts_, {})) runScript(script);
     }
     HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR text) override {
         LIVE_CALL("ICoreWebView2::PostWebMessageAsString");
@@ -1143,6 +1229,12 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
     Handlers<ICoreWebView2ProcessFailedEventHandler> processFailed;
     BOOL containsFullScreen = FALSE;
     std::wstring source_;
+    // Documents committed so far; 0 is the initial about:blank.
+    int documents_ = 0;
+    std::optional<std::wstring> heldCommit_;
+    // From a committing navigation's start to its commit.
+    bool navigating_ = false;
+    std::vector<Script> deferredScripts_;
 
   private:
     bool offers(REFIID iid) const override {
@@ -1656,6 +1748,189 @@ std::string rectText(const RECT& r) {
            " " + std::to_string(r.bottom);
 }
 
+// Raises a request on the web view, when a registered filter takes its URL; `ended`
+// follows its end as ResourceRequestedArgs says. False when no filter took it.
+bool raiseRequest(WebView& view, Ref<Request> request, const std::wstring& url,
+                  const std::string& label, ResourceRequestedArgs::Ended ended) {
+    if (!view.filtered(url)) {
+        record("request-not-intercepted\t" + utf8(url.c_str()));
+        return false;
+    }
+    for (auto& handler : view.resourceRequested.current()) {
+        Ref<ResourceRequestedArgs> args(new ResourceRequestedArgs(request, label, ended));
+        handler->Invoke(&view, args.raw);
+        args->handlerReturned();
+    }
+    return true;
+}
+
+// A page's fetch under the engine's CORS rules. A request whose Origin is not its
+// URL's origin, and whose method is not GET, HEAD or POST or which carries a header
+// that is not CORS-safelisted, is preceded by a preflight: an OPTIONS request
+// through the same event, with Access-Control-Request-Method and -Headers. The
+// request itself follows only when the preflight's answer has an ok status, allows
+// the origin, the method and every header; its own answer reaches the page only
+// when it allows the origin, and the page reads Quill-Response only when exposed.
+// No credentials are sent, so "*" counts as a wildcard everywhere.
+class Fetch {
+  public:
+    static void start(WebView& view, std::wstring method, std::wstring url, HeaderList headers,
+                      std::string body) {
+        std::shared_ptr<Fetch> fetch(new Fetch(view, std::move(method), std::move(url),
+                                               std::move(headers), std::move(body)));
+        const std::vector<std::string> unsafe = fetch->nonSafelistedHeaders();
+        const std::string method8 = utf8(fetch->method_.c_str());
+        const bool simpleMethod = method8 == "GET" || method8 == "HEAD" || method8 == "POST";
+        if (!fetch->crossOrigin() || (simpleMethod && unsafe.empty())) {
+            send(fetch);
+            return;
+        }
+        std::string requested;
+        for (const auto& name : unsafe) requested += (requested.empty() ? "" : ",") + name;
+        HeaderList preflight{{L"Origin", widen(fetch->origin_)},
+                             {L"Access-Control-Request-Method", fetch->method_}};
+        if (!requested.empty()) {
+            preflight.emplace_back(L"Access-Control-Request-Headers", widen(requested));
+        }
+        Ref<Request> request(new Request(L"OPTIONS", fetch->url_, preflight, ""));
+        raiseRequest(*fetch->view_.raw, request, fetch->url_, "preflight",
+                     [fetch, unsafe, simpleMethod](const Response* response) {
+                         const std::string refusal =
+                             fetch->preflightRefusal(response, unsafe, simpleMethod);
+                         if (!refusal.empty()) {
+                             record("fetch\trefused\tpreflight: " + refusal);
+                             return;
+                         }
+                         // The request itself goes out after the answer, not inside it.
+                         Later::run([fetch] { send(fetch); });
+                     });
+    }
+
+  private:
+    Fetch(WebView& view, std::wstring method, std::wstring url, HeaderList headers,
+          std::string body)
+        : view_(Ref<WebView>::share(&view)),
+          method_(std::move(method)),
+          url_(std::move(url)),
+          headers_(std::move(headers)),
+          body_(std::move(body)) {
+        for (const auto& [name, value] : headers_) {
+            if (lowered(utf8(name.c_str())) == "origin") origin_ = utf8(value.c_str());
+        }
+    }
+
+    bool crossOrigin() const {
+        const std::string url = utf8(url_.c_str());
+        const auto scheme = url.find("://");
+        if (scheme == std::string::npos) return true;
+        const auto path = url.find('/', scheme + 3);
+        return lowered(url.substr(0, path)) != lowered(origin_);
+    }
+
+    // The lower-cased names of the headers a preflight must ask for, sorted; the
+    // engine's own (Origin, Content-Length) are not the page's.
+    std::vector<std::string> nonSafelistedHeaders() const {
+        std::vector<std::string> names;
+        for (const auto& [name, value] : headers_) {
+            const std::string lower = lowered(utf8(name.c_str()));
+            if (lower == "origin" || lower == "content-length" || lower == "accept" ||
+                lower == "accept-language" || lower == "content-language") {
+                continue;
+            }
+            if (lower == "content-type") {
+                std::string essence = lowered(utf8(value.c_str()));
+                essence = essence.substr(0, essence.find(';'));
+                while (!essence.empty() && essence.back() == ' ') essence.pop_back();
+                if (essence == "text/plain" || essence == "multipart/form-data" ||
+                    essence == "application/x-www-form-urlencoded") {
+                    continue;
+                }
+            }
+            names.push_back(lower);
+        }
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        return names;
+    }
+
+    bool allowsOrigin(const Response& response) const {
+        const auto allowed = response.header("Access-Control-Allow-Origin");
+        return allowed && (*allowed == "*" || *allowed == origin_);
+    }
+
+    // Whether a comma-separated list of the answer names the value (letter case
+    // aside), or is the wildcard.
+    static bool listed(const std::optional<std::string>& list, const std::string& value) {
+        if (!list) return false;
+        std::size_t start = 0;
+        while (start <= list->size()) {
+            std::size_t end = list->find(',', start);
+            if (end == std::string::npos) end = list->size();
+            std::string item = list->substr(start, end - start);
+            item.erase(0, item.find_first_not_of(' '));
+            while (!item.empty() && item.back() == ' ') item.pop_back();
+            if (item == "*" || lowered(item) == lowered(value)) return true;
+            start = end + 1;
+        }
+        return false;
+    }
+
+    // Empty when the preflight's answer lets the request go, else why not.
+    std::string preflightRefusal(const Response* response, const std::vector<std::string>& unsafe,
+                                 bool simpleMethod) const {
+        if (response == nullptr) return "no answer";
+        if (response->status() < 200 || response->status() > 299) {
+            return "status " + std::to_string(response->status());
+        }
+        if (!allowsOrigin(*response)) return "origin not allowed";
+        if (!simpleMethod &&
+            !listed(response->header("Access-Control-Allow-Methods"), utf8(method_.c_str()))) {
+            return "method not allowed";
+        }
+        for (const auto& name : unsafe) {
+            if (!listed(response->header("Access-Control-Allow-Headers"), name)) {
+                return "header " + name + " not allowed";
+            }
+        }
+        return "";
+    }
+
+    static void send(const std::shared_ptr<Fetch>& fetch) {
+        record("fetch-sent\t" + utf8(fetch->method_.c_str()) + "\t" + utf8(fetch->url_.c_str()));
+        Ref<Request> request(
+            new Request(fetch->method_, fetch->url_, fetch->headers_, fetch->body_));
+        const bool raised =
+            raiseRequest(*fetch->view_.raw, request, fetch->url_, "fetch-response",
+                         [fetch](const Response* response) { fetch->answered(response); });
+        if (!raised) record("fetch\trefused\tnot intercepted");
+    }
+
+    void answered(const Response* response) const {
+        if (response == nullptr) {
+            record("fetch\trefused\tno answer");
+            return;
+        }
+        if (!allowsOrigin(*response)) {
+            record("fetch\trefused\tresponse: origin not allowed");
+            return;
+        }
+        // Headers other than the safelisted ones only when exposed.
+        const auto value = response->header("Quill-Response");
+        const bool exposed =
+            listed(response->header("Access-Control-Expose-Headers"), "Quill-Response");
+        const std::string described = response->describe();
+        record("fetch\tdelivered\tstatus=" + std::to_string(response->status()) +
+               "\tquill-response=" + (value && exposed ? *value : "(none)") +
+               "\tbody=" + described.substr(described.find("\tbody=") + 6));
+    }
+
+    Ref<WebView> view_;
+    std::wstring method_, url_;
+    HeaderList headers_;
+    std::string body_;
+    std::string origin_;
+};
+
 // Commands (tab-separated fields):
 //   request METHOD URL BODY [HEADER: VALUE]...   a page request; it reaches the host only
 //                                                when a registered filter takes the URL. A
@@ -1663,11 +1938,21 @@ std::string rectText(const RECT& r) {
 //                                                read, one starting "!short-stream" ends at
 //                                                half its reported size, one starting
 //                                                "!no-stream" is handed over as no stream
+//   fetch METHOD URL BODY [HEADER: VALUE]...     the same request as the page's fetch makes
+//                                                it: under the engine's CORS rules, with a
+//                                                preflight first where they ask for one (see
+//                                                Fetch); its outcome is logged as "fetch"
 //   message TEXT                                 a web message from the top-level document
 //   framemessage TEXT                            a web message from a child frame: raised on
 //                                                that frame's object, never on the web view
-//   navigate URL commit|nocommit                 the page navigates; the navigation commits
-//                                                a new document or never does
+//   navigate URL commit|nocommit|held            the page navigates; the navigation commits
+//                                                a new document, never does, or commits
+//                                                only on "commit": requests, messages and
+//                                                scripts meanwhile fall between its start
+//                                                and its commit, in the old document
+//   commit                                       commits the held navigation (with
+//                                                QUILL_ENGINE_DOUBLE_HOLD_FIRST_COMMIT set,
+//                                                the first one is held)
 //   focus got|lost                               the engine gains or loses focus
 //   activate other|host                          another top-level window of the process
 //                                                becomes active (the engine loses the focus
@@ -1706,7 +1991,7 @@ void Controller::runCommand(const std::vector<std::string>& fields) {
     WebView& view = *view_.raw;
     HWND top = top_;
     record("command\t" + name);
-    if (name == "request" && fields.size() >= 4) {
+    if ((name == "request" || name == "fetch") && fields.size() >= 4) {
         HeaderList headers;
         for (std::size_t i = 4; i < fields.size(); ++i) {
             const auto colon = fields[i].find(": ");
@@ -1715,16 +2000,14 @@ void Controller::runCommand(const std::vector<std::string>& fields) {
                                  widen(fields[i].substr(colon + 2)));
         }
         const std::wstring url = widen(fields[2]);
-        if (!view.filtered(url)) {
-            record("request-not-intercepted\t" + fields[2]);
-            return;
+        if (name == "fetch") {
+            Fetch::start(view, widen(fields[1]), url, std::move(headers), fields[3]);
+        } else {
+            Ref<Request> request(new Request(widen(fields[1]), url, headers, fields[3]));
+            raiseRequest(view, request, url, "response", nullptr);
         }
-        Ref<Request> request(new Request(widen(fields[1]), url, headers, fields[3]));
-        for (auto& handler : view.resourceRequested.current()) {
-            Ref<ResourceRequestedArgs> args(new ResourceRequestedArgs(request));
-            handler->Invoke(&view, args.raw);
-            args->handlerReturned();
-        }
+    } else if (name == "commit") {
+        if (!view.commitHeld()) record("commit\tnothing held");
     } else if (name == "message" && fields.size() >= 2) {
         for (auto& handler : view.webMessage.current()) {
             Ref<MessageArgs> args(new MessageArgs(view.source_, widen(fields[1])));
@@ -1735,7 +2018,9 @@ void Controller::runCommand(const std::vector<std::string>& fields) {
         // through ICoreWebView2_4::add_FrameCreated, which the host does not register.
         record("frame-message\tnot raised on the web view");
     } else if (name == "navigate" && fields.size() >= 3) {
-        view.navigate(widen(fields[1]), fields[2] == "commit");
+        view.navigate(widen(fields[1]), fields[2] == "commit" ? WebView::Commit::Now
+                                        : fields[2] == "held" ? WebView::Commit::Held
+                                                              : WebView::Commit::Never);
     } else if (name == "focus" && fields.size() >= 2) {
         raiseFocus(fields[1] == "got");
     } else if (name == "activate" && fields.size() >= 2) {
@@ -2056,12 +2341,16 @@ namespace {
 
 // A test must never wait on a modal box: every dialog box the process opens on the
 // engine's thread is logged ("dialog", its title, its texts joined by '|') and
-// dismissed as its OK button would.
+// dismissed as its OK button would. Once: a box that loses the activation to
+// another program's window before it goes (tests run clients side by side on one
+// display) is activated again.
 LRESULT CALLBACK dismissDialogs(int code, WPARAM w, LPARAM l) {
     const auto window = reinterpret_cast<HWND>(w);
     wchar_t name[32] = {};
+    constexpr wchar_t kSeen[] = L"QuillEngineDoubleDialogSeen";
     if (code == HCBT_ACTIVATE && GetClassNameW(window, name, 32) > 0 &&
-        std::wcscmp(name, L"#32770") == 0) {
+        std::wcscmp(name, L"#32770") == 0 && GetPropW(window, kSeen) == nullptr) {
+        SetPropW(window, kSeen, reinterpret_cast<HANDLE>(1));
         wchar_t title[256] = {};
         GetWindowTextW(window, title, 256);
         std::string texts;
@@ -2081,6 +2370,7 @@ LRESULT CALLBACK dismissDialogs(int code, WPARAM w, LPARAM l) {
         record("dialog\t" + utf8(title) + "\t" + texts);
         PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     }
+    if (code == HCBT_DESTROYWND) RemovePropW(window, kSeen);
     return CallNextHookEx(nullptr, code, w, l);
 }
 

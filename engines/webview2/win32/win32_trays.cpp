@@ -84,9 +84,7 @@ Result<void> Win32Trays::ensureWindow() {
     taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
     // An elevated process does not hear the shell's broadcast from a lower
     // integrity level unless it lets that one message through.
-    if (taskbarCreated_ != 0) {
-        ChangeWindowMessageFilterEx(window_, taskbarCreated_, MSGFLT_ALLOW, nullptr);
-    }
+    if (taskbarCreated_ != 0 && filter_) filter_(window_, taskbarCreated_, MSGFLT_ALLOW);
     return {};
 }
 

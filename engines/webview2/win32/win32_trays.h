@@ -30,7 +30,15 @@ class Win32Trays {
     // Runs a predefined menu entry ("Quit", ...) chosen from a tray menu.
     using PredefinedRunner = std::function<void(const std::string& action)>;
 
-    explicit Win32Trays(PredefinedRunner predefined) : predefined_(std::move(predefined)) {}
+    // Lets one message through the tray window's message filter
+    // (ChangeWindowMessageFilterEx with the action, MSGFLT_ALLOW).
+    using MessageFilter = std::function<void(HWND window, UINT message, DWORD action)>;
+    static void changeMessageFilter(HWND window, UINT message, DWORD action) {
+        ChangeWindowMessageFilterEx(window, message, action, nullptr);
+    }
+
+    explicit Win32Trays(PredefinedRunner predefined, MessageFilter filter = changeMessageFilter)
+        : predefined_(std::move(predefined)), filter_(std::move(filter)) {}
     ~Win32Trays();  // every icon leaves the tray
     Win32Trays(const Win32Trays&) = delete;
     Win32Trays& operator=(const Win32Trays&) = delete;
@@ -75,6 +83,7 @@ class Win32Trays {
     static LRESULT CALLBACK windowProcedure(HWND, UINT, WPARAM, LPARAM);
 
     PredefinedRunner predefined_;
+    MessageFilter filter_;
     HWND window_ = nullptr;
     UINT taskbarCreated_ = 0;  // the shell's registered message; 0 if it has none
     std::map<std::uint32_t, Entry> entries_;

@@ -15,9 +15,9 @@ import re
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 
+import double_log
 import win32_host_test as host
 
 CREATION_FAILED = ("Failed to setup app: error encountered during setup hook: "
@@ -179,13 +179,9 @@ class Run:
         return self.log.read_text(encoding="utf-8") if self.log.exists() else ""
 
     def drive(self):
-        deadline = time.time() + 180
-        while "navigation-completed" not in self.text():
-            if self.client.poll() is not None:
-                return  # start-up failed
-            if time.time() > deadline:
-                raise AssertionError("the page never loaded")
-            time.sleep(0.1)
+        if not double_log.wait_until(lambda: "navigation-completed" in self.text(),
+                                     "the page loaded", ended=self.ended, limit=180):
+            return  # start-up failed
         found = re.search(r"""const invokeKey =[^;]*?JSON\.parse\('"([^"'\\]{20})"'\)""",
                           self.text())
         assert found, "no invocation key in the page-start scripts"
@@ -220,14 +216,12 @@ class Run:
         count = self.text().count(mark)
         with self.commands.open("a", encoding="utf-8") as out:
             out.write("\t".join(fields) + "\n")
-        deadline = time.time() + timeout
-        while self.text().count(mark) <= count:
-            if self.client.poll() is not None:
-                return False
-            if time.time() > deadline:
-                raise AssertionError("the double did not run " + fields[0])
-            time.sleep(0.1)  # the log is a file: polled, with no time of its own to wait for
-        return True
+        return double_log.wait_until(lambda: self.text().count(mark) > count,
+                                     "the double ran " + fields[0], ended=self.ended,
+                                     limit=timeout)
+
+    def ended(self):
+        return self.client.poll() is not None
 
     def values(self, name):
         return [line.split("\t", 1)[1] for line in self.lines if line.startswith(name + "\t")]

@@ -13,6 +13,7 @@ import tempfile
 import time
 import unittest
 
+import double_log
 import win32_host_test as host
 
 ORIGIN = host.ORIGIN
@@ -40,18 +41,14 @@ class Session:
         return self.log.read_text(encoding="utf-8") if self.log.exists() else ""
 
     def wait_for(self, predicate, what, timeout=90):
-        deadline = time.time() + timeout
-        while not predicate():
-            if self.client.poll() is not None:
-                raise AssertionError("the client ended before " + what + ": " +
-                                     self.error_file.read_text(errors="replace"))
-            if time.time() > deadline:
-                raise AssertionError("never: " + what)
-            time.sleep(0.1)  # the log is a file, polled
+        if not double_log.wait_until(predicate, what, limit=timeout,
+                                     ended=lambda: self.client.poll() is not None):
+            raise AssertionError("the client ended before " + what + ": " +
+                                 self.error_file.read_text(errors="replace"))
 
-    def start(self):
-        self.wait_for(lambda: "navigation-completed\tcommitted=1" in self.text(),
-                      "the room page loaded")
+    def start(self, loaded="navigation-completed\tcommitted=1"):
+        """Waits for the room page (or the double's `loaded` line) and reads the key."""
+        self.wait_for(lambda: loaded in self.text(), "the room page loaded")
         found = re.search(r"""const invokeKey =[^;]*?JSON\.parse\('"([^"'\\]{20})"'\)""",
                           self.text())
         assert found, "no invocation key in the page-start scripts"

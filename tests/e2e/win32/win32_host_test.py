@@ -12,8 +12,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
+
+import double_log
 
 EXE = os.environ["QUILLVANE_EXE"]
 PROBE = os.environ["QUILL_DIALOG_PROBE"]
@@ -283,14 +284,12 @@ class EngineDouble(unittest.TestCase):
 
     @classmethod
     def wait_for(cls, marker, timeout=60):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            if cls.log.exists() and marker in cls.log.read_text(encoding="utf-8"):
-                return
-            if cls.client.poll() is not None:
-                raise AssertionError("the client ended early: " + cls.client.stderr.read())
-            time.sleep(0.2)
-        raise AssertionError("the double never logged " + marker)
+        logged = double_log.wait_until(
+            lambda: cls.log.exists() and marker in cls.log.read_text(encoding="utf-8"),
+            "the double logged " + marker, ended=lambda: cls.client.poll() is not None,
+            limit=timeout)
+        if not logged:
+            raise AssertionError("the client ended early: " + cls.client.stderr.read())
 
     @classmethod
     def command(cls, *fields):
@@ -308,13 +307,12 @@ class EngineDouble(unittest.TestCase):
         count = cls.log.read_text(encoding="utf-8").count(mark)
         with cls.commands.open("a", encoding="utf-8") as out:
             out.write("\t".join(fields) + "\n")
-        deadline = time.time() + timeout
-        while cls.log.read_text(encoding="utf-8").count(mark) <= count:
-            if cls.client.poll() is not None:
-                raise AssertionError("the client ended before the double ran " + fields[0])
-            if time.time() > deadline:
-                raise AssertionError("the double did not run " + fields[0])
-            time.sleep(0.1)  # the log is a file: polled, with no time of its own to wait for
+        ran = double_log.wait_until(
+            lambda: cls.log.read_text(encoding="utf-8").count(mark) > count,
+            "the double ran " + fields[0], ended=lambda: cls.client.poll() is not None,
+            limit=timeout)
+        if not ran:
+            raise AssertionError("the client ended before the double ran " + fields[0])
 
     def values(self, name):
         return [line.split("\t", 1)[1] for line in self.lines if line.startswith(name + "\t")]
@@ -404,9 +402,11 @@ class EngineDouble(unittest.TestCase):
             "add_ContainsFullScreenElementChanged", "controller.put_AllowExternalDrop",
         ])
         scripts = self.values("AddScriptToExecuteOnDocumentCreated")
+        # The engine layer's own: window.ipc, with the top-level document's mark.
         self.assertEqual(scripts[0], "Object.defineProperty(window, 'ipc', { value: "
-                         "Object.freeze({ postMessage: s=> window.chrome.webview.postMessage(s) "
-                         "}) });")
+                         "Object.freeze({ postMessage: s=> window.chrome.webview.postMessage(s), "
+                         "documentMark: window === window.top ? Array.from(crypto.getRandomValues("
+                         "new Uint32Array(4)), n=> n.toString(16)).join('-') : undefined }) });")
         self.assertEqual(scripts[-1], 'window.QUILLVANE_SERVER = "%s";' % ORIGIN.rstrip("/"))
         # Each script is accepted before the next is added, all before navigation.
         for i in range(len(scripts)):
@@ -625,14 +625,9 @@ class EngineDouble(unittest.TestCase):
 def web_view_created(log, client, timeout=180):
     """Waits until the double has logged the web view's creation (True) or the
     client has ended without it (False)."""
-    deadline = time.time() + timeout
-    while not (log.exists() and "controller.MoveFocus" in log.read_text()):
-        if client.poll() is not None:
-            return False
-        if time.time() > deadline:
-            raise AssertionError("no web view was created")
-        time.sleep(0.1)  # the log is a file: polled, with no time of its own to wait for
-    return True
+    return double_log.wait_until(
+        lambda: log.exists() and "controller.MoveFocus" in log.read_text(),
+        "a web view was created", ended=lambda: client.poll() is not None, limit=timeout)
 
 
 class EngineWithoutEnvironment10(unittest.TestCase):

@@ -103,6 +103,30 @@ TEST(Win32Trays, IconsComeBackWhenTheShellRestarts) {
     EXPECT_FALSE(inTray(window, 1));
 }
 
+// An elevated process hears the shell's announcement from a lower integrity level
+// only through its message filter: the tray window asks once, for that message.
+// (Wine's filter lets every message through, so the request itself is what shows.)
+TEST(Win32Trays, TheShellsAnnouncementIsLetThroughTheMessageFilter) {
+    struct Asked {
+        HWND window;
+        UINT message;
+        DWORD action;
+    };
+    std::vector<Asked> asked;
+    Win32Trays trays({}, [&](HWND window, UINT message, DWORD action) {
+        asked.push_back({window, message, action});
+    });
+    EXPECT_TRUE(asked.empty());
+    ASSERT_TRUE(trays.show(1, sampleState(), {}));
+    ASSERT_TRUE(trays.show(2, sampleState(), {}));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].window, trays.trayWindow());
+    EXPECT_EQ(asked[0].message, RegisterWindowMessageW(L"TaskbarCreated"));
+    EXPECT_EQ(asked[0].action, static_cast<DWORD>(MSGFLT_ALLOW));
+    EXPECT_TRUE(trays.remove(1));
+    EXPECT_TRUE(trays.remove(2));
+}
+
 // A shell that refuses an icon (as while it restarts) does not lose it: the icon
 // waits, visible in the page's model, until the shell announces itself again.
 TEST(Win32Trays, AnIconTheShellRefusesComesWhenTheShellAnnouncesItself) {
