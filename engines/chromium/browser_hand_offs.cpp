@@ -3,6 +3,7 @@
 #include <glib-unix.h>
 #include <glib/gstdio.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -61,6 +62,10 @@ BrowserHandOffs::BrowserHandOffs()
       }) {}
 
 Result<std::unique_ptr<BrowserHandOffs>> BrowserHandOffs::take(const std::string& profile) {
+    struct stat link {};
+    if (::lstat(joinPath(profile, kSocketName).c_str(), &link) != 0 && errno == ENOENT) {
+        return std::unique_ptr<BrowserHandOffs>();
+    }
     QUILL_TRY(cookie, readLink(joinPath(profile, kCookieName)));
     std::unique_ptr<BrowserHandOffs> handOffs(new BrowserHandOffs());
     QUILL_TRY(folder, handOffs->folder_.path());

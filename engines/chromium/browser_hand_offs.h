@@ -34,7 +34,8 @@ class BrowserHandOffs {
 
     // Links `profile`'s socket to ours. The browser must be up on `profile`: its
     // cookie (SingletonCookie), which a handing process checks beside the socket
-    // it is linked to, is copied from there.
+    // it is linked to, is copied from there. Nothing (and no failure) when the
+    // browser keeps no socket there: it takes no hand-offs then.
     static Result<std::unique_ptr<BrowserHandOffs>> take(const std::string& profile);
     ~BrowserHandOffs();
     BrowserHandOffs(const BrowserHandOffs&) = delete;

@@ -98,7 +98,7 @@ TEST_F(HandOffProfile, AnswersAHandOffAsTakenAndLinksTheProfileToItsOwnSocket) {
     EXPECT_FALSE(fs::exists(socketPath.parent_path()));
 }
 
-TEST_F(HandOffProfile, NeedsTheBrowsersCookie) {
+TEST_F(HandOffProfile, NeedsTheBrowsersCookieUnlessTheBrowserKeepsNoSocket) {
     fs::remove(profile_ / "SingletonCookie");
     auto handOffs = BrowserHandOffs::take(profile_.string());
     ASSERT_FALSE(handOffs);
@@ -107,6 +107,13 @@ TEST_F(HandOffProfile, NeedsTheBrowsersCookie) {
     // The browser's own socket stays linked.
     EXPECT_EQ(fs::read_symlink(profile_ / "SingletonSocket"),
               "/tmp/browser-folder/SingletonSocket");
+
+    // No socket: nothing to take, and nothing wrong.
+    fs::remove(profile_ / "SingletonSocket");
+    auto none = BrowserHandOffs::take(profile_.string());
+    ASSERT_TRUE(none) << none.error().message;
+    EXPECT_EQ(*none, nullptr);
+    EXPECT_FALSE(fs::exists(profile_ / "SingletonSocket"));
 }
 
 }  // namespace
