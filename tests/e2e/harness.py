@@ -455,6 +455,24 @@ def descendants(pid):
     return found
 
 
+def renderers(pid, chromium=CHROMIUM):
+    """The engine's processes that render pages, started by the client `pid`
+    (on Chromium when `chromium`, else on WebKitGTK)."""
+    found = []
+    for child in descendants(pid):
+        try:
+            with open(f"/proc/{child}/cmdline", "rb") as f:
+                cmdline = f.read()
+        except OSError:
+            continue
+        # Chromium rewrites its children's command lines into one string.
+        if chromium and b"--type=renderer" in cmdline:
+            found.append(child)
+        elif not chromium and cmdline.split(b"\0")[0].endswith(b"WebKitWebProcess"):
+            found.append(child)
+    return found
+
+
 def alive(pids):
     """Those of `pids` that still run (a zombie does not)."""
     running = []

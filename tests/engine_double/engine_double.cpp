@@ -899,6 +899,19 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
         return S_OK;
     }
 
+    // A document of the given HTML, whose origin is about:blank: logged on one
+    // line (line breaks as \n), then navigated to as any address.
+    HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override {
+        LIVE_CALL("ICoreWebView2::NavigateToString");
+        std::string text = utf8(html);
+        for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) {
+            text.replace(at, 1, "\\n");
+        }
+        record("NavigateToString\t" + text);
+        navigate(L"about:blank", true);
+        return S_OK;
+    }
+
     // A navigation as the engine runs it, after the call that asked for it: it
     // starts, and then either commits a new document or (a download, a 204 answer,
     // an external scheme) never does.
