@@ -6,32 +6,27 @@ page settle, kills the page's renderer processes with SIGKILL and times the kill
 until that script reports again (the recovery). Runs start a client each, so that
 every kill is the first of its client's recovery bound."""
 
-import argparse
 import json
 import os
 import signal
 import statistics
-import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 from harness import FixtureServer, renderers, wait_until  # noqa: E402
-from startup_bench import percentile  # noqa: E402
+from startup_bench import (client_arguments, client_environment, percentile,  # noqa: E402
+                           timed_start)
 
 # The page reloads itself once after its first report; the kill comes after that.
 REPORTS_BEFORE_KILL = 2
 
 
 def one_run(command, server, env, chromium):
+    """(cold start ms, recovery ms) of one client."""
     before = len(server.reports)
-    started = time.monotonic()
-    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-    try:
-        server.wait_reports(before + 1, timeout=60)
-        cold = time.monotonic() - started
+
+    def recovery(process):
         server.wait_reports(before + REPORTS_BEFORE_KILL, timeout=60)
         time.sleep(1.0)  # let the load settle, as the start-up bench does before memory
         victims = wait_until(lambda: renderers(process.pid, chromium), 30,
@@ -46,25 +41,14 @@ def one_run(command, server, env, chromium):
         server.wait_reports(seen + 1, timeout=60)
         recovered = time.monotonic() - killed
         time.sleep(0.5)  # the recovered page's own reload, if any, before the end
-        return cold * 1000.0, recovered * 1000.0
-    finally:
-        process.terminate()
-        process.wait(10)
+        return recovered * 1000.0
+
+    return timed_start(command, server, env, recovery)
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--client", required=True)
-    parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--engine", choices=("webkitgtk", "chromium"), default="webkitgtk")
-    parser.add_argument("--out", help="write the figures here as JSON")
-    args = parser.parse_args()
-
-    home = tempfile.mkdtemp(prefix="quillvane-bench-")
-    env = dict(os.environ, XDG_DATA_HOME=os.path.join(home, "data"),
-               XDG_CACHE_HOME=os.path.join(home, "cache"))
-    env.pop("QUILLVANE_SERVER", None)
-    env["QUILLVANE_ENGINE"] = args.engine
+    args = client_arguments(runs=5).parse_args()
+    env = client_environment(args.engine)
     chromium = args.engine == "chromium"
     cold, recovery = [], []
     with FixtureServer("startup", index="index.html") as server:

@@ -291,6 +291,8 @@ def main():
     if page and "httpDoNothing" in page:
         print("row 10: the floor's column is the do-nothing host's (the client's engine code and invoke, "
               "nothing of the bridge)")
+    if any(recoveries.values()):
+        print("renderer-loss rows: the floor's column is the client's own cold start of the same page")
     for row in [header] + rows:
         print("  ".join(str(cell).ljust(width) for cell, width in zip(row, widths)).rstrip())
     return 0

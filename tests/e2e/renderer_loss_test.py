@@ -33,7 +33,7 @@ class RendererLossTest(unittest.TestCase):
     def loads(self, server):
         return [r for r in server.reports if r["kind"] == "loaded"]
 
-    def test_the_room_page_comes_back_and_a_page_that_keeps_dying_is_left(self):
+    def test_the_room_page_comes_back_and_one_that_keeps_dying_waits_for_reload(self):
         with FixtureServer("renderer") as server, Client() as client:
             first = server.wait_report(lambda r: r["kind"] == "loaded", timeout=60)
             self.assertEqual(first["call"], {"state": "resolved", "value": IDENTIFIER})

@@ -260,13 +260,7 @@ TEST_F(OpenedPage, ShowsTheStoppedPageOnceItsRendererDiedTooOftenUntilReloadBrin
     };
     const auto stoppedPaused = [&] {
         const auto before = browser.sent().size();
-        const bool answered = page.requestPausedHere(
-            {"Fetch.requestPaused",
-             kPageSession,
-             {{"requestId", "R"},
-              {"frameId", kPageTarget},
-              {"resourceType", "Document"},
-              {"request", {{"url", "http://offline.localhost/"}, {"method", "GET"}}}}});
+        const bool answered = offlineDocumentPaused();
         return answered && browser.sent().size() == before + 1 ? browser.sent().back().params
                                                                : Json();
     };
@@ -423,15 +417,7 @@ TEST_F(OpenedPage, HandsOverFromTheOfflinePageWhenTheFirstPageCommits) {
         browser.event("Page.frameNavigated", {{"frame", {{"id", kPageTarget}, {"url", url}}}},
                       kPageSession);
     };
-    const auto offlinePaused = [&] {
-        return page.requestPausedHere(
-            {"Fetch.requestPaused",
-             kPageSession,
-             {{"requestId", "R"},
-              {"frameId", kPageTarget},
-              {"resourceType", "Document"},
-              {"request", {{"url", "http://offline.localhost/"}, {"method", "GET"}}}}});
-    };
+    const auto offlinePaused = [&] { return offlineDocumentPaused(); };
     // The offline page and the browser's error page are not the first page.
     auto before = browser.sent().size();
     navigated("http://offline.localhost/");
