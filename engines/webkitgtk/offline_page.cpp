@@ -41,6 +41,7 @@ struct OfflineState {
     GtkBox* box = nullptr;
     WebKitWebView* view = nullptr;
     GtkWidget* offline = nullptr;  // the stand-in view, while it is shown
+    std::string html;              // what it shows
     std::string uri;
     // The attempts, until the first page is in (and again after a reload from
     // the stopped page, until the page it loads is in).
@@ -98,6 +99,12 @@ gboolean onStandInContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, Web
     return TRUE;  // no Reload, Back or Inspect on this page
 }
 
+// The stand-in's own renderer died: the host's page again in a new one, so that
+// the window never stands empty without a way back.
+void onStandInTerminated(WebKitWebView* standIn, WebKitWebProcessTerminationReason, gpointer data) {
+    webkit_web_view_load_html(standIn, static_cast<OfflineState*>(data)->html.c_str(), nullptr);
+}
+
 void onStandInDestroyed(GtkWidget*, gpointer data) {
     static_cast<OfflineState*>(data)->offline = nullptr;
 }
@@ -117,6 +124,8 @@ void show(OfflineState& state, const std::string& html) {
         g_signal_connect(standIn, "decide-policy", G_CALLBACK(onStandInPolicy), &state);
         g_signal_connect(standIn, "context-menu", G_CALLBACK(onStandInContextMenu), &state);
         g_signal_connect(standIn, "destroy", G_CALLBACK(onStandInDestroyed), &state);
+        g_signal_connect(standIn, "web-process-terminated", G_CALLBACK(onStandInTerminated),
+                         &state);
         state.offline = standIn;
         gtk_box_pack_end(state.box, standIn, TRUE, TRUE, 0);
         // Hidden, the window's view keeps loading; it comes back when its page does.
@@ -124,7 +133,8 @@ void show(OfflineState& state, const std::string& html) {
         gtk_widget_show(standIn);
         gtk_widget_grab_focus(standIn);
     }
-    webkit_web_view_load_html(WEBKIT_WEB_VIEW(state.offline), html.c_str(), nullptr);
+    state.html = html;
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(state.offline), state.html.c_str(), nullptr);
 }
 
 gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* failingUri, GError* error,

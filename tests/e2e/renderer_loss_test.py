@@ -8,8 +8,8 @@ import os
 import signal
 import unittest
 
-from harness import (CHROMIUM, Client, FixtureServer, click, colour_box, descendants, renderers,
-                     wait_until, window_title)
+from harness import (CHROMIUM, Client, FixtureServer, alive, click, colour_box, descendants,
+                     renderers, wait_until, window_title)
 
 IDENTIFIER = "org.quillvane.desktop"
 RECOVERING = "quillvane: the room page's renderer ended"
@@ -54,6 +54,16 @@ class RendererLossTest(unittest.TestCase):
             wait_until(lambda: window_title(window) == STOPPED_TITLE, 60,
                        what="the stopped page's title")
             self.assertIsNone(client.process.poll())
+            self.assertEqual(len(self.loads(server)), 6)
+            self.assertEqual(client.stderr().count(LOADING_AGAIN), 5)
+            # Its own renderer dies: it is shown again, still not the room page.
+            stopped_renderers = renderers(client.process.pid)
+            self.kill_renderers(client)
+            wait_until(lambda: not set(stopped_renderers) & set(alive(stopped_renderers)), 30,
+                       what="the stopped page's renderer gone")
+            wait_until(lambda: set(renderers(client.process.pid)) - set(stopped_renderers), 60,
+                       what="a renderer for the stopped page again")
+            wait_until(lambda: self.button(window), 60, what="the stopped page's Reload button")
             self.assertEqual(len(self.loads(server)), 6)
             self.assertEqual(client.stderr().count(LOADING_AGAIN), 5)
             # Reload: the room page is back, with a call that the host answers.
