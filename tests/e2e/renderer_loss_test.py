@@ -8,16 +8,19 @@ import os
 import signal
 import unittest
 
-from harness import (CHROMIUM, Client, FixtureServer, alive, click, colour_box, descendants,
-                     renderers, wait_until, window_title)
+from harness import (CHROMIUM, Client, FixtureServer, accessible_texts, alive, click, colour_box,
+                     descendants, renderers, wait_until, window_title)
 
 IDENTIFIER = "org.quillvane.desktop"
 RECOVERING = "quillvane: the room page's renderer ended"
 GIVEN_UP = "so the page is left as it is until it is reloaded"
 LOADING_AGAIN = "; loading the page again"
 BUTTON_COLOUR = "2f6fd6"  # the stopped page's Reload button, as the offline page's
-# Chromium's app window takes the page's title; WebKitGTK's keeps the client's.
+# Chromium's app window takes the page's title; WebKitGTK's keeps the client's,
+# and shows the page's text to the accessibility bus.
 STOPPED_TITLE = "The room page stopped working" if CHROMIUM else "Quillvane"
+STOPPED_TEXT = ("The room page stopped working and was restarted 5 times within 2 minutes, so "
+                "Quillvane stopped restarting it. Reload to try again.")
 
 
 class RendererLossTest(unittest.TestCase):
@@ -53,6 +56,9 @@ class RendererLossTest(unittest.TestCase):
             wait_until(lambda: self.button(window), 60, what="the stopped page's Reload button")
             wait_until(lambda: window_title(window) == STOPPED_TITLE, 60,
                        what="the stopped page's title")
+            if not CHROMIUM:
+                wait_until(lambda: STOPPED_TEXT in accessible_texts(client.process.pid), 60,
+                           what="the stopped page's text")
             self.assertIsNone(client.process.poll())
             self.assertEqual(len(self.loads(server)), 6)
             self.assertEqual(client.stderr().count(LOADING_AGAIN), 5)
