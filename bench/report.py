@@ -4,6 +4,8 @@ scripts/bench.sh leaves in one folder:
     page-chromium.json     the same on the Chromium engine
     startup.json           bench/startup_bench.py (WebKitGTK)
     startup-chromium.json  the same on the Chromium engine
+    recovery.json          bench/recovery_bench.py (WebKitGTK)
+    recovery-chromium.json the same on the Chromium engine
     dispatch.json          bridge_dispatch_bench (Google Benchmark JSON)
     exe.json               {"bytes": N} of the stripped Windows executable
 A missing file leaves its rows out. Repeated runs (QUILLVANE_BENCH_REPEAT) leave
@@ -175,6 +177,26 @@ def rows_from_chromium_startup(s, webkit):
     return rows
 
 
+def recovery_figures(run):
+    """One recovery run's figures (bench/recovery_bench.py's lists, summarised)."""
+    return {
+        "runs": len(run["recoveryMs"]),
+        "coldMs": statistics.median(run["coldMs"]), "coldP90Ms": percentile(run["coldMs"], .9),
+        "recoveryMs": statistics.median(run["recoveryMs"]),
+        "recoveryP90Ms": percentile(run["recoveryMs"], .9),
+        "ratio": statistics.median(run["recoveryMs"]) / statistics.median(run["coldMs"]),
+    }
+
+
+def rows_from_recovery(s, chromium=False):
+    item, engine = ("9", "Chromium: ") if chromium else ("6", "")
+    return [(item, f"{engine}renderer killed to bootstrap value again vs cold start, "
+                   f"{s['runs']:.0f} runs (median / p90)",
+             f"{s['coldMs']:.0f} / {s['coldP90Ms']:.0f} ms",
+             f"{s['recoveryMs']:.0f} / {s['recoveryP90Ms']:.0f} ms",
+             f"{s['ratio']:.2f}x", "<= 1.50x", verdict(s["ratio"], 1.50))]
+
+
 def rows_from_dispatch(dispatch):
     by_name = {}
     for b in dispatch["benchmarks"]:
@@ -230,12 +252,18 @@ def main():
     for name in ("startup.json", "startup-chromium.json"):
         runs = load_runs(folder, name)
         startups[name] = median_of([startup_figures(run) for run in runs]) if runs else None
+    recoveries = {}
+    for name in ("recovery.json", "recovery-chromium.json"):
+        runs = load_runs(folder, name)
+        recoveries[name] = median_of([recovery_figures(run) for run in runs]) if runs else None
     page = load(folder, "page.json")
     chromium_page = load(folder, "page-chromium.json")
     if page:
         rows += rows_from_page(page)
     if startups["startup.json"]:
         rows += rows_from_startup(startups["startup.json"])
+    if recoveries["recovery.json"]:
+        rows += rows_from_recovery(recoveries["recovery.json"])
     for name, make_rows in (("dispatch.json", rows_from_dispatch), ("exe.json", rows_from_exe)):
         results = load(folder, name)
         if results:
@@ -244,15 +272,18 @@ def main():
         rows += rows_from_page(chromium_page, chromium=True)
     if startups["startup-chromium.json"]:
         rows += rows_from_chromium_startup(startups["startup-chromium.json"], startups["startup.json"])
+    if recoveries["recovery-chromium.json"]:
+        rows += rows_from_recovery(recoveries["recovery-chromium.json"], chromium=True)
     rows.sort(key=lambda row: int(row[0]))
     repeats = max(len(load_runs(folder, name)) for name in
-                  ("page.json", "page-chromium.json", "startup.json", "startup-chromium.json"))
+                  ("page.json", "page-chromium.json", "startup.json", "startup-chromium.json",
+                   "recovery.json", "recovery-chromium.json"))
 
     header = ("#", "benchmark", "engine floor", "quillvane", "ratio", "goal", "")
     widths = [max(len(str(row[i])) for row in [header] + rows) for i in range(len(header))]
     print(f"machine: {platform.node()}, {os.cpu_count()} cores, {platform.platform()}")
     if repeats > 1:
-        print(f"engine and start-up rows: median of {repeats} runs of each benchmark")
+        print(f"engine, start-up and recovery rows: median of {repeats} runs of each benchmark")
     if page:
         print(f"engine rows: the page clock steps by {page['clockStepMs'] * 1000:.0f} us, so floor and quillvane "
               f"alternate in batches of at least 50 steps ({batch_sizes(page)} calls); median and p99 "
@@ -260,6 +291,8 @@ def main():
     if page and "httpDoNothing" in page:
         print("row 10: the floor's column is the do-nothing host's (the client's engine code and invoke, "
               "nothing of the bridge)")
+    if any(recoveries.values()):
+        print("renderer-loss rows: the floor's column is the client's own cold start of the same page")
     for row in [header] + rows:
         print("  ".join(str(cell).ljust(width) for cell, width in zip(row, widths)).rstrip())
     return 0

@@ -31,7 +31,9 @@ def rss_kib(pid):
     return 0
 
 
-def one_run(command, server, env):
+def timed_start(command, server, env, then):
+    """Starts `command` and times it until the page's next report; returns that
+    time in ms and what `then(process)` answers after it, and ends the process."""
     before = len(server.reports)
     started = time.monotonic()
     process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
@@ -39,11 +41,17 @@ def one_run(command, server, env):
     try:
         server.wait_reports(before + 1, timeout=60)
         elapsed = time.monotonic() - started
-        time.sleep(1.0)  # let the load settle before reading memory
-        return elapsed * 1000.0, rss_kib(process.pid)
+        return elapsed * 1000.0, then(process)
     finally:
         process.terminate()
         process.wait(10)
+
+
+def one_run(command, server, env):
+    def memory(process):
+        time.sleep(1.0)  # let the load settle before reading memory
+        return rss_kib(process.pid)
+    return timed_start(command, server, env, memory)
 
 
 def percentile(values, fraction):
@@ -51,23 +59,36 @@ def percentile(values, fraction):
     return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
 
 
-def main():
+def client_arguments(runs):
+    """The options of a bench that starts the client: --client, --runs, --engine, --out."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--client", required=True)
-    parser.add_argument("--bare", required=True)
-    parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--runs", type=int, default=runs)
     parser.add_argument("--engine", choices=("webkitgtk", "chromium"), default="webkitgtk")
     parser.add_argument("--out", help="write the figures here as JSON")
-    args = parser.parse_args()
+    return parser
 
+
+def client_environment(engine):
+    """The environment of every program a bench starts: data and cache folders of
+    its own, no server named, the engine asked for."""
     home = tempfile.mkdtemp(prefix="quillvane-bench-")
     env = dict(os.environ, XDG_DATA_HOME=os.path.join(home, "data"),
                XDG_CACHE_HOME=os.path.join(home, "cache"))
     env.pop("QUILLVANE_SERVER", None)
-    env["QUILLVANE_ENGINE"] = args.engine
+    env["QUILLVANE_ENGINE"] = engine
     # The client picks the engine's renderer for itself (engines/gtk/engine_environment.h);
     # the bare window runs with the same one, so that the two differ by our work only.
     env["WEBKIT_DISABLE_DMABUF_RENDERER"] = "1"
+    return env
+
+
+def main():
+    parser = client_arguments(runs=10)
+    parser.add_argument("--bare", required=True)
+    args = parser.parse_args()
+
+    env = client_environment(args.engine)
     commands = {
         "client": [args.client],
         "bare": [args.bare, PAGE_ORIGIN + "/", PAGE_ORIGIN],

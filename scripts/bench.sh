@@ -4,7 +4,7 @@
 # machine and its load. Takes a few minutes.
 # Usage: scripts/bench.sh                 everything
 #        QUILLVANE_BENCH_RUNS=N           start-up runs per program (default 10)
-#        QUILLVANE_BENCH_REPEAT=N         run the engine and start-up parts N times
+#        QUILLVANE_BENCH_REPEAT=N         run the engine, start-up and recovery parts N times
 #                                         (default 1); the table shows the median run
 #        QUILLVANE_BENCH_SKIP_CHROMIUM=1  leave out the Chromium engine's rows
 #        QUILLVANE_BENCH_SKIP_EXE=1       leave out the Windows executable's size
@@ -56,6 +56,15 @@ for run in $(seq 1 "$repeat"); do
         xvfb-run -a "${screen[@]}" python3 bench/startup_bench.py --engine chromium \
             --client "$build/src/quillvane" --bare "$build/bench/bare_chromium" \
             --runs "${QUILLVANE_BENCH_RUNS:-10}" --out "$results/startup-chromium$suffix.json" \
+            >/dev/null
+    fi
+
+    echo "==> renderer loss: the renderer killed until the page's bootstrap value again, against a cold start"
+    xvfb-run -a "${screen[@]}" python3 bench/recovery_bench.py --client "$build/src/quillvane" \
+        --out "$results/recovery$suffix.json" >/dev/null
+    if [[ -n "$chromium" ]]; then
+        xvfb-run -a "${screen[@]}" python3 bench/recovery_bench.py --engine chromium \
+            --client "$build/src/quillvane" --out "$results/recovery-chromium$suffix.json" \
             >/dev/null
     fi
 done

@@ -1,5 +1,7 @@
 #include "shell/renderer_recovery.h"
 
+#include "shell/host_page_style.h"
+
 namespace quill::host {
 
 bool RendererRecoveries::tryStart() {
@@ -21,6 +23,69 @@ std::string RendererRecoveries::line(std::string_view reason, bool recovering) {
                 " minutes, so the page is left as it is until it is reloaded";
     }
     return text;
+}
+
+PageRecovery::Next PageRecovery::rendererEnded() {
+    if (!stopped_ && recoveries_.tryStart()) return Next::LoadAgain;
+    stopped_ = true;
+    return Next::ShowStoppedPage;
+}
+
+bool PageRecovery::reloaded() {
+    if (!stopped_) return false;
+    stopped_ = false;
+    recoveries_ = RendererRecoveries(clock_);
+    return true;
+}
+
+namespace {
+
+// Like the offline page, it allows itself nothing but its own style and script;
+// the button is the one thing it can tell the host, once.
+constexpr std::string_view kStoppedPage = R"(<!doctype html>
+<html lang="en"><head><meta charset="utf-8">
+<meta http-equiv="Content-Security-Policy" content="default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'">
+<title>The room page stopped working</title>
+<style>@STYLE@</style></head>
+<body>
+<main>
+  <h1>The room page stopped working</h1>
+  <p id="what">The room page stopped working and was restarted @TIMES@ times within @MINUTES@
+  minutes, so Quillvane stopped restarting it. Reload to try again.</p>
+  <button id="reload" autofocus>Reload</button>
+</main>
+<script>
+(function () {
+  var reload = document.getElementById('reload');
+  reload.addEventListener('click', function () {
+    reload.disabled = true;
+    reload.textContent = 'Reloading\u2026';
+    @RELOAD@
+  });
+})();
+</script>
+</body></html>
+)";
+
+}  // namespace
+
+std::string stoppedPageHtml(std::string_view reloadCall) {
+    const std::pair<std::string_view, std::string> values[] = {
+        {"@STYLE@", std::string(kHostPageStyle)},
+        {"@TIMES@", std::to_string(RendererRecoveries::kLimit)},
+        {"@MINUTES@", std::to_string(RendererRecoveries::kWindow.count())},
+        {"@RELOAD@", std::string(reloadCall)},
+    };
+    std::string page(kStoppedPage);
+    // Each placeholder once, in order: nothing put in is read again.
+    std::size_t from = 0;
+    for (const auto& [placeholder, value] : values) {
+        const std::size_t at = page.find(placeholder, from);
+        if (at == std::string::npos) continue;
+        page.replace(at, placeholder.size(), value);
+        from = at + value.size();
+    }
+    return page;
 }
 
 }  // namespace quill::host

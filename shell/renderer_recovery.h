@@ -36,4 +36,38 @@ class RendererRecoveries {
     std::deque<std::chrono::steady_clock::time_point> recent_;
 };
 
+// The room page's recovery after renderer losses: it loads again while under the
+// bound; once the bound is reached recovery stops, and the page of the client's
+// own that says so (stoppedPageHtml) stands in for the room page until the user
+// reloads, which starts a fresh bound.
+class PageRecovery {
+  public:
+    enum class Next {
+        LoadAgain,        // load the room page again
+        ShowStoppedPage,  // show the stopped page; the room page stays away
+    };
+
+    explicit PageRecovery(RendererRecoveries::Clock clock = std::chrono::steady_clock::now)
+        : clock_(std::move(clock)), recoveries_(clock_) {}
+
+    // The room page's renderer ended: what to do about it.
+    Next rendererEnded();
+
+    // The user pressed the stopped page's Reload: recovery starts again with a
+    // fresh bound. False when recovery had not stopped (nothing to reload).
+    bool reloaded();
+
+    bool stopped() const { return stopped_; }
+
+  private:
+    RendererRecoveries::Clock clock_;
+    RendererRecoveries recoveries_;
+    bool stopped_ = false;
+};
+
+// The stopped page: a whole local document in plain words, in the look of the
+// offline page, with a Reload button whose click runs `reloadCall` (a script
+// statement, the engine's one way to tell the host). It loads nothing.
+std::string stoppedPageHtml(std::string_view reloadCall);
+
 }  // namespace quill::host

@@ -1,6 +1,9 @@
 #include "engines/chromium/chromium_offline_page.h"
 
+#include <utility>
+
 #include "engines/chromium/devtools/devtools_protocol.h"
+#include "shell/renderer_recovery.h"
 
 namespace quill::host {
 namespace {
@@ -8,6 +11,7 @@ namespace {
 using devtools::Json;
 
 constexpr char kTryAgainCall[] = "window.__quillvaneOffline('try-again');";
+constexpr char kReloadCall[] = "window.__quillvaneOffline('reload');";
 // Nothing but its own inline style and script, also for the page-start scripts'
 // own requests: nothing it runs can reach a host scheme.
 constexpr char kPolicy[] =
@@ -81,6 +85,7 @@ void ChromiumOfflinePage::navigated(const Result<Json>& reply) {
         retry_.ended();
         return;
     }
+    reloaded_ = nullptr;
     const auto pause = retry_.failed(roomUrl_, detail);
     html_ = offlinePageHtml(*failure, roomUrl_, detail, pause, kTryAgainCall);
     // Not the page in the failed document's place: that address is the frontend
@@ -88,8 +93,16 @@ void ChromiumOfflinePage::navigated(const Result<Json>& reply) {
     send("Page.navigate", {{"url", std::string(kOfflineOrigin) + "/"}}, pageSession_);
 }
 
+void ChromiumOfflinePage::showStopped(std::function<void()> reloaded) {
+    reloaded_ = std::move(reloaded);
+    html_ = stoppedPageHtml(kReloadCall);
+    send("Page.navigate", {{"url", std::string(kOfflineOrigin) + "/"}}, pageSession_);
+}
+
 void ChromiumOfflinePage::tryAgain(std::string_view origin, std::string_view frameId) {
     if (origin != kOfflineOrigin || frameId != mainFrame_ || html_.empty()) return;
+    // Once: the next call is the offline page's, should the room page fail to load.
+    if (auto reloaded = std::exchange(reloaded_, nullptr)) reloaded();
     retry_.attemptNow();
 }
 

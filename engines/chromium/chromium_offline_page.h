@@ -4,8 +4,11 @@
 // http://offline.localhost/, answered through Fetch interception. That origin is
 // not a local one: its documents get no command through the bridge. The page's
 // "Try again" calls a binding of its own, the one thing it can tell the host.
+// The same address and binding serve the stopped page, shown in the room page's
+// place once its renderer has died too often; its Reload is the binding's call.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,14 +38,21 @@ class ChromiumOfflinePage {
     // A paused request of any session: true when it was this page's to answer.
     bool requestPaused(const devtools::Event& event);
 
+    // Shows the stopped page in the room page's place. Its Reload runs `reloaded`
+    // and then navigates to the first page as an attempt does (a failure shows
+    // the offline page).
+    void showStopped(std::function<void()> reloaded);
+
     // The reply to a navigation to the first page (the host's first one, or an
     // attempt): a failure shows the offline page and sets the next attempt.
     void navigated(const Result<devtools::Json>& reply);
 
     // Whether the offline page has been shown.
     bool shown() const { return !html_.empty(); }
+    // Whether the stopped page is shown and its Reload not pressed yet.
+    bool stoppedShown() const { return reloaded_ != nullptr; }
 
-    // "Try again" from a document of `origin` in frame `frameId`.
+    // "Try again" (or the stopped page's Reload) from a document of `origin` in frame `frameId`.
     void tryAgain(std::string_view origin, std::string_view frameId);
 
     // Whether a top-frame document at `url` is the first page.
@@ -56,7 +66,8 @@ class ChromiumOfflinePage {
     std::string pageSession_;
     std::string mainFrame_;
     std::string roomUrl_;
-    std::string html_;  // the page for the last failure
+    std::string html_;                // the page for the last failure, or the stopped page
+    std::function<void()> reloaded_;  // while the stopped page is shown
     FirstPageRetry retry_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -133,9 +133,24 @@ Result<void> ChromiumPage::evaluate(const std::string& context, const std::strin
     return {};
 }
 
-void ChromiumPage::recover() {
+bool ChromiumPage::recover() {
     const std::string& url = committedUrl_.empty() ? firstUrl_ : committedUrl_;
-    client_.send("Page.navigate", {{"url", url}}, session_, ignoreReply);
+    if (recovery_.rendererEnded() == PageRecovery::Next::LoadAgain) {
+        client_.send("Page.navigate", {{"url", url}}, session_, ignoreReply);
+        return true;
+    }
+    // The stopped page is the offline page's, at its address: its interception
+    // comes back first (the session sends it ahead of the navigation), its
+    // binding once its document is in (frameNavigated), and its Reload loads the
+    // room page as the first page.
+    if (!offline_) {
+        Json patterns = hostRequests_.patterns();
+        offline_ = std::make_unique<ChromiumOfflinePage>(client_, session_, target_, url);
+        for (auto& pattern : offline_->fetchPatterns()) patterns.push_back(std::move(pattern));
+        client_.send("Fetch.enable", {{"patterns", std::move(patterns)}}, session_, ignoreReply);
+    }
+    offline_->showStopped([this] { recovery_.reloaded(); });
+    return false;
 }
 
 const ExecutionContext* ChromiumPage::context(const std::string& session, int id) const {
@@ -294,6 +309,11 @@ void ChromiumPage::frameNavigated(const Event& event) {
         }
         listener_.documentStarted();
         if (offline_ && ChromiumOfflinePage::isFirstPage(url)) firstPageIn();
+        // The browser refuses a binding while the page's renderer is gone: the
+        // stopped page's own renderer gets it, in the document that is in now.
+        if (offline_ && offline_->stoppedShown() && url.starts_with(kOfflineOrigin)) {
+            client_.send("Runtime.addBinding", {{"name", kOfflineBinding}}, session_, ignoreReply);
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 #include "engines/chromium/devtools/devtools_protocol.h"
 #include "engines/chromium/host_scheme_requests.h"
 #include "shell/engine.h"
+#include "shell/renderer_recovery.h"
 
 namespace quill::host {
 
@@ -66,9 +67,11 @@ class ChromiumPage {
     // Navigates to the first page; a failed load of it shows the offline page.
     Result<void> loadFirstPage(StartupWait& startup, const std::string& url);
 
-    // Loads the page again after its renderer died: the last top document that
-    // committed, or the first page when none did.
-    void recover();
+    // After the page's renderer died: loads the page again (the last top document
+    // that committed, or the first page when none did) and returns true; once
+    // that happened too often (PageRecovery), shows the stopped page instead,
+    // whose Reload brings the page back with a fresh bound, and returns false.
+    bool recover();
 
     // Runs a script in the context of unique id `context`, in whichever session it
     // is; with no context, in the top document's main world that is current now.
@@ -115,7 +118,9 @@ class ChromiumPage {
     std::map<std::pair<std::string, int>, ExecutionContext> contexts_;  // by session and id
     // Sessions of the pages that are refused, until they are gone.
     std::set<std::string> refusedSessions_;
-    std::unique_ptr<ChromiumOfflinePage> offline_;  // until the first page commits
+    // Until the first page commits, and while the stopped page stands in for it.
+    std::unique_ptr<ChromiumOfflinePage> offline_;
+    PageRecovery recovery_;
 };
 
 }  // namespace quill::host

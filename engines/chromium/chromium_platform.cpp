@@ -286,12 +286,11 @@ class ChromiumPlatform final : public Platform, private PageListener {
     }
 
     // The dead document's state goes now, as for a new document; the page comes
-    // back unless it has died too often of late.
+    // back unless it has died too often of late (then the stopped page shows).
     void pageCrashed(std::string reason) override {
         pages().documentStarted(label_);
-        const bool recovering = recoveries_.tryStart();
+        const bool recovering = page_ && page_->recover();
         writeStandardErrorLine(RendererRecoveries::line(reason, recovering));
-        if (recovering && page_) page_->recover();
     }
 
     const config::ConfigurationBundle& configuration_;
@@ -309,7 +308,6 @@ class ChromiumPlatform final : public Platform, private PageListener {
     std::string label_;
     bool windowClosed_ = false;
     bool closing_ = false;  // the browser was asked to close its window
-    RendererRecoveries recoveries_;
     // The browser starts again at most 3 times within 2 minutes.
     RendererRecoveries browserRestarts_{std::chrono::steady_clock::now, 3};
     NativeWindowSpec windowSpec_;      // the window's, to start it again

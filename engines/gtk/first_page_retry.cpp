@@ -4,6 +4,7 @@
 
 #include "base/diagnostics.h"
 #include "engines/gtk/gobject_ptr.h"
+#include "shell/host_page_style.h"
 
 namespace quill::host {
 
@@ -74,24 +75,7 @@ constexpr std::string_view kPage = R"(<!doctype html>
 <html lang="en"><head><meta charset="utf-8">
 <meta http-equiv="Content-Security-Policy" content="default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'">
 <title>Quillvane</title>
-<style>
-  :root { color-scheme: light dark; --text: #1d2430; --muted: #5b6577; --card: #ffffff; --page: #eef1f6; }
-  @media (prefers-color-scheme: dark) {
-    :root { --text: #e6e9ef; --muted: #a3acbc; --card: #232a36; --page: #161b23; }
-  }
-  html, body { height: 100%; margin: 0; }
-  body { display: flex; align-items: center; justify-content: center; background: var(--page);
-         color: var(--text); font: 16px/1.5 system-ui, sans-serif; }
-  main { max-width: 34em; margin: 2em; padding: 2em 2.5em; background: var(--card);
-         border-radius: 12px; box-shadow: 0 2px 12px rgba(0, 0, 0, 0.12); }
-  h1 { font-size: 1.5em; margin: 0 0 0.6em; }
-  .server { font-family: monospace; overflow-wrap: anywhere; }
-  .muted { color: var(--muted); }
-  .detail { font-size: 0.85em; overflow-wrap: anywhere; }
-  button { margin-top: 0.8em; padding: 0.55em 1.6em; font: inherit; font-weight: 600;
-           color: #ffffff; background: #2f6fd6; border: 0; border-radius: 8px; cursor: pointer; }
-  button:focus-visible { outline: 3px solid #9fc0f5; outline-offset: 2px; }
-</style></head>
+<style>@STYLE@</style></head>
 <body data-retry-in="@RETRY_IN@">
 <main>
   <h1>Cannot reach the Quillvane server</h1>
@@ -128,6 +112,7 @@ constexpr std::string_view kPage = R"(<!doctype html>
 std::string offlinePageHtml(LoadFailure failure, std::string_view server, std::string_view detail,
                             std::chrono::seconds nextAttempt, std::string_view tryAgainCall) {
     std::string page(kPage);
+    replaceAll(page, "@STYLE@", std::string(kHostPageStyle));
     replaceAll(page, "@TRY_AGAIN@", std::string(tryAgainCall));
     replaceAll(page, "@RETRY_IN@", std::to_string(nextAttempt.count()));
     replaceAll(page, "@WHAT@", escaped(failureText(failure)));

@@ -1,6 +1,9 @@
 #include "engines/webkitgtk/offline_page.h"
 
 #include <string>
+#include <utility>
+
+#include "shell/renderer_recovery.h"
 
 namespace quill::host {
 
@@ -30,6 +33,7 @@ namespace {
 constexpr char kOfflinePageKey[] = "quill-offline-page";
 constexpr char kMessageHandler[] = "offline";
 constexpr char kTryAgainCall[] = "window.webkit.messageHandlers.offline.postMessage('try-again');";
+constexpr char kReloadCall[] = "window.webkit.messageHandlers.offline.postMessage('reload');";
 
 // Owned by the window's view (its data under kOfflinePageKey); everything it connects
 // carries it as data and is disconnected before it goes.
@@ -37,14 +41,21 @@ struct OfflineState {
     GtkBox* box = nullptr;
     WebKitWebView* view = nullptr;
     GtkWidget* offline = nullptr;  // the stand-in view, while it is shown
+    std::string html;              // what it shows
     std::string uri;
-    FirstPageRetry retry;
+    // The attempts, until the first page is in (and again after a reload from
+    // the stopped page, until the page it loads is in).
+    std::optional<FirstPageRetry> retry;
+    std::function<void()> reloaded;  // while the stopped page is shown
 
-    OfflineState(GtkBox* b, WebKitWebView* v)
-        : box(b), view(v), retry([this] { webkit_web_view_load_uri(view, uri.c_str()); }) {}
+    OfflineState(GtkBox* b, WebKitWebView* v) : box(b), view(v) { startAttempts(); }
     OfflineState(const OfflineState&) = delete;
     OfflineState& operator=(const OfflineState&) = delete;
     ~OfflineState() { removeOffline(); }
+
+    void startAttempts() {
+        retry.emplace([this] { webkit_web_view_load_uri(view, uri.c_str()); });
+    }
 
     void removeOffline() {
         if (!offline) return;
@@ -59,7 +70,13 @@ struct OfflineState {
 
 void onTryAgain(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
     auto* state = static_cast<OfflineState*>(data);
-    if (state->offline) state->retry.attemptNow();
+    if (!state->offline) return;
+    // The stopped page's Reload, once: the page it loads is the first page again.
+    if (auto reloaded = std::exchange(state->reloaded, nullptr)) {
+        reloaded();
+        state->startAttempts();
+    }
+    if (state->retry) state->retry->attemptNow();
 }
 
 gboolean onStandInPolicy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -82,6 +99,12 @@ gboolean onStandInContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, Web
     return TRUE;  // no Reload, Back or Inspect on this page
 }
 
+// The stand-in's own renderer died: the host's page again in a new one, so that
+// the window never stands empty without a way back.
+void onStandInTerminated(WebKitWebView* standIn, WebKitWebProcessTerminationReason, gpointer data) {
+    webkit_web_view_load_html(standIn, static_cast<OfflineState*>(data)->html.c_str(), nullptr);
+}
+
 void onStandInDestroyed(GtkWidget*, gpointer data) {
     static_cast<OfflineState*>(data)->offline = nullptr;
 }
@@ -101,6 +124,8 @@ void show(OfflineState& state, const std::string& html) {
         g_signal_connect(standIn, "decide-policy", G_CALLBACK(onStandInPolicy), &state);
         g_signal_connect(standIn, "context-menu", G_CALLBACK(onStandInContextMenu), &state);
         g_signal_connect(standIn, "destroy", G_CALLBACK(onStandInDestroyed), &state);
+        g_signal_connect(standIn, "web-process-terminated", G_CALLBACK(onStandInTerminated),
+                         &state);
         state.offline = standIn;
         gtk_box_pack_end(state.box, standIn, TRUE, TRUE, 0);
         // Hidden, the window's view keeps loading; it comes back when its page does.
@@ -108,20 +133,23 @@ void show(OfflineState& state, const std::string& html) {
         gtk_widget_show(standIn);
         gtk_widget_grab_focus(standIn);
     }
-    webkit_web_view_load_html(WEBKIT_WEB_VIEW(state.offline), html.c_str(), nullptr);
+    state.html = html;
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(state.offline), state.html.c_str(), nullptr);
 }
 
 gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* failingUri, GError* error,
                       gpointer data) {
     auto* state = static_cast<OfflineState*>(data);
+    if (!state->retry) return FALSE;  // the page is in: its failures are its own
     const auto failure = classifyLoadFailure(*error, FirstPageRetry::networkAvailable());
     if (!failure) {
-        state->retry.ended();
+        state->retry->ended();
         return FALSE;  // the engine's own handling
     }
 
     state->uri = failingUri ? failingUri : "";
-    const auto pause = state->retry.failed(state->uri, error->message);
+    state->reloaded = nullptr;
+    const auto pause = state->retry->failed(state->uri, error->message);
     show(*state, offlinePageHtml(*failure, state->uri, error->message, pause, kTryAgainCall));
     return TRUE;  // instead of the engine's one-line error page
 }
@@ -129,18 +157,26 @@ gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* failingUri, G
 void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     if (event != WEBKIT_LOAD_COMMITTED) return;
     auto* state = static_cast<OfflineState*>(data);
-    // The first page is in: from here on its failures are the page's own.
+    // The first page is in: from here on its failures are the page's own, and
+    // no attempt is left to come.
+    state->retry.reset();
     const bool wasShown = state->offline != nullptr;
     state->removeOffline();
     if (wasShown) {
         gtk_widget_show(GTK_WIDGET(view));
         gtk_widget_grab_focus(GTK_WIDGET(view));
     }
-    g_signal_handlers_disconnect_by_data(view, state);
-    g_object_set_data(G_OBJECT(view), kOfflinePageKey, nullptr);  // frees `state`
 }
 
 }  // namespace
+
+void showStoppedPage(WebKitWebView* view, std::string uri, std::function<void()> reloaded) {
+    auto* state = static_cast<OfflineState*>(g_object_get_data(G_OBJECT(view), kOfflinePageKey));
+    if (!state) return;
+    state->uri = std::move(uri);
+    state->reloaded = std::move(reloaded);
+    show(*state, stoppedPageHtml(kReloadCall));
+}
 
 void installOfflinePage(GtkBox* box, WebKitWebView* view) {
     auto* state = new OfflineState(box, view);

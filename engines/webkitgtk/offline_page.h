@@ -5,7 +5,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "engines/gtk/first_page_retry.h"
 
@@ -21,5 +23,12 @@ std::optional<LoadFailure> classifyLoadFailure(const GError& error, bool network
 // after a growing pause, and when the user asks. Later failures are left to the
 // engine. Lives as long as `view`.
 void installOfflinePage(GtkBox* box, WebKitWebView* view);
+
+// Shows the stopped page in the same separate view, in the place of `view`
+// (whose renderer died too often), once installOfflinePage has been called on
+// it. Its Reload runs `reloaded`, then loads `uri` in `view` as the first page
+// is loaded: failures show the offline page, and the view comes back once the
+// page commits.
+void showStoppedPage(WebKitWebView* view, std::string uri, std::function<void()> reloaded);
 
 }  // namespace quill::host

@@ -52,7 +52,8 @@ struct GtkWindowEntry {
     // Last reported geometry, physical pixels: configure-event fires for both.
     std::optional<std::pair<int, int>> position, size;
     std::optional<bool> focused;
-    RendererRecoveries recoveries;
+    std::string firstUrl;  // the window's first page
+    PageRecovery recovery;
 };
 
 constexpr const char* kEntryKey = "quill-window-entry";
@@ -251,6 +252,7 @@ class WebKitGtkPlatform final : public Platform {
 
         gtk_widget_show_all(window);
         // Scripts are registered above, before the page is requested.
+        entry->firstUrl = windowSpec.url;
         webkit_web_view_load_uri(entry->webView, windowSpec.url.c_str());
         gtk_widget_grab_focus(view);
         windows_.emplace(windowSpec.label, std::move(entry));
@@ -376,13 +378,23 @@ class WebKitGtkPlatform final : public Platform {
                                        WebKitWebProcessTerminationReason reason, gpointer data) {
         auto* entry = static_cast<GtkWindowEntry*>(data);
         entry->platform->pages().documentStarted(entry->label);
-        const bool recovering = entry->recoveries.tryStart();
+        const bool recovering = entry->recovery.rendererEnded() == PageRecovery::Next::LoadAgain;
         writeStandardErrorLine(RendererRecoveries::line(
             reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
             : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API   ? "ended by the client"
                                                                : "crashed",
             recovering));
-        if (recovering) webkit_web_view_reload(view);
+        if (recovering) {
+            webkit_web_view_reload(view);
+            return;
+        }
+        // The last room page that committed, else the first page; the user's
+        // Reload starts a fresh bound.
+        const std::string& url = entry->committedUrl.starts_with("http://") ||
+                                         entry->committedUrl.starts_with("https://")
+                                     ? entry->committedUrl
+                                     : entry->firstUrl;
+        showStoppedPage(view, url, [entry] { entry->recovery.reloaded(); });
     }
 
     static gboolean onConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {

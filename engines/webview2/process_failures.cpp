@@ -30,8 +30,9 @@ std::string withReason(const std::string& reason) {
 FailureResponse ProcessFailures::recover(const std::string& reason) {
     FailureResponse response;
     response.documentGone = true;
-    const bool recovering = recoveries_.tryStart();
-    if (recovering) response.action = FailureResponse::Action::Reload;
+    const bool recovering = recovery_.rendererEnded() == PageRecovery::Next::LoadAgain;
+    response.action =
+        recovering ? FailureResponse::Action::Reload : FailureResponse::Action::ShowStoppedPage;
     response.line = RendererRecoveries::line(withReason(reason), recovering);
     return response;
 }

@@ -25,8 +25,9 @@ struct ProcessFailure {
 struct FailureResponse {
     enum class Action {
         None,
-        Reload,          // load the room page again in the same web view
-        RestartBrowser,  // the browser process is gone: a new environment and controller
+        Reload,           // load the room page again in the same web view
+        ShowStoppedPage,  // recovery has stopped: the stopped page until the user reloads
+        RestartBrowser,   // the browser process is gone: a new environment and controller
     };
     Action action = Action::None;
     // The top-level document is gone: its state goes as for a new document.
@@ -48,15 +49,19 @@ class ProcessFailures {
     static constexpr std::chrono::seconds kUnresponsiveGap{30};
 
     explicit ProcessFailures(Clock clock = std::chrono::steady_clock::now)
-        : clock_(clock), recoveries_(clock) {}
+        : clock_(clock), recovery_(clock) {}
 
     FailureResponse failed(const ProcessFailure& failure);
+
+    // The user pressed the stopped page's Reload: recovery starts again with a
+    // fresh bound. False when recovery had not stopped.
+    bool reloaded() { return recovery_.reloaded(); }
 
   private:
     FailureResponse recover(const std::string& reason);
 
     Clock clock_;
-    RendererRecoveries recoveries_;
+    PageRecovery recovery_;
     // The current hang of the room page's renderer: its first and its last report.
     std::optional<std::chrono::steady_clock::time_point> hangStarted_;
     std::chrono::steady_clock::time_point lastHangReport_{};

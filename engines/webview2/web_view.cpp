@@ -144,6 +144,7 @@ WebView::~WebView() {
 Result<void> WebView::restart() {
     close();
     engineClosed_ = false;
+    stopped_ = StoppedPage();  // the new web view starts at the start page
     return build(*loader_);
 }
 
@@ -345,6 +346,10 @@ Result<void> WebView::registerEvents() {
 
     auto webMessage = WebMessageReceived::make(
         [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
+            if (auto room = stopped_.reload(args)) {
+                failures_.reloaded();
+                return webview_->Navigate(wide(*room).c_str());
+            }
             traffic_->messagePosted(args);
             return S_OK;
         });
@@ -448,6 +453,15 @@ void WebView::respond(const FailureResponse& response, const std::string& reason
             // A failing reload leaves the engine's error page; the next failure
             // report tries again.
             if (webview_) webview_->Reload();
+            break;
+        case FailureResponse::Action::ShowStoppedPage:
+            if (webview_) {
+                LPWSTR source = nullptr;
+                const std::string current =
+                    SUCCEEDED(webview_->get_Source(&source)) ? takeString(source) : std::string();
+                const std::string start = rewriteHostSchemeUrl(spec_.url, spec_.hostSchemes);
+                webview_->NavigateToString(stopped_.show(current, start).c_str());
+            }
             break;
         case FailureResponse::Action::RestartBrowser:
             if (spec_.handlers.browserExited) spec_.handlers.browserExited(reason);

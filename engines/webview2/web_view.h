@@ -18,6 +18,7 @@
 #include "engines/webview2/file_drop_target.h"
 #include "engines/webview2/page_traffic.h"
 #include "engines/webview2/process_failures.h"
+#include "engines/webview2/stopped_page.h"
 #include "engines/webview2/webview2_abi.h"
 #include "engines/webview2/win32/host_task.h"
 #include "shell/engine_events.h"
@@ -129,6 +130,7 @@ class WebView {
     std::shared_ptr<const FileDragReport> dragReport_;  // null once drops have ended
     std::vector<std::pair<HWND, ComPtr<IDropTarget>>> dropTargets_;
     ProcessFailures failures_;
+    StoppedPage stopped_;
 };
 
 }  // namespace quill::host::win32

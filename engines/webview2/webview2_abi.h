@@ -365,7 +365,7 @@ struct ICoreWebView2 : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) = 0;  // 3
     virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) = 0;                         // 4
     virtual HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) = 0;                           // 5
-    virtual HRESULT STDMETHODCALLTYPE unused_NavigateToString() = 0;                       // 6
+    virtual HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR htmlContent) = 0;           // 6
     virtual HRESULT STDMETHODCALLTYPE
     add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* eventHandler,
                            EventRegistrationToken* token) = 0;  // 7

@@ -455,6 +455,50 @@ def descendants(pid):
     return found
 
 
+def renderers(pid, chromium=CHROMIUM):
+    """The engine's processes that render pages, started by the client `pid`
+    (on Chromium when `chromium`, else on WebKitGTK)."""
+    found = []
+    for child in descendants(pid):
+        try:
+            with open(f"/proc/{child}/cmdline", "rb") as f:
+                cmdline = f.read()
+        except OSError:
+            continue
+        # Chromium rewrites its children's command lines into one string.
+        if chromium and b"--type=renderer" in cmdline:
+            found.append(child)
+        elif not chromium and cmdline.split(b"\0")[0].endswith(b"WebKitWebProcess"):
+            found.append(child)
+    return found
+
+
+def accessible_texts(pid):
+    """Every name and text in the accessibility tree of the process `pid`, in tree
+    order (AT-SPI over the session bus; WebKitGTK shows a page's text there)."""
+    import gi
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi
+
+    found = []
+
+    def walk(node, depth):
+        if node is None or depth > 60:
+            return
+        found.append(node.get_name() or "")
+        if "Text" in node.get_interfaces():
+            found.append(Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node)))
+        for i in range(node.get_child_count()):
+            walk(node.get_child_at_index(i), depth + 1)
+
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is not None and app.get_process_id() == pid:
+            walk(app, 0)
+    return [text for text in found if text]
+
+
 def alive(pids):
     """Those of `pids` that still run (a zombie does not)."""
     running = []

@@ -936,6 +936,19 @@ class WebView final : public Object<DefaultCoreWebView2_22<>> {
         return S_OK;
     }
 
+    // A document of the given HTML, whose origin is about:blank: logged on one
+    // line (line breaks as \n), then navigated to as any address.
+    HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override {
+        LIVE_CALL("ICoreWebView2::NavigateToString");
+        std::string text = utf8(html);
+        for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) {
+            text.replace(at, 1, "\\n");
+        }
+        record("NavigateToString\t" + text);
+        navigate(L"about:blank", Commit::Now);
+        return S_OK;
+    }
+
     // Whether and when a navigation replaces the document.
     enum class Commit { Now, Held, Never };
 

@@ -119,7 +119,7 @@ struct DefaultCoreWebView2_22 : public Interface {
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_Source(LPWSTR*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE unused_NavigateToString() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler*,
                                                      EventRegistrationToken*) override {
         return E_NOTIMPL;

@@ -209,25 +209,78 @@ class ProcessFailureKinds(unittest.TestCase):
 
 
 class RecoveryBound(unittest.TestCase):
-    """A page whose renderer dies every time it loads is not loaded for ever."""
+    """A page whose renderer dies every time it loads is not loaded for ever: after
+    five recoveries within two minutes the client's own stopped page takes its
+    place, until its Reload brings the room page back with a fresh bound."""
 
-    def test_five_recoveries_within_two_minutes_then_the_page_is_left(self):
+    RELOAD = "quillvane:reload-room-page"  # what the stopped page's Reload posts
+
+    @classmethod
+    def setUpClass(cls):
         host.register_runtime(host.RUNTIME)
-        run = Session()
+        run = cls.session = Session()
         try:
             run.start()
             for _ in range(5):
                 run.reloaded_by("processfailed", "render")
             run.command("processfailed", "render")
+            run.wait_for(lambda: "content-loading\tabout:blank" in run.text(),
+                         "the stopped page loaded")
+            # Its own renderer dies: it is shown again, and still no room page.
+            run.command("processfailed", "render")
+            run.wait_for(lambda: run.text().count("content-loading\tabout:blank") >= 2,
+                         "the stopped page loaded again")
+            # Its Reload, from its own document: the room page again, and a call.
+            loaded = run.text().count("navigation-completed\tcommitted=1")
+            run.command("message", cls.RELOAD)
+            run.wait_for(lambda: run.text().count("navigation-completed\tcommitted=1") > loaded,
+                         "the room page loaded after Reload")
+            run.call(65, "plugin:app|version", {})
+            # A fresh bound: the next loss loads the page again.
+            run.reloaded_by("processfailed", "render")
         finally:
             run.finish()
-        self.assertEqual(len(reloads(run.lines)), 5, reloads(run.lines))
-        self.assertEqual(reloads(run.segment("processfailed", 5)), [])
-        self.assertEqual(run.errors.splitlines().count(
+        cls.lines = run.lines
+
+    def stopped_pages(self):
+        return [l for l in self.lines if l.startswith("NavigateToString\t")]
+
+    def test_the_sixth_loss_shows_the_stopped_page_not_the_room_page(self):
+        sixth = self.session.segment("processfailed", 5)
+        self.assertEqual(reloads(sixth), [])
+        self.assertEqual(len([l for l in sixth if l.startswith("NavigateToString\t")]), 1)
+        self.assertEqual(self.session.errors.splitlines().count(
             "quillvane: the room page's renderer ended (crashed); it ended 5 times within 2 "
-            "minutes, so the page is left as it is until it is reloaded"), 1, run.errors)
-        self.assertEqual(run.client.returncode, 0, run.errors)
-        host.assert_clean_exit_of_engine(self, run.lines)
+            "minutes, so the page is left as it is until it is reloaded"), 2, self.session.errors)
+        # The page in plain words, with its Reload button, in the offline page's look.
+        page = self.stopped_pages()[0]
+        self.assertIn("<h1>The room page stopped working</h1>", page)
+        self.assertIn("The room page stopped working and was restarted 5 times within 2",
+                      page)
+        self.assertIn("Reload to try again.", page)
+        self.assertIn('<button id="reload" autofocus>Reload</button>', page)
+        self.assertIn("window.chrome.webview.postMessage('%s');" % self.RELOAD, page)
+        self.assertIn("default-src 'none'", page)
+
+    def test_its_reload_brings_the_room_page_back(self):
+        navigations = [l for l in self.lines if l.startswith("Navigate\t")]
+        # The start, and the Reload: the room page that was in when it died.
+        self.assertEqual(navigations, ["Navigate\t" + ORIGIN] * 2, navigations)
+        self.assertEqual(len(self.stopped_pages()), 2)
+        # The room page it brings back answers a fresh call.
+        self.assertEqual(host.find_reply(self.lines, 65), (True, VERSION_REPLY))
+
+    def test_reload_starts_a_fresh_bound(self):
+        self.assertEqual(len(reloads(self.lines)), 6, reloads(self.lines))
+        last = self.session.segment("processfailed", 7)
+        self.assertEqual(len(reloads(last)), 1, last)
+        self.assertEqual(self.session.errors.splitlines().count(
+            "quillvane: the room page's renderer ended (crashed); loading the page again"), 6,
+            self.session.errors)
+
+    def test_the_client_ends_normally(self):
+        self.assertEqual(self.session.client.returncode, 0, self.session.errors)
+        host.assert_clean_exit_of_engine(self, self.lines)
 
 
 class Closing(unittest.TestCase):

@@ -253,6 +253,72 @@ TEST_F(OpenedPage, BringsTheLastCommittedRoomPageBackWhenItsRendererDies) {
     EXPECT_EQ(listener.heard[0].what, "crashed killed");
 }
 
+TEST_F(OpenedPage, ShowsTheStoppedPageOnceItsRendererDiedTooOftenUntilReloadBringsTheRoomBack) {
+    const std::string room = "http://127.0.0.1:47801/room/2?x=1";
+    const std::string session = std::string(kPageSession);
+    const auto navigated = [&](const std::string& url) {
+        browser.event("Page.frameNavigated", {{"frame", {{"id", kPageTarget}, {"url", url}}}},
+                      kPageSession);
+    };
+    const auto stoppedPaused = [&] {
+        const auto before = browser.sent().size();
+        const bool answered = offlineDocumentPaused();
+        return answered && browser.sent().size() == before + 1 ? browser.sent().back().params
+                                                               : Json();
+    };
+    const auto fiveRecoveries = [&] {
+        for (int loss = 1; loss <= 5; ++loss) {
+            EXPECT_TRUE(page.recover()) << "loss " << loss;
+            EXPECT_EQ(browser.sent("Page.navigate").back().params.at("url"), room);
+        }
+    };
+    navigated(room);
+    fiveRecoveries();
+    // The sixth: the offline page's address comes back ahead of the navigation
+    // to the stopped page, which the host answers itself; its binding once its
+    // document is in (the browser refuses one while the renderer is gone).
+    auto before = browser.sent().size();
+    ASSERT_FALSE(page.recover());
+    EXPECT_EQ(browser.trail(before),
+              (std::vector<std::string>{"Fetch.enable " + session, "Page.navigate " + session}));
+    EXPECT_EQ(
+        browser.sent("Fetch.enable").back().params.at("patterns"),
+        hostPatterns({"http://ipc.localhost", "http://app.localhost", "http://offline.localhost"}));
+    EXPECT_EQ(browser.sent("Page.navigate").back().params,
+              (Json{{"url", "http://offline.localhost/"}}));
+    before = browser.sent().size();
+    navigated("http://offline.localhost/");
+    EXPECT_EQ(browser.trail(before), std::vector<std::string>{"Runtime.addBinding " + session});
+    EXPECT_EQ(browser.sent("Runtime.addBinding").back().params, (Json{{"name", kOfflineBinding}}));
+    const Json answer = stoppedPaused();
+    EXPECT_EQ(answer.at("responseCode"), 200);
+    EXPECT_EQ(answer.at("body"),
+              devtools::encodeBase64(stoppedPageHtml("window.__quillvaneOffline('reload');")));
+    // More losses while it shows: the stopped page again, never the room page.
+    ASSERT_FALSE(page.recover());
+    EXPECT_EQ(browser.sent("Page.navigate").back().params.at("url"), "http://offline.localhost/");
+
+    // Reload, only from the stopped page's own document: the room page, as the
+    // first page is loaded, and a fresh bound once it is in.
+    ExecutionContext elsewhere{kRoomOrigin, kPageTarget, "U1"};
+    page.offlineTryAgain(kPageSession, elsewhere);
+    ExecutionContext inFrame{"http://offline.localhost", "CHILD", "U2"};
+    page.offlineTryAgain(kPageSession, inFrame);
+    EXPECT_EQ(browser.sent("Page.navigate").back().params.at("url"), "http://offline.localhost/");
+    ExecutionContext stopped{"http://offline.localhost", kPageTarget, "U3"};
+    page.offlineTryAgain(kPageSession, stopped);
+    EXPECT_EQ(browser.sent("Page.navigate").back().params, (Json{{"url", room}}));
+    before = browser.sent().size();
+    navigated(room);
+    EXPECT_EQ(
+        browser.trail(before),
+        (std::vector<std::string>{"Page.resetNavigationHistory " + session,
+                                  "Fetch.enable " + session, "Runtime.removeBinding " + session}));
+    EXPECT_EQ(stoppedPaused(), Json());
+    fiveRecoveries();
+    EXPECT_FALSE(page.recover());
+}
+
 TEST_F(OpenedPage, EvaluatesInTheTopDocumentsMainWorldAsItIsNow) {
     // The evaluation sent for a script with no context: where it is pinned, if anywhere.
     const auto pinnedTo = [&]() -> std::string {
@@ -353,15 +419,7 @@ TEST_F(OpenedPage, HandsOverFromTheOfflinePageWhenTheFirstPageCommits) {
         browser.event("Page.frameNavigated", {{"frame", {{"id", kPageTarget}, {"url", url}}}},
                       kPageSession);
     };
-    const auto offlinePaused = [&] {
-        return page.requestPausedHere(
-            {"Fetch.requestPaused",
-             kPageSession,
-             {{"requestId", "R"},
-              {"frameId", kPageTarget},
-              {"resourceType", "Document"},
-              {"request", {{"url", "http://offline.localhost/"}, {"method", "GET"}}}}});
-    };
+    const auto offlinePaused = [&] { return offlineDocumentPaused(); };
     // The offline page and the browser's error page are not the first page.
     auto before = browser.sent().size();
     navigated("http://offline.localhost/");

@@ -86,6 +86,18 @@ class OpenedPage : public testing::Test {
                       session);
     }
 
+    // The browser pauses the request for the offline page's document in the top
+    // frame: whether the page answered it.
+    bool offlineDocumentPaused() {
+        return page.requestPausedHere(
+            {"Fetch.requestPaused",
+             kPageSession,
+             {{"requestId", "R"},
+              {"frameId", kPageTarget},
+              {"resourceType", "Document"},
+              {"request", {{"url", "http://offline.localhost/"}, {"method", "GET"}}}}});
+    }
+
     // The first page fails to load with `errorText`: the offline page shows.
     void firstPageFails(const std::string& errorText) {
         browser.answer("Page.navigate", {{"frameId", kPageTarget}, {"errorText", errorText}});

@@ -86,17 +86,21 @@ TEST(ProcessFailures, AHungRendererIsReloadedWhenReportedAgainAfterTheGracePerio
     }
 }
 
-TEST(ProcessFailures, FiveRecoveriesInTwoMinutesThenTheDocumentIsLeftAsItIs) {
+TEST(ProcessFailures, FiveRecoveriesInTwoMinutesThenTheStoppedPageUntilTheUserReloads) {
     FakeClock time;
     ProcessFailures failures(time.clock());
     const ProcessFailure crash{COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, "crashed"};
-    for (int i = 0; i < 5; ++i) {
-        time.now += 5s;
-        EXPECT_EQ(failures.failed(crash).action, Action::Reload) << i;
-    }
+    const auto fiveRecoveries = [&] {
+        for (int i = 0; i < 5; ++i) {
+            time.now += 5s;
+            EXPECT_EQ(failures.failed(crash).action, Action::Reload) << i;
+        }
+    };
+    EXPECT_FALSE(failures.reloaded());
+    fiveRecoveries();
     time.now += 5s;
     const auto sixth = failures.failed(crash);
-    EXPECT_EQ(sixth.action, Action::None);
+    EXPECT_EQ(sixth.action, Action::ShowStoppedPage);
     EXPECT_TRUE(sixth.documentGone);
     EXPECT_EQ(*sixth.line,
               "quillvane: the room page's renderer ended (crashed); it ended 5 times within 2 "
@@ -105,10 +109,15 @@ TEST(ProcessFailures, FiveRecoveriesInTwoMinutesThenTheDocumentIsLeftAsItIs) {
     const ProcessFailure hang{COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, ""};
     failures.failed(hang);
     time.now += 10s;
-    EXPECT_EQ(failures.failed(hang).action, Action::None);
-    // Two minutes after the first recovery there is room for one more.
-    time.now += 2min;
-    EXPECT_EQ(failures.failed(crash).action, Action::Reload);
+    EXPECT_EQ(failures.failed(hang).action, Action::ShowStoppedPage);
+    // The first recoveries age out, and still the room page does not come back.
+    time.now += 5min;
+    EXPECT_EQ(failures.failed(crash).action, Action::ShowStoppedPage);
+    // Until the user reloads: then a fresh bound of five.
+    EXPECT_TRUE(failures.reloaded());
+    EXPECT_FALSE(failures.reloaded());
+    fiveRecoveries();
+    EXPECT_EQ(failures.failed(crash).action, Action::ShowStoppedPage);
 }
 
 TEST(ProcessFailures, ReasonsInWords) {

@@ -392,7 +392,7 @@ inline const SlotFact kSlots[] = {
     {"ICoreWebView2::get_Settings", 3, slotOf(&ICoreWebView2::get_Settings)},
     {"ICoreWebView2::get_Source", 4, slotOf(&ICoreWebView2::get_Source)},
     {"ICoreWebView2::Navigate", 5, slotOf(&ICoreWebView2::Navigate)},
-    {"ICoreWebView2::unused_NavigateToString", 6, slotOf(&ICoreWebView2::unused_NavigateToString)},
+    {"ICoreWebView2::NavigateToString", 6, slotOf(&ICoreWebView2::NavigateToString)},
     {"ICoreWebView2::add_NavigationStarting", 7, slotOf(&ICoreWebView2::add_NavigationStarting)},
     {"ICoreWebView2::remove_NavigationStarting", 8,
      slotOf(&ICoreWebView2::remove_NavigationStarting)},
