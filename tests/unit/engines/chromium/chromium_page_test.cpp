@@ -281,9 +281,7 @@ TEST_F(OpenedPage, ShowsTheStoppedPageOnceItsRendererDiedTooOftenUntilReloadBrin
     ASSERT_FALSE(page.recover());
     EXPECT_EQ(browser.trail(before),
               (std::vector<std::string>{"Fetch.enable " + session, "Page.navigate " + session}));
-    EXPECT_EQ(
-        browser.sent("Fetch.enable").back().params.at("patterns"),
-        hostPatterns({"http://ipc.localhost", "http://app.localhost", "http://offline.localhost"}));
+    EXPECT_EQ(browser.sent("Fetch.enable").back().params.at("patterns"), hostPatterns(true));
     EXPECT_EQ(browser.sent("Page.navigate").back().params,
               (Json{{"url", "http://offline.localhost/"}}));
     before = browser.sent().size();
