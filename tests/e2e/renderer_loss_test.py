@@ -130,17 +130,21 @@ class RendererLossTest(unittest.TestCase):
             self.assertIn("the browser ended while its window was open", client.stderr())
 
     def browser(self, client):
-        """The client's browser: its child that is no helper of the browser's."""
+        """The client's browser: its child on the DevTools pipe (the client has
+        other children at times, such as GIO's D-Bus helpers), no helper of the
+        browser's and not yet ended."""
         def find():
             for pid in descendants(client.process.pid):
                 try:
                     with open(f"/proc/{pid}/stat") as f:
-                        parent = int(f.read().rsplit(")", 1)[1].split()[1])
+                        state, parent = f.read().rsplit(")", 1)[1].split()[:2]
+                        parent = int(parent)
                     with open(f"/proc/{pid}/cmdline", "rb") as f:
                         cmdline = f.read()
                 except OSError:
                     continue
-                if parent == client.process.pid and b"--type=" not in cmdline:
+                if (parent == client.process.pid and state != "Z"
+                        and b"--remote-debugging-pipe" in cmdline and b"--type=" not in cmdline):
                     return pid
             return None
         return wait_until(find, 60, what="the browser process")
