@@ -216,9 +216,14 @@ class Run:
         count = self.text().count(mark)
         with self.commands.open("a", encoding="utf-8") as out:
             out.write("\t".join(fields) + "\n")
-        return double_log.wait_until(lambda: self.text().count(mark) > count,
-                                     "the double ran " + fields[0], ended=self.ended,
-                                     limit=timeout)
+        try:
+            return double_log.wait_until(lambda: self.text().count(mark) > count,
+                                         "the double ran " + fields[0], ended=self.ended,
+                                         limit=timeout)
+        except AssertionError as error:
+            # What the double did last says where the run stood.
+            tail = "\n".join(self.text().splitlines()[-40:])
+            raise AssertionError(f"{error}; the double's log ends with:\n{tail}") from None
 
     def ended(self):
         return self.client.poll() is not None
