@@ -1,6 +1,6 @@
 #include "shell/renderer_recovery.h"
 
-#include "shell/host_page_style.h"
+#include "shell/host_page.h"
 
 namespace quill::host {
 
@@ -69,23 +69,16 @@ constexpr std::string_view kStoppedPage = R"(<!doctype html>
 
 }  // namespace
 
+std::string stoppedPageReloadAddress(std::string_view lastDocument, std::string_view firstPage) {
+    const bool room = lastDocument.starts_with("http://") || lastDocument.starts_with("https://");
+    return std::string(room ? lastDocument : firstPage);
+}
+
 std::string stoppedPageHtml(std::string_view reloadCall) {
-    const std::pair<std::string_view, std::string> values[] = {
-        {"@STYLE@", std::string(kHostPageStyle)},
-        {"@TIMES@", std::to_string(RendererRecoveries::kLimit)},
-        {"@MINUTES@", std::to_string(RendererRecoveries::kWindow.count())},
-        {"@RELOAD@", std::string(reloadCall)},
-    };
-    std::string page(kStoppedPage);
-    // Each placeholder once, in order: nothing put in is read again.
-    std::size_t from = 0;
-    for (const auto& [placeholder, value] : values) {
-        const std::size_t at = page.find(placeholder, from);
-        if (at == std::string::npos) continue;
-        page.replace(at, placeholder.size(), value);
-        from = at + value.size();
-    }
-    return page;
+    return fillHostPage(kStoppedPage,
+                        {{"@TIMES@", std::to_string(RendererRecoveries::kLimit)},
+                         {"@MINUTES@", std::to_string(RendererRecoveries::kWindow.count())},
+                         {"@RELOAD@", std::string(reloadCall)}});
 }
 
 }  // namespace quill::host

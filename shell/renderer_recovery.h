@@ -70,4 +70,8 @@ class PageRecovery {
 // statement, the engine's one way to tell the host). It loads nothing.
 std::string stoppedPageHtml(std::string_view reloadCall);
 
+// Where the stopped page's Reload goes: the document whose renderer died when it
+// was a room page (http or https), else the window's first page.
+std::string stoppedPageReloadAddress(std::string_view lastDocument, std::string_view firstPage);
+
 }  // namespace quill::host

@@ -144,10 +144,9 @@ bool ChromiumPage::recover() {
     // binding once its document is in (frameNavigated), and its Reload loads the
     // room page as the first page.
     if (!offline_) {
-        Json patterns = hostRequests_.patterns();
         offline_ = std::make_unique<ChromiumOfflinePage>(client_, session_, target_, url);
-        for (auto& pattern : offline_->fetchPatterns()) patterns.push_back(std::move(pattern));
-        client_.send("Fetch.enable", {{"patterns", std::move(patterns)}}, session_, ignoreReply);
+        client_.send("Fetch.enable", {{"patterns", fetchPatterns(SessionKind::Page)}}, session_,
+                     ignoreReply);
     }
     offline_->showStopped([this] { recovery_.reloaded(); });
     return false;
@@ -173,6 +172,15 @@ void ChromiumPage::offlineTryAgain(const std::string& session, const ExecutionCo
     if (offline_ && session == session_) offline_->tryAgain(context.origin, context.frameId);
 }
 
+// The host's schemes, and the page's the offline page's address while it may be shown.
+Json ChromiumPage::fetchPatterns(SessionKind kind) const {
+    Json patterns = hostRequests_.patterns();
+    if (kind == SessionKind::Page && offline_) {
+        for (auto& pattern : offline_->fetchPatterns()) patterns.push_back(std::move(pattern));
+    }
+    return patterns;
+}
+
 // What every session that shows a document of ours gets, in order: the page's
 // and its child frames' alike; the page's also what the offline page needs
 // while it may be shown.
@@ -186,12 +194,10 @@ std::vector<std::pair<std::string, Json>> ChromiumPage::sessionSetup(SessionKind
     for (const auto& source : scripts_) {
         commands.emplace_back("Page.addScriptToEvaluateOnNewDocument", Json{{"source", source}});
     }
-    Json patterns = hostRequests_.patterns();
     if (kind == SessionKind::Page && offline_) {
         commands.emplace_back("Runtime.addBinding", Json{{"name", kOfflineBinding}});
-        for (auto& pattern : offline_->fetchPatterns()) patterns.push_back(std::move(pattern));
     }
-    commands.emplace_back("Fetch.enable", Json{{"patterns", std::move(patterns)}});
+    commands.emplace_back("Fetch.enable", Json{{"patterns", fetchPatterns(kind)}});
     // Child frames of other sites run in processes of their own: each is a
     // target that waits for us before its document starts.
     commands.emplace_back(

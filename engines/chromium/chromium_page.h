@@ -101,6 +101,7 @@ class ChromiumPage {
     void frameNavigated(const devtools::Event& event);
     void firstPageIn();
     std::vector<std::pair<std::string, devtools::Json>> sessionSetup(SessionKind kind) const;
+    devtools::Json fetchPatterns(SessionKind kind) const;
 
     devtools::Client& client_;
     PageListener& listener_;

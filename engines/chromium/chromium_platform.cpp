@@ -210,15 +210,6 @@ class ChromiumPlatform final : public Platform, private PageListener {
         if (launchError_) return fail(*launchError_);
         auto& startup = browser_->startup();
         QUILL_TRY(startup.awaitReplies(std::move(launchCommands_)));
-        // The browser is up on its profile: from now on what other processes
-        // hand it is refused. Without it the client still works, as any browser
-        // on a profile does.
-        if (auto handOffs = BrowserHandOffs::take(profile_); handOffs) {
-            handOffs_ = std::move(*handOffs);
-        } else {
-            writeStandardErrorLine("quillvane: hand-offs to the browser stay open: " +
-                                   handOffs.error().message);
-        }
         traffic_ = std::make_unique<ChromiumPageTraffic>(browser_->client(), *page_, pages(),
                                                          label_, GtkMainLoop::mainThread());
         QUILL_TRY(bounds, page_->open(startup, windowSpec));
@@ -228,6 +219,15 @@ class ChromiumPlatform final : public Platform, private PageListener {
                                    browser_->pid(), windowSpec.minInnerSize, windowSpec.innerSize});
         // Scripts, binding and interception are in place: now the first page.
         QUILL_TRY(page_->loadFirstPage(startup, windowSpec.url));
+        // From now on what other processes hand the browser is refused; taken
+        // after the first navigation, off its way. Without it the client still
+        // works, as any browser on a profile does.
+        if (auto handOffs = BrowserHandOffs::take(profile_); handOffs) {
+            handOffs_ = std::move(*handOffs);
+        } else {
+            writeStandardErrorLine("quillvane: hand-offs to the browser stay open: " +
+                                   handOffs.error().message);
+        }
         started_ = true;
         return {};
     }
@@ -303,7 +303,7 @@ class ChromiumPlatform final : public Platform, private PageListener {
     GtkMainLoop loop_;
     std::unique_ptr<ChromiumBrowser> browser_;
     std::unique_ptr<ChromiumPage> page_;         // with the browser
-    std::unique_ptr<BrowserHandOffs> handOffs_;  // from the window's start, with the browser
+    std::unique_ptr<BrowserHandOffs> handOffs_;  // from the first navigation, with the browser
 
     std::string label_;
     bool windowClosed_ = false;

@@ -4,7 +4,7 @@
 
 #include "base/diagnostics.h"
 #include "engines/gtk/gobject_ptr.h"
-#include "shell/host_page_style.h"
+#include "shell/host_page.h"
 
 namespace quill::host {
 
@@ -62,13 +62,6 @@ std::string escaped(std::string_view text) {
     return escapedText.get();
 }
 
-void replaceAll(std::string& text, std::string_view placeholder, const std::string& value) {
-    for (std::size_t at = text.find(placeholder); at != std::string::npos;
-         at = text.find(placeholder, at + value.size())) {
-        text.replace(at, placeholder.size(), value);
-    }
-}
-
 // The page allows itself nothing but its own style and script; the button is the
 // one thing it can tell the host.
 constexpr std::string_view kPage = R"(<!doctype html>
@@ -111,14 +104,11 @@ constexpr std::string_view kPage = R"(<!doctype html>
 
 std::string offlinePageHtml(LoadFailure failure, std::string_view server, std::string_view detail,
                             std::chrono::seconds nextAttempt, std::string_view tryAgainCall) {
-    std::string page(kPage);
-    replaceAll(page, "@STYLE@", std::string(kHostPageStyle));
-    replaceAll(page, "@TRY_AGAIN@", std::string(tryAgainCall));
-    replaceAll(page, "@RETRY_IN@", std::to_string(nextAttempt.count()));
-    replaceAll(page, "@WHAT@", escaped(failureText(failure)));
-    replaceAll(page, "@SERVER@", escaped(server));
-    replaceAll(page, "@DETAIL@", escaped(detail));
-    return page;
+    return fillHostPage(kPage, {{"@TRY_AGAIN@", std::string(tryAgainCall)},
+                                {"@RETRY_IN@", std::to_string(nextAttempt.count())},
+                                {"@WHAT@", escaped(failureText(failure))},
+                                {"@SERVER@", escaped(server)},
+                                {"@DETAIL@", escaped(detail)}});
 }
 
 FirstPageRetry::~FirstPageRetry() {

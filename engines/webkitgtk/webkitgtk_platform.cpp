@@ -390,11 +390,8 @@ class WebKitGtkPlatform final : public Platform {
         }
         // The last room page that committed, else the first page; the user's
         // Reload starts a fresh bound.
-        const std::string& url = entry->committedUrl.starts_with("http://") ||
-                                         entry->committedUrl.starts_with("https://")
-                                     ? entry->committedUrl
-                                     : entry->firstUrl;
-        showStoppedPage(view, url, [entry] { entry->recovery.reloaded(); });
+        showStoppedPage(view, stoppedPageReloadAddress(entry->committedUrl, entry->firstUrl),
+                        [entry] { entry->recovery.reloaded(); });
     }
 
     static gboolean onConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {

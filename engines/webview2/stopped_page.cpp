@@ -8,10 +8,7 @@
 namespace quill::host::win32 {
 
 std::wstring StoppedPage::show(const std::string& source, const std::string& startUrl) {
-    if (!roomUrl_) {
-        const bool room = source.starts_with("http://") || source.starts_with("https://");
-        roomUrl_ = room ? source : startUrl;
-    }
+    if (!roomUrl_) roomUrl_ = stoppedPageReloadAddress(source, startUrl);
     const std::string call =
         "window.chrome.webview.postMessage('" + std::string(kReloadMessage) + "');";
     return wide(stoppedPageHtml(call));

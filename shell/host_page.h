@@ -1,8 +1,12 @@
-// The look of the pages the client shows in the room page's place (the offline
-// page, the stopped page): one style sheet, so that they read as one product.
+// The pages the client shows in the room page's place (the offline page, the
+// stopped page): one style sheet, so that they read as one product, and one way
+// of filling their templates.
 #pragma once
 
+#include <initializer_list>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace quill::host {
 
@@ -26,5 +30,12 @@ inline constexpr std::string_view kHostPageStyle = R"(
            color: #ffffff; background: #2f6fd6; border: 0; border-radius: 8px; cursor: pointer; }
   button:focus-visible { outline: 3px solid #9fc0f5; outline-offset: 2px; }
 )";
+
+using PagePlaceholder = std::pair<std::string_view, std::string>;
+
+// `page` with every "@NAME@" of `values` replaced by its value, and "@STYLE@" by
+// kHostPageStyle, in one pass: what is put in is never read again, so a value
+// that holds a placeholder's name stays as it is.
+std::string fillHostPage(std::string_view page, std::initializer_list<PagePlaceholder> values);
 
 }  // namespace quill::host
