@@ -45,13 +45,22 @@ struct Bare {
                 if (!attached) return stop(attached.error().message);
                 auto session = quill::host::devtools::AttachedSession::read(*attached);
                 if (!session) return stop(session.error().message);
-                auto& client = pipe->client();
-                client.send("Page.addScriptToEvaluateOnNewDocument", {{"source", script}},
-                            session->sessionId, [](quill::Result<Json>) {});
-                client.send("Page.navigate", {{"url", url}}, session->sessionId,
-                            [this](quill::Result<Json> navigated) {
-                                if (!navigated) stop(navigated.error().message);
-                            });
+                // The browser runs page-start scripts only in a page whose domain is
+                // enabled, and registers them once the blank first page's renderer
+                // has answered; a navigation sent before that commits a document
+                // without them.
+                pipe->client().send("Page.enable", Json::object(), session->sessionId,
+                                    [](quill::Result<Json>) {});
+                pipe->client().send(
+                    "Page.addScriptToEvaluateOnNewDocument", {{"source", script}},
+                    session->sessionId,
+                    [this, sessionId = session->sessionId](quill::Result<Json> added) {
+                        if (!added) return stop(added.error().message);
+                        pipe->client().send("Page.navigate", {{"url", url}}, sessionId,
+                                            [this](quill::Result<Json> navigated) {
+                                                if (!navigated) stop(navigated.error().message);
+                                            });
+                    });
             });
     }
 };

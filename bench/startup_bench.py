@@ -51,7 +51,14 @@ def one_run(command, server, env):
     def memory(process):
         time.sleep(1.0)  # let the load settle before reading memory
         return rss_kib(process.pid)
-    return timed_start(command, server, env, memory)
+    before = len(server.reports)
+    figures = timed_start(command, server, env, memory)
+    # A time counts only for a first script that saw the value: a program that
+    # loads its page before the global is in place would be timed for less work.
+    seen = server.reports[before]
+    if seen.get("type") != "string":
+        raise SystemExit(f"{command[0]}: the page's first script did not see QUILLVANE_SERVER: {seen}")
+    return figures
 
 
 def percentile(values, fraction):

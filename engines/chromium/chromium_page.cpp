@@ -84,29 +84,27 @@ Result<devtools::BrowserWindow> ChromiumPage::open(StartupWait& startup,
     // Until the first page commits, a failed load of it shows the offline page.
     offline_ = std::make_unique<ChromiumOfflinePage>(client_, session_, target_, windowSpec.url);
     firstUrl_ = windowSpec.url;
-    // The browser answers its own domains at once; the page's domains wait for
-    // the renderer of the blank first page, which is still starting. Those are
-    // awaited with the first navigation instead (loadFirstPage): the session
-    // hands them to the renderer in order, before the navigation's document.
+    // The interception is the browser's own and answered at once; the rest waits
+    // for the renderer of the blank first page, which is still starting (the
+    // session's auto-attach too: it answers once that renderer has listed its
+    // frames). All of it is awaited before the first navigation: one that the
+    // browser takes before the renderer has answered can commit a document
+    // without the page-start scripts.
     std::vector<PendingReply> setup;
-    rendererSetup_.clear();
+    std::vector<PendingReply> rendererSetup;
     for (auto& command : sessionSetup(SessionKind::Page)) {
-        const bool browserSide =
-            command.first.starts_with("Fetch.") || command.first.starts_with("Target.");
+        const bool browserSide = command.first.starts_with("Fetch.");
         auto reply = startup.send(command.first, std::move(command.second), session_);
-        (browserSide ? setup : rendererSetup_).push_back(std::move(reply));
+        (browserSide ? setup : rendererSetup).push_back(std::move(reply));
     }
     setup.push_back(startup.send("Browser.getWindowForTarget", {{"targetId", target_}}, ""));
     QUILL_TRY(replies, startup.awaitReplies(std::move(setup)));
+    QUILL_TRY(startup.awaitReplies(std::move(rendererSetup)));
     return devtools::BrowserWindow::read(replies.back());
 }
 
 Result<void> ChromiumPage::loadFirstPage(StartupWait& startup, const std::string& url) {
-    std::vector<PendingReply> pending = std::move(rendererSetup_);
-    rendererSetup_.clear();
-    pending.push_back(startup.send("Page.navigate", {{"url", url}}, session_));
-    QUILL_TRY(replies, startup.awaitReplies(std::move(pending)));
-    const Json& navigation = replies.back();
+    QUILL_TRY(navigation, startup.await("Page.navigate", {{"url", url}}, session_));
     // The page may have committed already, and the offline page gone with it.
     if (offline_) offline_->navigated(navigation);
     return {};

@@ -110,9 +110,6 @@ class ChromiumPage {
     std::string callMark_;
     HostSchemeRequests hostRequests_;
     std::vector<std::string> scripts_;
-    // The session's set-up commands that the page's renderer answers: sent by
-    // open(), awaited by loadFirstPage() with the first navigation.
-    std::vector<PendingReply> rendererSetup_;
     std::string mainContext_;  // unique id of the top document's main world
     std::string firstUrl_;
     std::string committedUrl_;  // of the last top document of the client's pages

@@ -11,6 +11,7 @@
 #include <glib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -58,15 +59,13 @@ class ChromiumPlatform final : public Platform, private PageListener {
         if (auto launched = startBrowser(size); !launched) launchError_ = launched.error().message;
     }
 
-    // Whether the browser came up: it has answered the commands sent with its
-    // start (the window's start waits for them otherwise).
+    // Whether the browser came up (browserUp), with where its own output went.
     Result<void> awaitBrowser() {
         if (launchError_) return fail(*launchError_);
-        if (auto replies = browser_->startup().awaitReplies(std::move(launchCommands_)); !replies) {
+        if (auto up = browserUp(); !up) {
             // Why it could not show a window is in its own output.
-            return fail(replies.error().message + " (its output: " + logPath_ + ")");
+            return fail(up.error().message + " (its output: " + logPath_ + ")");
         }
-        launchCommands_.clear();
         return {};
     }
 
@@ -185,6 +184,30 @@ class ChromiumPlatform final : public Platform, private PageListener {
         return {};
     }
 
+    // The browser is up once it has announced its app window's page, so the
+    // page is taken from then on; the answers to the commands sent with its start
+    // are checked after that. Answers without the page (a refusal, or a pipe
+    // that ended) say why it is not up.
+    Result<void> browserUp() {
+        if (launchCommands_.empty()) return {};
+        const auto settled = [this] {
+            return !page_->target().empty() ||
+                   std::all_of(
+                       launchCommands_.begin(), launchCommands_.end(),
+                       [](const PendingReply& command) { return command.reply->has_value(); });
+        };
+        QUILL_TRY(browser_->startup().waitFor(settled, launchCommands_.front().method));
+        if (page_->target().empty()) return launchAnswers();
+        return {};
+    }
+
+    Result<void> launchAnswers() {
+        auto answers = browser_->startup().awaitReplies(std::move(launchCommands_));
+        launchCommands_.clear();
+        if (!answers) return fail(answers.error().message);
+        return {};
+    }
+
     // The configured page's host, or nothing.
     std::string pageHost() const {
         if (!configuration_.app.frontendOrigin) return {};
@@ -209,10 +232,11 @@ class ChromiumPlatform final : public Platform, private PageListener {
     Result<void> start(const NativeWindowSpec& windowSpec) {
         if (launchError_) return fail(*launchError_);
         auto& startup = browser_->startup();
-        QUILL_TRY(startup.awaitReplies(std::move(launchCommands_)));
         traffic_ = std::make_unique<ChromiumPageTraffic>(browser_->client(), *page_, pages(),
                                                          label_, GtkMainLoop::mainThread());
+        QUILL_TRY(browserUp());
         QUILL_TRY(bounds, page_->open(startup, windowSpec));
+        QUILL_TRY(launchAnswers());
         window_ = std::make_unique<ChromiumWindow>(
             browser_->client(), pages(), desktop_, *theme_,
             ChromiumWindow::Target{label_, bounds.windowId, page_->target(), page_->session(),

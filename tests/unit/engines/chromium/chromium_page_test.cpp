@@ -111,8 +111,9 @@ TEST_F(OpenedPage, AttachesToThePageAndSetsItsSessionUpBeforeAskingForItsWindow)
     EXPECT_EQ(page.target(), kPageTarget);
 }
 
-// The page's renderer answers its set-up with the first navigation: a refusal
-// still ends the start, before the page counts as loaded.
+// The whole set-up is answered before the first navigation goes out: a
+// navigation taken earlier could commit a document without the page-start
+// scripts. A refusal ends the start there.
 TEST(ChromiumPageOpen, FailsWithTheBrowsersRefusalOfTheSetUp) {
     ScriptedBrowser browser;
     BrowserEnd end{[] {}};
@@ -125,13 +126,11 @@ TEST(ChromiumPageOpen, FailsWithTheBrowsersRefusalOfTheSetUp) {
     browser.refuse("Runtime.addBinding", "Cannot add binding");
     browser.event("Target.targetCreated",
                   {{"targetInfo", {{"targetId", kPageTarget}, {"type", "page"}}}});
-    ASSERT_TRUE(page.open(startup, roomWindowSpec()));
-    const auto loaded = page.loadFirstPage(startup, kRoomUrl);
-    ASSERT_FALSE(loaded);
-    EXPECT_EQ(loaded.error().message,
+    const auto opened = page.open(startup, roomWindowSpec());
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().message,
               "the browser refused Runtime.addBinding: Cannot add binding (-32000)");
-    // The navigation went out before the refusal was read.
-    EXPECT_EQ(browser.sent("Page.navigate").size(), 1u);
+    EXPECT_TRUE(browser.sent("Page.navigate").empty());
 }
 
 TEST_F(OpenedPage, SetsEachChildFrameUpBeforeItsDocumentStarts) {
