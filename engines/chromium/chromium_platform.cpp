@@ -201,6 +201,8 @@ class ChromiumPlatform final : public Platform, private PageListener {
         return {};
     }
 
+    // Awaits the answers to the commands sent with the browser's start; the
+    // first failure among them fails the start.
     Result<void> launchAnswers() {
         auto answers = browser_->startup().awaitReplies(std::move(launchCommands_));
         launchCommands_.clear();
