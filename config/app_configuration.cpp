@@ -36,7 +36,7 @@ Result<ConfigurationBundle> buildConfiguration() {
     ConfigurationBundle bundle;
     bundle.app.productName = "Quillvane";
     bundle.app.version = QUILLVANE_VERSION;
-    bundle.app.identifier = "org.quillvane.desktop";
+    bundle.app.identifier = kAppIdentifier;
     if (auto origin = checkFrontendOrigin(compiledFrontendOrigin()); !origin) {
         return fail("invalid frontend origin `" + std::string(compiledFrontendOrigin()) +
                     "`: " + origin.error().message);

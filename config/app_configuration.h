@@ -60,6 +60,9 @@ Result<ConfigurationBundle> buildConfiguration();
 // The origin the page is loaded from, as compiled in (ends with "/").
 const char* compiledFrontendOrigin();
 
+// The application's identifier: names its data folder.
+inline constexpr char kAppIdentifier[] = "org.quillvane.desktop";
+
 // The default server origin: the frontend origin without its trailing "/".
 std::string defaultServerOrigin();
 

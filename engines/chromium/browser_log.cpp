@@ -30,6 +30,10 @@ Result<std::unique_ptr<BrowserLog>> BrowserLog::open(const std::string& path) {
     return std::unique_ptr<BrowserLog>(new BrowserLog(std::move(file)));
 }
 
+std::unique_ptr<BrowserLog> BrowserLog::adopt(UniqueFd file) {
+    return std::unique_ptr<BrowserLog>(new BrowserLog(std::move(file)));
+}
+
 BrowserLog::~BrowserLog() {
     if (watch_) g_source_remove(watch_);
 }

@@ -23,6 +23,10 @@ class BrowserLog {
 
     // Moves `path` to `path`.old and starts `path` afresh.
     static Result<std::unique_ptr<BrowserLog>> open(const std::string& path);
+    // A log that open() made in another process (the launcher), passed on as its file.
+    static std::unique_ptr<BrowserLog> adopt(UniqueFd file);
+    // The file, for another process to adopt; this log writes nothing more.
+    UniqueFd releaseFile() { return std::move(file_); }
     ~BrowserLog();
     BrowserLog(const BrowserLog&) = delete;
     BrowserLog& operator=(const BrowserLog&) = delete;

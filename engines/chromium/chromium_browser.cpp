@@ -110,7 +110,6 @@ Result<void> StartupWait::waitFor(const std::function<bool()>& done, const std::
 Result<std::unique_ptr<ChromiumBrowser>> ChromiumBrowser::start(
     const std::vector<std::string>& argv, std::function<void()> lost, const std::string& logPath) {
     std::unique_ptr<ChromiumBrowser> browser(new ChromiumBrowser(std::move(lost)));
-    BrowserEnd& end = browser->end_;
     UniqueFd standardError;
     if (!logPath.empty()) {
         auto log = BrowserLog::open(logPath);
@@ -121,18 +120,36 @@ Result<std::unique_ptr<ChromiumBrowser>> ChromiumBrowser::start(
             browser->log_ = std::move(*log);
         }
     }
+    BrowserEnd& end = browser->end_;
     QUILL_TRY(process,
               ChromiumProcess::start(
                   argv, [&end](std::string what) { end.exited(what); }, std::move(standardError)));
-    browser->process_ = std::move(process);
-    browser->pipe_ = std::make_unique<DevtoolsPipe>(
-        browser->process_->takeFromBrowser(), browser->process_->takeToBrowser(),
-        [problems = &browser->pipeProblems_](std::string_view problem) {
+    browser->connect(std::move(process));
+    return browser;
+}
+
+std::unique_ptr<ChromiumBrowser> ChromiumBrowser::adopt(EarlyBrowser early,
+                                                        std::function<void()> lost) {
+    std::unique_ptr<ChromiumBrowser> browser(new ChromiumBrowser(std::move(lost)));
+    if (UniqueFd file = early.takeLogFile()) {
+        browser->log_ = BrowserLog::adopt(std::move(file));
+        browser->log_->follow(early.takeLogOutput());
+    }
+    BrowserEnd& end = browser->end_;
+    browser->connect(ChromiumProcess::adopt(std::move(early.process()),
+                                            [&end](std::string what) { end.exited(what); }));
+    return browser;
+}
+
+void ChromiumBrowser::connect(std::unique_ptr<ChromiumProcess> process) {
+    process_ = std::move(process);
+    pipe_ = std::make_unique<DevtoolsPipe>(
+        process_->takeFromBrowser(), process_->takeToBrowser(),
+        [problems = &pipeProblems_](std::string_view problem) {
             problems->write("DevTools pipe: " + std::string(problem));
         },
-        [&end](std::string reason) { end.pipeEnded(std::move(reason)); });
-    browser->startup_.emplace(browser->pipe_->client(), end);
-    return browser;
+        [&end = end_](std::string reason) { end.pipeEnded(std::move(reason)); });
+    startup_.emplace(pipe_->client(), end_);
 }
 
 }  // namespace quill::host

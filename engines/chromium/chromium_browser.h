@@ -19,6 +19,7 @@
 #include "engines/chromium/chromium_process.h"
 #include "engines/chromium/devtools/devtools_client.h"
 #include "engines/chromium/devtools/devtools_pipe.h"
+#include "engines/chromium/early_browser.h"
 
 namespace quill::host {
 
@@ -90,6 +91,8 @@ class ChromiumBrowser {
     static Result<std::unique_ptr<ChromiumBrowser>> start(const std::vector<std::string>& argv,
                                                           std::function<void()> lost,
                                                           const std::string& logPath = {});
+    // The same for the browser the launcher started, with its log.
+    static std::unique_ptr<ChromiumBrowser> adopt(EarlyBrowser early, std::function<void()> lost);
     // Ends the browser and the pipe to it.
     ~ChromiumBrowser() = default;
     ChromiumBrowser(const ChromiumBrowser&) = delete;
@@ -102,6 +105,8 @@ class ChromiumBrowser {
 
   private:
     explicit ChromiumBrowser(std::function<void()> lost) : end_(std::move(lost)) {}
+    // The pipe to `process` and the start-up handshake on it.
+    void connect(std::unique_ptr<ChromiumProcess> process);
 
     BrowserEnd end_;
     // What the pipe could not read: a page can make the browser send messages

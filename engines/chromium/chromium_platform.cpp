@@ -20,6 +20,7 @@
 #include "base/diagnostics.h"
 #include "config/url.h"
 #include "engines/chromium/browser_hand_offs.h"
+#include "engines/chromium/browser_launch.h"
 #include "engines/chromium/call_mark.h"
 #include "engines/chromium/chromium_arguments.h"
 #include "engines/chromium/chromium_browser.h"
@@ -39,12 +40,13 @@ class ChromiumPlatform final : public Platform, private PageListener {
   public:
     ChromiumPlatform(WindowLifecycle& windows, const config::ConfigurationBundle& configuration,
                      std::string executable, std::optional<DisplayServer> displayServer,
-                     std::string callMark)
+                     std::string callMark, std::optional<EarlyBrowser> early)
         : Platform(windows),
           configuration_(configuration),
           executable_(std::move(executable)),
           displayServer_(displayServer),
-          callMark_(std::move(callMark)) {}
+          callMark_(std::move(callMark)),
+          early_(std::move(early)) {}
 
     ~ChromiumPlatform() override {
         *alive_ = false;
@@ -133,45 +135,34 @@ class ChromiumPlatform final : public Platform, private PageListener {
     // The browser with its pipe, the page's targets followed, and the commands
     // that need no window sent; start() waits for their answers.
     Result<void> startBrowser(LogicalSize size) {
-        // The profile lives in the client's data folder, beside WebKitGTK's data.
-        GCharPtr profile(g_build_filename(
-            g_get_user_data_dir(), configuration_.app.identifier.c_str(), "chromium", nullptr));
-        if (g_mkdir_with_parents(profile.get(), 0700) != 0) {
-            return fail(std::string("cannot create the profile folder ") + profile.get() + ": " +
-                        g_strerror(errno));
+        QUILL_TRY(plan, planBrowserLaunch({executable_, configuration_.app.identifier,
+                                           configuration_.app.frontendOrigin,
+                                           static_cast<int>(size.width),
+                                           static_cast<int>(size.height), displayServer_}));
+        profile_ = plan.profileFolder;
+        logPath_ = plan.logPath;
+        if (plan.runningAsRoot) writeStandardErrorLine(kRootSandboxNotice);
+        auto lost = [this] {
+            // During start-up the waiting step reports it; afterwards the client
+            // ends, as the window does when it was asked to close.
+            if (closing_) return windowClosed();
+            // Not from inside the browser's own report of its end.
+            if (started_)
+                post([this, alive = alive_] {
+                    if (*alive) browserLost();
+                });
+        };
+        // The launcher's browser serves the first start only, and only when it was
+        // started for this very window; any other ends here.
+        std::optional<EarlyBrowser> early = std::exchange(early_, std::nullopt);
+        std::unique_ptr<ChromiumBrowser> browser;
+        if (early && early->startedWith(plan.argv)) {
+            browser = ChromiumBrowser::adopt(std::move(*early), std::move(lost));
+        } else {
+            early.reset();
+            QUILL_TRY(started, ChromiumBrowser::start(plan.argv, std::move(lost), plan.logPath));
+            browser = std::move(started);
         }
-        profile_ = profile.get();
-        ChromiumLaunch launch{executable_,
-                              profile.get(),
-                              static_cast<int>(size.width),
-                              static_cast<int>(size.height),
-                              geteuid() == 0,
-#ifdef QUILLVANE_MOCK_CAPTURE_DEVICES
-                              true
-#else
-                              false
-#endif
-                              ,
-                              hostResolverRules(pageHost()),
-                              displayServer_};
-        if (launch.runningAsRoot) writeStandardErrorLine(kRootSandboxNotice);
-        // Its own chatter goes to a log beside the profile, not to the terminal.
-        GCharPtr log(g_build_filename(g_get_user_data_dir(), configuration_.app.identifier.c_str(),
-                                      "chromium.log", nullptr));
-        logPath_ = log.get();
-        QUILL_TRY(browser, ChromiumBrowser::start(
-                               chromiumArguments(launch),
-                               [this] {
-                                   // During start-up the waiting step reports it; afterwards the
-                                   // client ends, as the window does when it was asked to close.
-                                   if (closing_) return windowClosed();
-                                   // Not from inside the browser's own report of its end.
-                                   if (started_)
-                                       post([this, alive = alive_] {
-                                           if (*alive) browserLost();
-                                       });
-                               },
-                               log.get()));
         browser_ = std::move(browser);
         PageListener& listener = *this;
         page_ = std::make_unique<ChromiumPage>(browser_->client(), listener, callMark_);
@@ -208,13 +199,6 @@ class ChromiumPlatform final : public Platform, private PageListener {
         launchCommands_.clear();
         if (!answers) return fail(answers.error().message);
         return {};
-    }
-
-    // The configured page's host, or nothing.
-    std::string pageHost() const {
-        if (!configuration_.app.frontendOrigin) return {};
-        auto origin = config::parseUrl(*configuration_.app.frontendOrigin);
-        return origin ? origin->host : std::string();
     }
 
     // Ends the browser and everything that speaks to it.
@@ -326,6 +310,7 @@ class ChromiumPlatform final : public Platform, private PageListener {
     std::string profile_;
     // Only the client's own top-level documents hold it (callRequestMark).
     std::string callMark_;
+    std::optional<EarlyBrowser> early_;  // the launcher's, until the first start
     GtkMainLoop loop_;
     std::unique_ptr<ChromiumBrowser> browser_;
     std::unique_ptr<ChromiumPage> page_;         // with the browser
@@ -353,10 +338,11 @@ class ChromiumPlatform final : public Platform, private PageListener {
 
 Result<ChromiumPlatformStart> createChromiumPlatform(
     WindowLifecycle& windows, const config::ConfigurationBundle& configuration,
-    const ChromiumStart& start) {
+    ChromiumStart start) {
     QUILL_TRY(callMark, makeCallMark());
     auto platform = std::make_unique<ChromiumPlatform>(windows, configuration, start.executable,
-                                                       start.displayServer, std::move(callMark));
+                                                       start.displayServer, std::move(callMark),
+                                                       std::move(start.early));
     // Started before the setup step asks for its window (the one window this
     // engine shows), with the main window's size; a first window of another size
     // starts it anew.

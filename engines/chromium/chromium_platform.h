@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "engines/chromium/early_browser.h"
 #include "engines/gtk/display_server.h"
 #include "shell/engine.h"
 
@@ -22,6 +23,8 @@ struct ChromiumStart {
     // caller can start another engine when it does not. Otherwise a browser that
     // does not come up fails the window's start, which waits for it anyway.
     bool awaitBrowser = false;
+    // The browser the launcher started, if any (EarlyBrowser).
+    std::optional<EarlyBrowser> early;
 };
 
 // Why the browser did not come up, when the start awaited it.
@@ -32,6 +35,6 @@ using ChromiumPlatformStart = std::variant<std::unique_ptr<Platform>, BrowserDid
 
 Result<ChromiumPlatformStart> createChromiumPlatform(
     WindowLifecycle& windows, const config::ConfigurationBundle& configuration,
-    const ChromiumStart& start);
+    ChromiumStart start);
 
 }  // namespace quill::host

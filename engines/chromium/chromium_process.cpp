@@ -69,9 +69,19 @@ std::string describeBrowserEnd(pid_t pid, int waitStatus) {
     return who + " ended";
 }
 
-Result<std::unique_ptr<ChromiumProcess>> ChromiumProcess::start(
-    const std::vector<std::string>& argv, std::function<void(std::string)> exited,
-    UniqueFd standardError) {
+SpawnedBrowser::~SpawnedBrowser() {
+    if (pid_ <= 0) return;
+    // Not taken by anyone: nothing would follow or end it.
+    toBrowser_.reset();
+    fromBrowser_.reset();
+    kill(-pid_, SIGKILL);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+Result<SpawnedBrowser> spawnBrowser(const std::vector<std::string>& argv,
+                                    UniqueFd standardError) {
     if (argv.empty()) return fail("no browser to start");
     QUILL_TRY(commands, socketPair());
     QUILL_TRY(replies, socketPair());
@@ -105,14 +115,26 @@ Result<std::unique_ptr<ChromiumProcess>> ChromiumProcess::start(
         waitpid(pid, &status, 0);
         return fail("cannot start the browser " + argv[0] + ": " + std::strerror(childError));
     }
+    return SpawnedBrowser(pid, std::move(commands.first), std::move(replies.first));
+}
 
+Result<std::unique_ptr<ChromiumProcess>> ChromiumProcess::start(
+    const std::vector<std::string>& argv, std::function<void(std::string)> exited,
+    UniqueFd standardError) {
+    QUILL_TRY(spawned, spawnBrowser(argv, std::move(standardError)));
+    return adopt(std::move(spawned), std::move(exited));
+}
+
+std::unique_ptr<ChromiumProcess> ChromiumProcess::adopt(SpawnedBrowser spawned,
+                                                        std::function<void(std::string)> exited) {
     std::unique_ptr<ChromiumProcess> process(new ChromiumProcess());
-    process->pid_ = pid;
+    process->pid_ = std::exchange(spawned.pid_, -1);
     process->running_ = true;
-    process->toBrowser_ = std::move(commands.first);
-    process->fromBrowser_ = std::move(replies.first);
+    process->toBrowser_ = std::move(spawned.toBrowser_);
+    process->fromBrowser_ = std::move(spawned.fromBrowser_);
     process->exited_ = std::move(exited);
-    process->childWatch_ = g_child_watch_add(pid, onChildExit, process.get());
+    // An end that came before this is reported on the loop's first turn.
+    process->childWatch_ = g_child_watch_add(process->pid_, onChildExit, process.get());
     return process;
 }
 

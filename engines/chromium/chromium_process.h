@@ -10,12 +10,46 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/posix/unique_fd.h"
 #include "base/result.h"
 
 namespace quill::host {
+
+// A browser just started, before anything follows its end: its process group and
+// our ends of the pipe. Whoever holds it owns the browser; dropped untaken, it
+// kills the browser's group and reaps it.
+class SpawnedBrowser {
+  public:
+    SpawnedBrowser(pid_t pid, UniqueFd toBrowser, UniqueFd fromBrowser)
+        : pid_(pid), toBrowser_(std::move(toBrowser)), fromBrowser_(std::move(fromBrowser)) {}
+    SpawnedBrowser(SpawnedBrowser&& other) noexcept
+        : pid_(std::exchange(other.pid_, -1)),
+          toBrowser_(std::move(other.toBrowser_)),
+          fromBrowser_(std::move(other.fromBrowser_)) {}
+    SpawnedBrowser& operator=(SpawnedBrowser&&) = delete;
+    SpawnedBrowser(const SpawnedBrowser&) = delete;
+    SpawnedBrowser& operator=(const SpawnedBrowser&) = delete;
+    ~SpawnedBrowser();
+
+    pid_t pid() const { return pid_; }
+    const UniqueFd& toBrowser() const { return toBrowser_; }
+    const UniqueFd& fromBrowser() const { return fromBrowser_; }
+
+  private:
+    friend class ChromiumProcess;
+
+    pid_t pid_ = -1;
+    UniqueFd toBrowser_, fromBrowser_;
+};
+
+// Starts argv (the executable first) with the pipe on its fds 3 and 4, in a
+// process group of its own. `standardError`, when given, is the browser's
+// standard error instead of ours. Needs no main loop.
+Result<SpawnedBrowser> spawnBrowser(const std::vector<std::string>& argv,
+                                    UniqueFd standardError = {});
 
 class ChromiumProcess {
   public:
@@ -26,6 +60,9 @@ class ChromiumProcess {
     static Result<std::unique_ptr<ChromiumProcess>> start(const std::vector<std::string>& argv,
                                                           std::function<void(std::string)> exited,
                                                           UniqueFd standardError = {});
+    // The same for a browser started before: from now on its end is followed.
+    static std::unique_ptr<ChromiumProcess> adopt(SpawnedBrowser spawned,
+                                                  std::function<void(std::string)> exited);
     // Ends the browser's whole process group: a terminate request first, then a
     // kill for whatever is left after a short grace period.
     ~ChromiumProcess();

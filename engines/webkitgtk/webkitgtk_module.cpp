@@ -43,8 +43,7 @@ std::string lastLoaderError() {
 }  // namespace
 
 std::filesystem::path webKitGtkModulePath(const std::filesystem::path& executable) {
-    return (executable.parent_path().parent_path() / "lib" / "quillvane" / kWebKitGtkModuleName)
-        .lexically_normal();
+    return (executable.parent_path() / kWebKitGtkModuleName).lexically_normal();
 }
 
 Result<WebKitGtkEntry> loadWebKitGtkModule() {

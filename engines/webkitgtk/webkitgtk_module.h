@@ -10,8 +10,8 @@ namespace quill::host {
 
 inline constexpr char kWebKitGtkModuleName[] = "quillvane-webkitgtk.so";
 
-// Where the module lies for the executable at `executable`: lib/quillvane/ beside
-// its bin/ folder, both installed and in the build tree.
+// Where the module lies for the client at `executable`: beside it, in
+// lib/quillvane/, both installed and in the build tree.
 std::filesystem::path webKitGtkModulePath(const std::filesystem::path& executable);
 
 // Loads the module found from /proc/self/exe (never from the environment: a path

@@ -1,6 +1,7 @@
 // Linux platform start: the chosen engine's platform, with GTK started for it.
 #include "src/lib/linux_engines.h"
 
+#include <utility>
 #include <variant>
 
 #include "base/diagnostics.h"
@@ -15,7 +16,7 @@ namespace quill::startup {
 
 Result<std::unique_ptr<host::Platform>> createPlatformWith(
     host::WindowLifecycle& windows, const config::ConfigurationBundle& configuration,
-    FindWebKitGtk findWebKitGtk) {
+    FindWebKitGtk findWebKitGtk, std::optional<host::EarlyBrowser> early) {
     QUILL_TRY(choice, host::chooseEngine(host::processEngineEnvironment()));
     // Before GTK or the browser starts, so that both draw on the same server.
     const auto displayServer = host::chooseDisplayServer(host::processDisplayEnvironment());
@@ -28,7 +29,7 @@ Result<std::unique_ptr<host::Platform>> createPlatformWith(
                   host::createChromiumPlatform(
                       windows, configuration,
                       host::ChromiumStart{choice.chromium, displayServer, host::startGtkWithoutGl,
-                                          choice.webKitGtkWhenBrowserFails}));
+                                          choice.webKitGtkWhenBrowserFails, std::move(early)}));
         if (auto* platform = std::get_if<std::unique_ptr<host::Platform>>(&started)) {
             return std::move(*platform);
         }
@@ -41,6 +42,15 @@ Result<std::unique_ptr<host::Platform>> createPlatformWith(
     Result<std::unique_ptr<host::Platform>> created = fail("the WebKitGTK engine made no platform");
     entry(windows, configuration, created);
     return created;
+}
+
+host::PlatformFactory clientPlatformFactory(std::optional<host::EarlyBrowser> early) {
+    // Shared, for the factory is copyable; the first platform made takes it.
+    auto held = std::make_shared<std::optional<host::EarlyBrowser>>(std::move(early));
+    return [held](host::WindowLifecycle& windows, const config::ConfigurationBundle& configuration) {
+        return createPlatformWith(windows, configuration, host::loadWebKitGtkModule,
+                                  std::exchange(*held, std::nullopt));
+    };
 }
 
 }  // namespace quill::startup

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
+#include "engines/chromium/early_browser.h"
 #include "engines/webkitgtk/webkitgtk_entry.h"
 #include "shell/engine.h"
 
@@ -14,7 +16,12 @@ using FindWebKitGtk = Result<host::WebKitGtkEntry> (*)();
 
 Result<std::unique_ptr<host::Platform>> createPlatformWith(
     host::WindowLifecycle& windows, const config::ConfigurationBundle& configuration,
-    FindWebKitGtk findWebKitGtk);
+    FindWebKitGtk findWebKitGtk, std::optional<host::EarlyBrowser> early = std::nullopt);
+
+// The client's own platform factory: the engine's module loaded from beside the
+// client, and the browser the launcher started (EarlyBrowser::take) for the
+// Chromium engine's first window.
+host::PlatformFactory clientPlatformFactory(std::optional<host::EarlyBrowser> early);
 
 // createPlatform with the WebKitGTK engine linked into the program (tests and
 // benchmarks that drive that engine directly; linked_webkitgtk.cpp).

@@ -9,11 +9,10 @@
 #include "config/app_configuration.h"
 #include "shell/engine.h"
 #include "shell/shell.h"
+#include "src/lib/browser_arguments.h"
 
 namespace quill::startup {
 
-inline constexpr char kBrowserArgumentsVariable[] = "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS";
-inline constexpr char kBrowserArguments[] = "--autoplay-policy=no-user-gesture-required";
 inline constexpr std::size_t kConfigurationStackBytes = 8 * 1024 * 1024;
 
 // What the road runs on. The entry point passes the platform of the build;
