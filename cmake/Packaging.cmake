@@ -38,8 +38,9 @@ else()
     file(GLOB quill_deb_icons "${PROJECT_SOURCE_DIR}/config/icons/*.png")
     add_custom_command(OUTPUT "${QUILL_DEB}"
         COMMAND "${PROJECT_SOURCE_DIR}/scripts/build_deb.sh" "$<TARGET_FILE:quillvane>"
-                "$<TARGET_FILE:quillvane-webkitgtk>" "${PROJECT_VERSION}" "${QUILL_DEB}"
-        DEPENDS quillvane quillvane-webkitgtk "${PROJECT_SOURCE_DIR}/scripts/build_deb.sh"
+                "$<TARGET_FILE:quillvane-client>" "$<TARGET_FILE:quillvane-webkitgtk>"
+                "${PROJECT_VERSION}" "${QUILL_DEB}"
+        DEPENDS quillvane quillvane-client quillvane-webkitgtk "${PROJECT_SOURCE_DIR}/scripts/build_deb.sh"
                 "${PROJECT_SOURCE_DIR}/scripts/mark_package_kind.sh"
                 "${PROJECT_SOURCE_DIR}/config/packaging/quillvane.desktop"
                 "${PROJECT_SOURCE_DIR}/config/packaging/quillvane.1"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian package of the Linux client from a built binary and the WebKitGTK
-# engine's module.
-# Usage: scripts/build_deb.sh BINARY MODULE VERSION OUTPUT.deb
-# The package holds the stripped binary marked "DEB" (config/bundle_kind.h), the
-# stripped module in /usr/lib/quillvane (where the binary looks for it), the
+# Builds the Debian package of the Linux client from the built launcher, client and
+# WebKitGTK engine's module.
+# Usage: scripts/build_deb.sh LAUNCHER CLIENT MODULE VERSION OUTPUT.deb
+# The package holds the stripped launcher as /usr/bin/quillvane, the stripped client
+# marked "DEB" (config/bundle_kind.h) and the stripped module in /usr/lib/quillvane
+# (where the launcher and the client look for them), the
 # desktop entry, the icons in the hicolor theme, the manual page, the copyright and
 # changelog files and lintian's overrides (config/packaging/); its dependencies are
 # the shared libraries' packages as dpkg-shlibdeps finds them for both (GTK 3,
@@ -12,14 +13,15 @@
 # the same package.
 set -euo pipefail
 
-if (($# != 4)); then
-    echo "usage: $0 BINARY MODULE VERSION OUTPUT.deb" >&2
+if (($# != 5)); then
+    echo "usage: $0 LAUNCHER CLIENT MODULE VERSION OUTPUT.deb" >&2
     exit 2
 fi
 binary="$1"
-module="$2"
-version="$3"
-output="$4"
+client_binary="$2"
+module="$3"
+version="$4"
+output="$5"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 packaging="$root/config/packaging"
 
@@ -45,7 +47,10 @@ umask 022
 
 install -D -m 0755 "$binary" "$stage/usr/bin/quillvane"
 strip --strip-unneeded --remove-section=.comment --remove-section=.note "$stage/usr/bin/quillvane"
-"$root/scripts/mark_package_kind.sh" "$stage/usr/bin/quillvane" DEB
+client="usr/lib/quillvane/$(basename "$client_binary")"
+install -D -m 0755 "$client_binary" "$stage/$client"
+strip --strip-unneeded --remove-section=.comment --remove-section=.note "$stage/$client"
+"$root/scripts/mark_package_kind.sh" "$stage/$client" DEB
 engine="usr/lib/quillvane/$(basename "$module")"
 install -D -m 0644 "$module" "$stage/$engine"
 strip --strip-unneeded --remove-section=.comment --remove-section=.note "$stage/$engine"
@@ -66,7 +71,7 @@ install -D -m 0644 "$packaging/lintian-overrides" "$stage/usr/share/lintian/over
 # dpkg-shlibdeps reads a source package's control file; give it a minimal one.
 mkdir -p "$work/debian"
 printf 'Source: quillvane\n\nPackage: quillvane\nArchitecture: any\n' >"$work/debian/control"
-depends="$(cd "$work" && dpkg-shlibdeps -O -e"stage/usr/bin/quillvane" -e"stage/$engine" 2>/dev/null |
+depends="$(cd "$work" && dpkg-shlibdeps -O -e"stage/usr/bin/quillvane" -e"stage/$client" -e"stage/$engine" 2>/dev/null |
     sed -n 's/^shlibs:Depends=//p')"
 for needed in libgtk-3-0 libwebkit2gtk-4.1-0; do
     if [[ "$depends" != *"$needed"* ]]; then

@@ -62,12 +62,11 @@ int main(int, char** argv) {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     const std::filesystem::path client = startup::clientPath(self);
-    auto early = startBrowser();
-    if (early) {
-        if (auto handOff = early->handOff(); handOff) {
+    if (auto early = startBrowser()) {
+        // Without the hand-off the client starts a browser of its own; this one
+        // ends with its last descriptor.
+        if (auto handOff = std::move(*early).passOn(); handOff) {
             setenv(host::kEarlyBrowserVariable, handOff->c_str(), /*overwrite=*/1);
-        } else {
-            early.reset();  // the client starts its own
         }
     }
     std::vector<char*> arguments{const_cast<char*>(client.c_str())};

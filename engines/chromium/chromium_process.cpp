@@ -75,6 +75,7 @@ SpawnedBrowser::~SpawnedBrowser() {
     toBrowser_.reset();
     fromBrowser_.reset();
     kill(-pid_, SIGKILL);
+    kill(pid_, SIGKILL);  // should it not lead its group yet
     int status = 0;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }

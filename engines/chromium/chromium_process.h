@@ -37,6 +37,13 @@ class SpawnedBrowser {
     pid_t pid() const { return pid_; }
     const UniqueFd& toBrowser() const { return toBrowser_; }
     const UniqueFd& fromBrowser() const { return fromBrowser_; }
+    // Gives the browser and the descriptors up, open, to whoever comes next in this
+    // process (a program it executes).
+    void release() {
+        pid_ = -1;
+        (void)toBrowser_.release();
+        (void)fromBrowser_.release();
+    }
 
   private:
     friend class ChromiumProcess;

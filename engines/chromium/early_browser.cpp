@@ -112,7 +112,7 @@ Result<EarlyBrowser> EarlyBrowser::start(const std::vector<std::string>& argv,
                         commandLineDigest(argv));
 }
 
-Result<std::string> EarlyBrowser::handOff() {
+Result<std::string> EarlyBrowser::passOn() && {
     const UniqueFd* const passed[] = {&process_.toBrowser(), &process_.fromBrowser(), &logFile_,
                                       &logOutput_};
     for (const UniqueFd* fd : passed) {
@@ -120,8 +120,13 @@ Result<std::string> EarlyBrowser::handOff() {
             return fail(std::string("cannot pass the browser on: ") + std::strerror(errno));
         }
     }
-    return formatHandOff({process_.pid(), process_.toBrowser().get(), process_.fromBrowser().get(),
-                          logFile_.get(), logOutput_.get(), commandLine_});
+    const std::string value =
+        formatHandOff({process_.pid(), process_.toBrowser().get(), process_.fromBrowser().get(),
+                       logFile_.get(), logOutput_.get(), commandLine_});
+    process_.release();
+    (void)logFile_.release();
+    (void)logOutput_.release();
+    return value;
 }
 
 std::optional<EarlyBrowser> EarlyBrowser::take() {

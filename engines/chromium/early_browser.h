@@ -52,9 +52,11 @@ class EarlyBrowser {
     EarlyBrowser(EarlyBrowser&&) = default;
     EarlyBrowser& operator=(EarlyBrowser&&) = delete;
 
-    // The variable's value for the process this one executes next; the
-    // descriptors it names are left open across that exec.
-    Result<std::string> handOff();
+    // The variable's value for the program this process executes next, which
+    // takes the browser over: the descriptors it names stay open across that exec,
+    // and nothing here ends the browser any more (should the exec fail, the
+    // kernel's parent-death signal does, with this process).
+    Result<std::string> passOn() &&;
 
     bool startedWith(const std::vector<std::string>& argv) const {
         return commandLine_ == commandLineDigest(argv);

@@ -6,7 +6,10 @@ message ended by a NUL byte) to get the client's start-up to the failing step:
 - "exit": exits with status 1 at once;
 - "signal": is killed by SIGSEGV at once;
 - "exit-in-setup": exits with status 3 when the page's session is first set up;
-- "refuse-binding": refuses the page's Runtime.addBinding and waits."""
+- "refuse-binding": refuses the page's Runtime.addBinding and waits.
+
+With FAKE_BROWSER_STARTS set, each start first appends a line to that file with
+its parent's pid and what it inherited of the client's hand-off variable."""
 
 import json
 import os
@@ -35,6 +38,10 @@ def write(message):
 
 
 def main():
+    starts = os.environ.get("FAKE_BROWSER_STARTS")
+    if starts:
+        with open(starts, "a", encoding="utf-8") as f:
+            f.write(f"parent {os.getppid()} hand-off {os.environ.get('QUILLVANE_EARLY_BROWSER')}\n")
     if FAILURE == "exit":
         sys.exit(1)
     if FAILURE == "signal":

@@ -333,7 +333,15 @@ def client_windows(pid, title=None):
 
 
 def client_binary():
+    """The program the user starts (on Linux it executes the client)."""
     return os.environ.get("QUILLVANE_CLIENT", os.path.join(REPO, "build", "linux-test", "src", "quillvane"))
+
+
+def client_program():
+    """The client itself, which client_binary() executes: lib/quillvane/ beside bin/."""
+    launcher = client_binary()
+    return os.path.join(os.path.dirname(os.path.dirname(launcher)), "lib", "quillvane",
+                        "quillvane-client")
 
 
 def tool(name):

@@ -10,7 +10,8 @@ import tempfile
 import unittest
 
 from harness import (CHROMIUM, PAGE_ORIGIN, Client, FixtureServer, alive, client_binary,
-                     close_window, descendants, wait_until, window_geometry, window_title)
+                     client_program, close_window, descendants, wait_until, window_geometry,
+                     window_title)
 
 SERVER_VARIABLE = "QUILLVANE_SERVER"
 
@@ -119,6 +120,41 @@ class StartupTest(unittest.TestCase):
             self.assertEqual(len(lines), 1, client.stderr())
             self.assertTrue(lines[0].startswith("error while running the application: "), lines[0])
 
+    def test_the_program_started_links_no_gtk_and_needs_its_client(self):
+        """The program the user starts links no GTK, whose loading would come before
+        the browser's start; without the client beside it, it ends with one line."""
+        dynamic = subprocess.run(["readelf", "--dynamic", client_binary()], capture_output=True,
+                                 text=True, check=True).stdout
+        needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
+        self.assertTrue(needed, dynamic)
+        self.assertEqual([n for n in needed if n.startswith(("libgtk", "libgdk", "libX11",
+                                                             "libwebkit2gtk"))], [])
+        folder = tempfile.mkdtemp(prefix="quillvane-launcher-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        binary = os.path.join(folder, "bin", "quillvane")
+        os.makedirs(os.path.dirname(binary))
+        shutil.copy2(client_binary(), binary)
+        with Client(binary=binary) as client:
+            self.assertEqual(client.wait_exit(), 1, client.stderr())
+            self.assertEqual(client.stderr().splitlines(), [
+                f"quillvane: cannot start the client {folder}/lib/quillvane/quillvane-client: "
+                "No such file or directory"])
+
+    @unittest.skipUnless(CHROMIUM, "the Chromium engine's own start-up")
+    def test_the_browser_starts_once_as_the_clients_child(self):
+        """The browser starts before the client is loaded and serves its window: it
+        starts once, as the client's child, and what passed it on does not reach it."""
+        fake = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake_browser.py")
+        starts = os.path.join(tempfile.mkdtemp(prefix="quillvane-starts-"), "starts")
+        self.addCleanup(shutil.rmtree, os.path.dirname(starts), True)
+        with Client(env={"QUILLVANE_CHROMIUM": fake, "FAKE_BROWSER_FAILURE": "refuse-binding",
+                         "FAKE_BROWSER_STARTS": starts}) as client:
+            self.assertEqual(client.wait_exit(30), 1, client.stderr())
+            self.assertIn("the browser refused Runtime.addBinding", client.stderr())
+            with open(starts, encoding="utf-8") as f:
+                lines = f.read().splitlines()
+            self.assertEqual(lines, [f"parent {client.process.pid} hand-off None"])
+
     @unittest.skipIf(CHROMIUM, "the WebKitGTK engine's own start-up")
     def test_a_missing_or_broken_engine_module_ends_the_start(self):
         """The WebKitGTK engine is a module in lib/quillvane/ beside the executable's
@@ -132,7 +168,8 @@ class StartupTest(unittest.TestCase):
         shutil.copy2(client_binary(), binary)
         module = os.path.join(folder, "lib", "quillvane", "quillvane-webkitgtk.so")
         os.makedirs(os.path.dirname(module))
-        linked = subprocess.run(["ldd", client_binary()], capture_output=True, text=True).stdout
+        shutil.copy2(client_program(), os.path.join(folder, "lib", "quillvane", "quillvane-client"))
+        linked = subprocess.run(["ldd", client_program()], capture_output=True, text=True).stdout
         other_library = re.search(r"libX11\.so\.6 => (\S+)", linked).group(1)
         chosen = {"QUILLVANE_ENGINE": "webkitgtk"}
         no_chromium = ({"PATH": os.path.dirname(binary)}, ("QUILLVANE_ENGINE", "QUILLVANE_CHROMIUM"))

@@ -142,6 +142,7 @@ class DebianPackage(unittest.TestCase):
 
     def test_contents(self):
         expected = {"./usr/bin/quillvane": "-rwxr-xr-x",
+                    "./usr/lib/quillvane/quillvane-client": "-rwxr-xr-x",
                     "./usr/lib/quillvane/quillvane-webkitgtk.so": "-rw-r--r--",
                     "./usr/share/applications/quillvane.desktop": "-rw-r--r--",
                     "./usr/share/doc/quillvane/changelog.gz": "-rw-r--r--",
@@ -155,14 +156,16 @@ class DebianPackage(unittest.TestCase):
         for path, (_, owner) in self.contents.items():
             self.assertEqual(owner, "root/root", path)
 
-    def test_webkitgtk_is_linked_by_the_engine_module_alone(self):
-        """A start on Chromium maps no WebKitGTK: the executable does not link it, the
-        engine's module does, and the executable finds that module where the package
+    def test_gtk_and_webkitgtk_are_linked_where_they_are_needed_alone(self):
+        """The program the user starts links neither GTK nor WebKitGTK, so that it
+        starts the browser before either loads; the client links GTK, not WebKitGTK;
+        the engine's module links WebKitGTK. Each finds the next where the package
         puts it."""
         root = pathlib.Path(tempfile.mkdtemp())
         self.addCleanup(shutil.rmtree, root)
         run_bytes("dpkg-deb", "--extract", DEB, root)
         binary = root / "usr/bin/quillvane"
+        client = root / "usr/lib/quillvane/quillvane-client"
         module = root / "usr/lib/quillvane/quillvane-webkitgtk.so"
 
         def needed(path):
@@ -170,9 +173,11 @@ class DebianPackage(unittest.TestCase):
             self.assertEqual(dynamic.returncode, 0, dynamic.stderr)
             return re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic.stdout)
 
-        self.assertIn("libgtk-3.so.0", needed(binary))
+        engine_libraries = ("libwebkit2gtk", "libjavascriptcoregtk")
         self.assertEqual([n for n in needed(binary)
-                          if n.startswith(("libwebkit2gtk", "libjavascriptcoregtk"))], [])
+                          if n.startswith(("libgtk", "libgdk", "libX11") + engine_libraries)], [])
+        self.assertIn("libgtk-3.so.0", needed(client))
+        self.assertEqual([n for n in needed(client) if n.startswith(engine_libraries)], [])
         self.assertIn("libwebkit2gtk-4.1.so.0", needed(module))
         # Without a display the start stops at GTK, after the module has loaded.
         environment = {"PATH": "/usr/bin:/bin", "HOME": str(root), "QUILLVANE_ENGINE": "webkitgtk",
@@ -199,7 +204,7 @@ class DebianPackage(unittest.TestCase):
         path = os.pathsep.join([str(root / "usr/bin"), "/usr/bin", "/bin"])
         binary = shutil.which("quillvane", path=path)
         self.assertEqual(binary, str(root / "usr/bin/quillvane"))
-        self.assertEqual(run(PROBE, binary).stdout, "deb\n")
+        self.assertEqual(run(PROBE, root / "usr/lib/quillvane/quillvane-client").stdout, "deb\n")
 
         desktop = root / "usr/share/applications/quillvane.desktop"
         validated = run("desktop-file-validate", desktop)
@@ -220,6 +225,7 @@ class DebianPackage(unittest.TestCase):
         removed = run(*dpkg, "--remove", "quillvane")
         self.assertEqual(removed.returncode, 0, removed.stderr)
         self.assertFalse((root / "usr/bin/quillvane").exists())
+        self.assertFalse((root / "usr/lib/quillvane").exists())
         self.assertFalse(desktop.exists())
 
 

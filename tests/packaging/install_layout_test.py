@@ -17,7 +17,10 @@ class InstallLayoutTest(unittest.TestCase):
                        check=True, stdout=subprocess.DEVNULL)
         binary = os.path.join(prefix, "bin", "quillvane")
         self.assertTrue(os.access(binary, os.X_OK))
-        # The WebKitGTK engine's module, where the executable looks for it.
+        # The client and the WebKitGTK engine's module, where the launcher and the
+        # client look for them.
+        self.assertTrue(os.access(os.path.join(prefix, "lib", "quillvane", "quillvane-client"),
+                                  os.X_OK))
         self.assertTrue(os.path.isfile(os.path.join(prefix, "lib", "quillvane",
                                                     "quillvane-webkitgtk.so")))
         desktop = os.path.join(prefix, "share", "applications", "quillvane.desktop")
