@@ -227,7 +227,10 @@ class ChromiumPlatform final : public Platform, private PageListener {
             browser_->client(), pages(), desktop_, *theme_,
             ChromiumWindow::Target{label_, bounds.windowId, page_->target(), page_->session(),
                                    browser_->pid(), windowSpec.minInnerSize, windowSpec.innerSize});
-        // Scripts, binding and interception are in place: now the first page.
+        // Scripts, binding and interception are in place, and the page area has its
+        // size: now the first page.
+        QUILL_TRY(startup.waitFor([this] { return window_->startSizeSettled(); },
+                                  "the window's first bounds"));
         QUILL_TRY(page_->loadFirstPage(startup, windowSpec.url));
         // From now on what other processes hand the browser is refused; taken
         // after the first navigation, off its way. Without it the client still

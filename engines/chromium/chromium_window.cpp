@@ -111,6 +111,7 @@ void ChromiumWindow::read() {
                                           boundsRead(*bounds, viewport.value("clientWidth", 0),
                                                      viewport.value("clientHeight", 0));
                                       }
+                                      firstReadDone_ = true;
                                       if (readAgain_) {
                                           readAgain_ = false;
                                           read();
@@ -176,7 +177,7 @@ void ChromiumWindow::takeStartSize() {
     const LogicalSize wanted = *target_.startInnerSize;
     target_.startInnerSize.reset();
     resizePageArea(static_cast<std::int64_t>(std::ceil(wanted.width)),
-                   static_cast<std::int64_t>(std::ceil(wanted.height)));
+                   static_cast<std::int64_t>(std::ceil(wanted.height)), /*start=*/true);
 }
 
 // The browser takes no minimum size for its window: one made smaller than the
@@ -194,15 +195,29 @@ void ChromiumWindow::keepMinimumSize() {
 
 // The browser sizes its window, frame included; the frame is what the window has
 // beyond the page area.
-void ChromiumWindow::resizePageArea(std::int64_t width, std::int64_t height) {
+void ChromiumWindow::resizePageArea(std::int64_t width, std::int64_t height, bool start) {
     const auto& s = desktop_.snapshot();
     if (width == s.pageWidth && height == s.pageHeight) return;
     const std::int64_t windowWidth = s.width + (width - s.pageWidth);
     const std::int64_t windowHeight = s.height + (height - s.pageHeight);
-    client_.send("Browser.setWindowBounds",
-                 {{"windowId", target_.windowId},
-                  {"bounds", {{"width", windowWidth}, {"height", windowHeight}}}},
-                 "", [](Result<Json>) {});
+    startResizePending_ = startResizePending_ || start;
+    client_.send(
+        "Browser.setWindowBounds",
+        {{"windowId", target_.windowId},
+         {"bounds", {{"width", windowWidth}, {"height", windowHeight}}}},
+        "", [this, alive = alive_, start, width, height, windowWidth, windowHeight](Result<Json> done) {
+            if (!*alive || !start) return;
+            startResizePending_ = false;
+            if (!done) return;
+            // Taken as asked until the next reading says otherwise, as a GTK window's
+            // size reads at once after the request; the window's events follow then.
+            auto& now = desktop_.snapshot();
+            now.width = windowWidth;
+            now.height = windowHeight;
+            now.pageWidth = width;
+            now.pageHeight = height;
+            scheduleRead();
+        });
 }
 
 void ChromiumWindow::setWindowState(std::string_view state) {

@@ -48,6 +48,12 @@ class ChromiumWindow final : public BrowserWindowControl {
     ChromiumWindow(const ChromiumWindow&) = delete;
     ChromiumWindow& operator=(const ChromiumWindow&) = delete;
 
+    // Whether the window has its start size: its first bounds are read and, when
+    // the page area was not the size asked for, the browser has answered the
+    // resize (the host's answers speak of the new size from then on). The first
+    // navigation waits for it, so that the first document starts at that size.
+    bool startSizeSettled() const { return firstReadDone_ && !startResizePending_; }
+
     // The page's title as the protocol reports it, for when the window's own
     // title cannot be read.
     void titleChanged(std::string title) { pageTitle_ = std::move(title); }
@@ -71,7 +77,8 @@ class ChromiumWindow final : public BrowserWindowControl {
                     std::int64_t pageHeight);
     void keepMinimumSize();
     void takeStartSize();
-    void resizePageArea(std::int64_t width, std::int64_t height);
+    // `start`: the start size, whose answer startSizeSettled() awaits.
+    void resizePageArea(std::int64_t width, std::int64_t height, bool start = false);
     void applyTheme(ColourTheme theme);
     void sendTheme(ColourTheme theme, const std::string& session);
 
@@ -84,6 +91,7 @@ class ChromiumWindow final : public BrowserWindowControl {
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     guint readTimer_ = 0;
     bool reading_ = false, readAgain_ = false;
+    bool firstReadDone_ = false, startResizePending_ = false;
     std::optional<std::pair<std::int64_t, std::int64_t>> size_, position_;
     std::optional<double> scale_;
     std::string pageTitle_;
