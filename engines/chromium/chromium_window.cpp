@@ -94,29 +94,37 @@ void ChromiumWindow::read() {
         return;
     }
     reading_ = true;
+    // Both at once: the page area does not wait for the window's bounds.
+    struct Reading {
+        std::optional<Result<Json>> bounds, metrics;
+    };
+    auto reading = std::make_shared<Reading>();
+    const auto finish = [this, alive = alive_, reading] {
+        if (!*alive || !reading->bounds || !reading->metrics) return;
+        reading_ = false;
+        Json wrapped = {{"windowId", target_.windowId},
+                        {"bounds", *reading->bounds ? (*reading->bounds)->value("bounds", Json::object())
+                                                    : Json::object()}};
+        auto bounds = devtools::BrowserWindow::read(wrapped);
+        if (bounds && *reading->metrics) {
+            const Json viewport = (*reading->metrics)->value("cssLayoutViewport", Json::object());
+            boundsRead(*bounds, viewport.value("clientWidth", 0), viewport.value("clientHeight", 0));
+        }
+        firstReadDone_ = true;
+        if (readAgain_) {
+            readAgain_ = false;
+            read();
+        }
+    };
     client_.send("Browser.getWindowBounds", {{"windowId", target_.windowId}}, "",
-                 [this, alive = alive_](Result<Json> reply) {
-                     if (!*alive) return;
-                     Json wrapped = {{"windowId", target_.windowId},
-                                     {"bounds", reply ? reply->value("bounds", Json::object())
-                                                      : Json::object()}};
-                     auto bounds = devtools::BrowserWindow::read(wrapped);
-                     client_.send("Page.getLayoutMetrics", Json::object(), target_.pageSession,
-                                  [this, alive, bounds](Result<Json> metrics) {
-                                      if (!*alive) return;
-                                      reading_ = false;
-                                      if (bounds && metrics) {
-                                          const Json viewport =
-                                              metrics->value("cssLayoutViewport", Json::object());
-                                          boundsRead(*bounds, viewport.value("clientWidth", 0),
-                                                     viewport.value("clientHeight", 0));
-                                      }
-                                      firstReadDone_ = true;
-                                      if (readAgain_) {
-                                          readAgain_ = false;
-                                          read();
-                                      }
-                                  });
+                 [reading, finish](Result<Json> reply) {
+                     reading->bounds = std::move(reply);
+                     finish();
+                 });
+    client_.send("Page.getLayoutMetrics", Json::object(), target_.pageSession,
+                 [reading, finish](Result<Json> reply) {
+                     reading->metrics = std::move(reply);
+                     finish();
                  });
 }
 
@@ -200,24 +208,21 @@ void ChromiumWindow::resizePageArea(std::int64_t width, std::int64_t height, boo
     if (width == s.pageWidth && height == s.pageHeight) return;
     const std::int64_t windowWidth = s.width + (width - s.pageWidth);
     const std::int64_t windowHeight = s.height + (height - s.pageHeight);
-    startResizePending_ = startResizePending_ || start;
-    client_.send(
-        "Browser.setWindowBounds",
-        {{"windowId", target_.windowId},
-         {"bounds", {{"width", windowWidth}, {"height", windowHeight}}}},
-        "", [this, alive = alive_, start, width, height, windowWidth, windowHeight](Result<Json> done) {
-            if (!*alive || !start) return;
-            startResizePending_ = false;
-            if (!done) return;
-            // Taken as asked until the next reading says otherwise, as a GTK window's
-            // size reads at once after the request; the window's events follow then.
-            auto& now = desktop_.snapshot();
-            now.width = windowWidth;
-            now.height = windowHeight;
-            now.pageWidth = width;
-            now.pageHeight = height;
-            scheduleRead();
-        });
+    client_.send("Browser.setWindowBounds",
+                 {{"windowId", target_.windowId},
+                  {"bounds", {{"width", windowWidth}, {"height", windowHeight}}}},
+                 "", [this, alive = alive_, start](Result<Json>) {
+                     if (*alive && start) scheduleRead();
+                 });
+    if (!start) return;
+    // The start size is taken as asked until the next reading says otherwise, as a
+    // GTK window's size reads at once after the request: the browser applies it
+    // before the first navigation, which is sent after it on the same pipe.
+    auto& now = desktop_.snapshot();
+    now.width = windowWidth;
+    now.height = windowHeight;
+    now.pageWidth = width;
+    now.pageHeight = height;
 }
 
 void ChromiumWindow::setWindowState(std::string_view state) {

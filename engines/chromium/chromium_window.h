@@ -49,10 +49,10 @@ class ChromiumWindow final : public BrowserWindowControl {
     ChromiumWindow& operator=(const ChromiumWindow&) = delete;
 
     // Whether the window has its start size: its first bounds are read and, when
-    // the page area was not the size asked for, the browser has answered the
-    // resize (the host's answers speak of the new size from then on). The first
-    // navigation waits for it, so that the first document starts at that size.
-    bool startSizeSettled() const { return firstReadDone_ && !startResizePending_; }
+    // the page area was not the size asked for, the resize is sent (the host's
+    // answers speak of the new size from then on). The first navigation waits
+    // for it, so that the first document starts at that size.
+    bool startSizeSettled() const { return firstReadDone_; }
 
     // The page's title as the protocol reports it, for when the window's own
     // title cannot be read.
@@ -77,7 +77,7 @@ class ChromiumWindow final : public BrowserWindowControl {
                     std::int64_t pageHeight);
     void keepMinimumSize();
     void takeStartSize();
-    // `start`: the start size, whose answer startSizeSettled() awaits.
+    // `start`: the start size, taken as the window's at once.
     void resizePageArea(std::int64_t width, std::int64_t height, bool start = false);
     void applyTheme(ColourTheme theme);
     void sendTheme(ColourTheme theme, const std::string& session);
@@ -91,7 +91,7 @@ class ChromiumWindow final : public BrowserWindowControl {
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     guint readTimer_ = 0;
     bool reading_ = false, readAgain_ = false;
-    bool firstReadDone_ = false, startResizePending_ = false;
+    bool firstReadDone_ = false;
     std::optional<std::pair<std::int64_t, std::int64_t>> size_, position_;
     std::optional<double> scale_;
     std::string pageTitle_;
