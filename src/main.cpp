@@ -10,7 +10,8 @@ int main() {
     seams.platformFactory = quill::host::createPlatform;
 #else
     // Before any thread or child exists: the browser the launcher started, if any.
-    seams.platformFactory = quill::startup::clientPlatformFactory(quill::host::EarlyBrowser::take());
+    seams.platformFactory =
+        quill::startup::clientPlatformFactory(quill::host::EarlyBrowser::take());
 #endif
     return quill::startup::runClient(seams);
 }

@@ -24,15 +24,15 @@ std::string pageHost(const std::optional<std::string>& frontendOrigin) {
 
 Result<BrowserLaunchPlan> planBrowserLaunch(const BrowserLaunchInputs& inputs) {
     // The profile lives in the client's data folder, beside WebKitGTK's data.
-    GCharPtr profile(g_build_filename(g_get_user_data_dir(), inputs.identifier.c_str(),
-                                      "chromium", nullptr));
+    GCharPtr profile(
+        g_build_filename(g_get_user_data_dir(), inputs.identifier.c_str(), "chromium", nullptr));
     if (g_mkdir_with_parents(profile.get(), 0700) != 0) {
         return fail(std::string("cannot create the profile folder ") + profile.get() + ": " +
                     g_strerror(errno));
     }
     // Its own chatter goes to a log beside the profile, not to the terminal.
-    GCharPtr log(g_build_filename(g_get_user_data_dir(), inputs.identifier.c_str(),
-                                  "chromium.log", nullptr));
+    GCharPtr log(g_build_filename(g_get_user_data_dir(), inputs.identifier.c_str(), "chromium.log",
+                                  nullptr));
     BrowserLaunchPlan plan;
     plan.profileFolder = profile.get();
     plan.logPath = log.get();

@@ -275,9 +275,7 @@ class ChromiumPlatform final : public Platform, private PageListener {
 
     // ---- What the page tells the window, the bridge and the shell.
 
-    void documentStarted() override {
-        pages().documentStarted(label_);
-    }
+    void documentStarted() override { pages().documentStarted(label_); }
 
     void windowClosed() override {
         if (windowClosed_) return;

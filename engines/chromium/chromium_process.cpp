@@ -81,8 +81,7 @@ SpawnedBrowser::~SpawnedBrowser() {
     }
 }
 
-Result<SpawnedBrowser> spawnBrowser(const std::vector<std::string>& argv,
-                                    UniqueFd standardError) {
+Result<SpawnedBrowser> spawnBrowser(const std::vector<std::string>& argv, UniqueFd standardError) {
     if (argv.empty()) return fail("no browser to start");
     QUILL_TRY(commands, socketPair());
     QUILL_TRY(replies, socketPair());

@@ -102,13 +102,15 @@ void ChromiumWindow::read() {
     const auto finish = [this, alive = alive_, reading] {
         if (!*alive || !reading->bounds || !reading->metrics) return;
         reading_ = false;
-        Json wrapped = {{"windowId", target_.windowId},
-                        {"bounds", *reading->bounds ? (*reading->bounds)->value("bounds", Json::object())
-                                                    : Json::object()}};
+        Json wrapped = {
+            {"windowId", target_.windowId},
+            {"bounds", *reading->bounds ? (*reading->bounds)->value("bounds", Json::object())
+                                        : Json::object()}};
         auto bounds = devtools::BrowserWindow::read(wrapped);
         if (bounds && *reading->metrics) {
             const Json viewport = (*reading->metrics)->value("cssLayoutViewport", Json::object());
-            boundsRead(*bounds, viewport.value("clientWidth", 0), viewport.value("clientHeight", 0));
+            boundsRead(*bounds, viewport.value("clientWidth", 0),
+                       viewport.value("clientHeight", 0));
         }
         firstReadDone_ = true;
         if (readAgain_) {

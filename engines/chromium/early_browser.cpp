@@ -35,7 +35,7 @@ UniqueFd claim(int fd) {
 }
 
 bool isSocket(const UniqueFd& fd) {
-    struct stat status{};
+    struct stat status {};
     return fd && fstat(fd.get(), &status) == 0 && S_ISSOCK(status.st_mode);
 }
 

@@ -47,10 +47,11 @@ Result<std::unique_ptr<host::Platform>> createPlatformWith(
 host::PlatformFactory clientPlatformFactory(std::optional<host::EarlyBrowser> early) {
     // Shared, for the factory is copyable; the first platform made takes it.
     auto held = std::make_shared<std::optional<host::EarlyBrowser>>(std::move(early));
-    return [held](host::WindowLifecycle& windows, const config::ConfigurationBundle& configuration) {
-        return createPlatformWith(windows, configuration, host::loadWebKitGtkModule,
-                                  std::exchange(*held, std::nullopt));
-    };
+    return
+        [held](host::WindowLifecycle& windows, const config::ConfigurationBundle& configuration) {
+            return createPlatformWith(windows, configuration, host::loadWebKitGtkModule,
+                                      std::exchange(*held, std::nullopt));
+        };
 }
 
 }  // namespace quill::startup

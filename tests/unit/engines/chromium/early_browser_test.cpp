@@ -10,12 +10,12 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <optional>
-#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/environment.h"
 #include "engines/chromium/browser_log.h"
@@ -37,14 +37,21 @@ TEST(EarlyBrowserHandOff, ReadsBackWhatItWritesAndNothingElse) {
     EXPECT_TRUE(parseHandOff("4321:7:8:-1:-1:5")) << "without a log";
 
     for (const char* bad : {
-             "", "4321:7:8:9:10", "4321:7:8:9:10:5:6", "4321:7:8:9:10:", ":7:8:9:10:5",
-             "4321:7:8:9:10:x", "4321:7:8:9:10: 5", "4321:+7:8:9:10:5", "4321:7:8:9:10:-5",
-             "1:7:8:9:10:5",         // never init
-             "0:7:8:9:10:5",         // no process
-             "4321:2:8:9:10:5",      // a standard stream
-             "4321:7:7:9:10:5",      // one descriptor twice
-             "4321:7:8:9:-1:5",      // half a log
-             "4321:7:8:8:10:5",      // the log on the pipe
+             "",
+             "4321:7:8:9:10",
+             "4321:7:8:9:10:5:6",
+             "4321:7:8:9:10:",
+             ":7:8:9:10:5",
+             "4321:7:8:9:10:x",
+             "4321:7:8:9:10: 5",
+             "4321:+7:8:9:10:5",
+             "4321:7:8:9:10:-5",
+             "1:7:8:9:10:5",     // never init
+             "0:7:8:9:10:5",     // no process
+             "4321:2:8:9:10:5",  // a standard stream
+             "4321:7:7:9:10:5",  // one descriptor twice
+             "4321:7:8:9:-1:5",  // half a log
+             "4321:7:8:8:10:5",  // the log on the pipe
              "4321:7:8:9:10:99999999999999999999",
          }) {
         EXPECT_FALSE(parseHandOff(bad)) << bad;
@@ -52,8 +59,10 @@ TEST(EarlyBrowserHandOff, ReadsBackWhatItWritesAndNothingElse) {
 }
 
 TEST(EarlyBrowserHandOff, NamesTheCommandLineArgumentByArgument) {
-    EXPECT_EQ(commandLineDigest({"chromium", "--app=x"}), commandLineDigest({"chromium", "--app=x"}));
-    EXPECT_NE(commandLineDigest({"chromium", "--app=x"}), commandLineDigest({"chromium", "--app=y"}));
+    EXPECT_EQ(commandLineDigest({"chromium", "--app=x"}),
+              commandLineDigest({"chromium", "--app=x"}));
+    EXPECT_NE(commandLineDigest({"chromium", "--app=x"}),
+              commandLineDigest({"chromium", "--app=y"}));
     // Where one argument ends counts.
     EXPECT_NE(commandLineDigest({"ab", "c"}), commandLineDigest({"a", "bc"}));
     EXPECT_NE(commandLineDigest({"a"}), commandLineDigest({"a", ""}));
