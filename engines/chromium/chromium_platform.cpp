@@ -141,6 +141,8 @@ class ChromiumPlatform final : public Platform, private PageListener {
                                            static_cast<int>(size.height), displayServer_}));
         profile_ = plan.profileFolder;
         logPath_ = plan.logPath;
+        framePath_ = plan.framePath;
+        launchFrame_ = plan.frame;
         if (plan.runningAsRoot) writeStandardErrorLine(kRootSandboxNotice);
         auto lost = [this] {
             // During start-up the waiting step reports it; afterwards the client
@@ -226,7 +228,12 @@ class ChromiumPlatform final : public Platform, private PageListener {
         window_ = std::make_unique<ChromiumWindow>(
             browser_->client(), pages(), desktop_, *theme_,
             ChromiumWindow::Target{label_, bounds.windowId, page_->target(), page_->session(),
-                                   browser_->pid(), windowSpec.minInnerSize, windowSpec.innerSize});
+                                   browser_->pid(), windowSpec.minInnerSize, windowSpec.innerSize,
+                                   launchFrame_,
+                                   [path = framePath_, kept = launchFrame_](WindowFrame measured) {
+                                       // For the next run's window, when it differs.
+                                       if (kept != measured) keepWindowFrame(path, measured);
+                                   }});
         // Scripts, binding and interception are in place, and the page area has its
         // size: now the first page.
         QUILL_TRY(startup.waitFor([this] { return window_->startSizeSettled(); },
@@ -308,6 +315,8 @@ class ChromiumPlatform final : public Platform, private PageListener {
     std::string executable_;
     std::optional<DisplayServer> displayServer_;
     std::string logPath_;  // the browser's own output
+    std::string framePath_;
+    std::optional<WindowFrame> launchFrame_;  // the frame the browser's window was asked for with
     std::string profile_;
     // Only the client's own top-level documents hold it (callRequestMark).
     std::string callMark_;

@@ -39,6 +39,15 @@ ChromiumWindow::ChromiumWindow(devtools::Client& client, PageEvents& events,
                     WindowEvent{active ? WindowEvent::Kind::Focused : WindowEvent::Kind::Blurred});
             }});
     desktop_.snapshot().native = watch_->window();
+    if (target_.launchFrame && target_.startInnerSize) {
+        // Until the first reading: the window as it was asked for.
+        auto& s = desktop_.snapshot();
+        s.pageWidth = static_cast<std::int64_t>(std::ceil(target_.startInnerSize->width));
+        s.pageHeight = static_cast<std::int64_t>(std::ceil(target_.startInnerSize->height));
+        s.width = s.pageWidth + target_.launchFrame->width;
+        s.height = s.pageHeight + target_.launchFrame->height;
+        firstReadDone_ = true;
+    }
     read();
 }
 
@@ -143,6 +152,13 @@ void ChromiumWindow::boundsRead(const devtools::BrowserWindow& bounds, std::int6
         if (pageWidth > 0 && pageHeight > 0) {
             s.pageWidth = pageWidth;
             s.pageHeight = pageHeight;
+        }
+    }
+    if (!frameMeasured_ && bounds.state == "normal" && pageWidth > 0 && pageHeight > 0 &&
+        bounds.width >= pageWidth && bounds.height >= pageHeight) {
+        frameMeasured_ = true;
+        if (target_.frameMeasured) {
+            target_.frameMeasured({bounds.width - pageWidth, bounds.height - pageHeight});
         }
     }
     auto state = desktop_.windowState(target_.label);

@@ -7,11 +7,13 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 
+#include "engines/chromium/browser_launch.h"
 #include "engines/chromium/browser_window_watch.h"
 #include "engines/chromium/chromium_desktop.h"
 #include "engines/chromium/devtools/devtools_client.h"
@@ -33,6 +35,13 @@ class ChromiumWindow final : public BrowserWindowControl {
         // The page area the window opens with. The browser sizes its window with
         // its own title bar inside, so the first bounds read makes up for the bar.
         std::optional<LogicalSize> startInnerSize;
+        // The frame the browser's window was asked for with (BrowserLaunchPlan):
+        // the page area then opens at startInnerSize, and nothing waits for the
+        // first reading to say so.
+        std::optional<WindowFrame> launchFrame;
+        // What the frame measures, once, at the first reading of the normal
+        // window with its page laid out.
+        std::function<void(WindowFrame)> frameMeasured;
     };
 
     // Starts following the window and sets the page's colour scheme: call before
@@ -48,10 +57,11 @@ class ChromiumWindow final : public BrowserWindowControl {
     ChromiumWindow(const ChromiumWindow&) = delete;
     ChromiumWindow& operator=(const ChromiumWindow&) = delete;
 
-    // Whether the window has its start size: its first bounds are read and, when
-    // the page area was not the size asked for, the resize is sent (the host's
-    // answers speak of the new size from then on). The first navigation waits
-    // for it, so that the first document starts at that size.
+    // Whether the window has its start size: it was asked for with the frame
+    // kept from the last run, or its first bounds are read and, when the page
+    // area was not the size asked for, the resize is sent (the host's answers
+    // speak of the new size from then on). The first navigation waits for it, so
+    // that the first document starts at that size.
     bool startSizeSettled() const { return firstReadDone_; }
 
     // The page's title as the protocol reports it, for when the window's own
@@ -92,6 +102,7 @@ class ChromiumWindow final : public BrowserWindowControl {
     guint readTimer_ = 0;
     bool reading_ = false, readAgain_ = false;
     bool firstReadDone_ = false;
+    bool frameMeasured_ = false;
     std::optional<std::pair<std::int64_t, std::int64_t>> size_, position_;
     std::optional<double> scale_;
     std::string pageTitle_;

@@ -155,6 +155,55 @@ class StartupTest(unittest.TestCase):
                 lines = f.read().splitlines()
             self.assertEqual(lines, [f"parent {client.process.pid} hand-off None"])
 
+    @unittest.skipUnless(CHROMIUM, "the Chromium engine's own start-up")
+    def test_the_window_is_asked_for_with_the_frame_the_last_run_measured(self):
+        """The browser draws its title bar inside the window it is asked for. The
+        first run measures it and keeps it; the next asks for the window with it
+        added, so its page opens at 1180 x 800 at once. A kept frame that is wrong
+        is measured anew, and the page still ends at 1180 x 800."""
+        data = tempfile.mkdtemp(prefix="quillvane-frame-")
+        self.addCleanup(shutil.rmtree, data, True)
+        kept = os.path.join(data, "org.quillvane.desktop", "chromium-frame")
+
+        def kept_text():
+            with open(kept, encoding="utf-8") as f:
+                return f.read()
+
+        def start(server):
+            """The browser's --window-size, and the page's first size report."""
+            with Client(env={"XDG_DATA_HOME": data}) as client:
+                server.wait_report(lambda r: r.get("kind") == "size" and
+                                   (r["width"], r["height"]) == (1180, 800), timeout=60)
+                first = next(r for r in server.reports if r.get("kind") == "size")
+                sizes = []
+                for pid in descendants(client.process.pid):
+                    try:
+                        with open(f"/proc/{pid}/cmdline", "rb") as f:
+                            arguments = f.read().decode().split("\0")
+                    except OSError:
+                        continue
+                    if "--remote-debugging-pipe" in arguments:
+                        sizes += [a for a in arguments if a.startswith("--window-size=")]
+                wait_until(lambda: os.path.isfile(kept), 30, what="the frame kept")
+                return sizes[:1], (first["width"], first["height"])
+
+        with FixtureServer("startup") as server:
+            sizes, _ = start(server)
+            self.assertEqual(sizes, ["--window-size=1180,800"])
+            width, height = (int(n) for n in kept_text().split())
+            self.assertGreater(height, 0)
+        with FixtureServer("startup") as server:
+            sizes, first = start(server)
+            self.assertEqual(sizes, [f"--window-size={1180 + width},{800 + height}"])
+            self.assertEqual(first, (1180, 800))
+        with open(kept, "w", encoding="utf-8") as f:
+            f.write("0 300\n")
+        with FixtureServer("startup") as server:
+            sizes, _ = start(server)
+            self.assertEqual(sizes, ["--window-size=1180,1100"])
+            wait_until(lambda: kept_text() == f"{width} {height}\n", 30,
+                       what="the frame measured anew")
+
     @unittest.skipIf(CHROMIUM, "the WebKitGTK engine's own start-up")
     def test_a_missing_or_broken_engine_module_ends_the_start(self):
         """The WebKitGTK engine is a module in lib/quillvane/ beside the executable's

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/environment.h"
+#include "engines/chromium/browser_launch.h"
 #include "engines/chromium/browser_log.h"
 #include "engines/chromium/chromium_process.h"
 
@@ -66,6 +67,17 @@ TEST(EarlyBrowserHandOff, NamesTheCommandLineArgumentByArgument) {
     // Where one argument ends counts.
     EXPECT_NE(commandLineDigest({"ab", "c"}), commandLineDigest({"a", "bc"}));
     EXPECT_NE(commandLineDigest({"a"}), commandLineDigest({"a", ""}));
+}
+
+TEST(WindowFrame, ReadsBackWhatItWritesAndNothingElse) {
+    const WindowFrame frame{4, 56};
+    EXPECT_EQ(parseWindowFrame(formatWindowFrame(frame)), frame);
+    EXPECT_EQ(parseWindowFrame("0 0"), (WindowFrame{0, 0}));
+    EXPECT_EQ(parseWindowFrame("999 999\n"), (WindowFrame{999, 999}));
+    for (const char* bad :
+         {"", "56", "0 56 1", "0  56", "-1 56", "0 1000", "0 56\n\n", "a b", " 0 56", "0 56 "}) {
+        EXPECT_FALSE(parseWindowFrame(bad)) << bad;
+    }
 }
 
 std::string logText(const std::string& path) {
