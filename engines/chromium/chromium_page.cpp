@@ -58,17 +58,18 @@ Result<devtools::BrowserWindow> ChromiumPage::open(StartupWait& startup,
     QUILL_TRY(startup.waitFor([this] { return !target_.empty(); }, "the browser's app window"));
     // Every other page (window.open, target=_blank) waits for us before its
     // first request, and is closed without ever being resumed.
-    std::vector<PendingReply> attaching;
-    attaching.push_back(startup.send("Target.setAutoAttach",
-                                     {{"autoAttach", true},
-                                      {"waitForDebuggerOnStart", true},
-                                      {"flatten", true},
-                                      {"filter", Json::array({{{"type", "page"}}})}},
-                                     ""));
-    attaching.push_back(
-        startup.send("Target.attachToTarget", {{"targetId", target_}, {"flatten", true}}, ""));
-    QUILL_TRY(attached, startup.awaitReplies(std::move(attaching)));
-    QUILL_TRY(session, devtools::AttachedSession::read(attached.back()));
+    // Its answer waits for the blank page's renderer, so it is awaited with the
+    // renderer's part of the set-up below: the session's commands need only the
+    // attachment, and go out without waiting for that renderer twice.
+    PendingReply autoAttach = startup.send("Target.setAutoAttach",
+                                           {{"autoAttach", true},
+                                            {"waitForDebuggerOnStart", true},
+                                            {"flatten", true},
+                                            {"filter", Json::array({{{"type", "page"}}})}},
+                                           "");
+    QUILL_TRY(attached, startup.await("Target.attachToTarget",
+                                      {{"targetId", target_}, {"flatten", true}}, ""));
+    QUILL_TRY(session, devtools::AttachedSession::read(attached));
     session_ = session.sessionId;
     hostRequests_ = HostSchemeRequests(windowSpec.hostSchemes, windowSpec.callScheme, callMark_,
                                        windowSpec.servedFiles);
@@ -92,6 +93,7 @@ Result<devtools::BrowserWindow> ChromiumPage::open(StartupWait& startup,
     // without the page-start scripts.
     std::vector<PendingReply> setup;
     std::vector<PendingReply> rendererSetup;
+    rendererSetup.push_back(std::move(autoAttach));
     for (auto& command : sessionSetup(SessionKind::Page)) {
         const bool browserSide = command.first.starts_with("Fetch.");
         auto reply = startup.send(command.first, std::move(command.second), session_);
