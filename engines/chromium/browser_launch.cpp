@@ -58,18 +58,16 @@ void keepWindowFrame(const std::string& framePath, const WindowFrame& frame) {
 }
 
 Result<BrowserLaunchPlan> planBrowserLaunch(const BrowserLaunchInputs& inputs) {
-    // The profile lives in the client's data folder, beside WebKitGTK's data.
-    GCharPtr profile(
-        g_build_filename(g_get_user_data_dir(), inputs.identifier.c_str(), "chromium", nullptr));
+    // The profile lives in the client's data folder, beside WebKitGTK's data; its own
+    // chatter goes to a log beside the profile, not to the terminal.
+    GCharPtr folder(g_build_filename(g_get_user_data_dir(), inputs.identifier.c_str(), nullptr));
+    GCharPtr profile(g_build_filename(folder.get(), "chromium", nullptr));
     if (g_mkdir_with_parents(profile.get(), 0700) != 0) {
         return fail(std::string("cannot create the profile folder ") + profile.get() + ": " +
                     g_strerror(errno));
     }
-    // Its own chatter goes to a log beside the profile, not to the terminal.
-    GCharPtr log(g_build_filename(g_get_user_data_dir(), inputs.identifier.c_str(), "chromium.log",
-                                  nullptr));
-    GCharPtr frame(g_build_filename(g_get_user_data_dir(), inputs.identifier.c_str(),
-                                    kWindowFrameFile, nullptr));
+    GCharPtr log(g_build_filename(folder.get(), "chromium.log", nullptr));
+    GCharPtr frame(g_build_filename(folder.get(), kWindowFrameFile, nullptr));
     BrowserLaunchPlan plan;
     plan.profileFolder = profile.get();
     plan.logPath = log.get();

@@ -1,8 +1,5 @@
 #include "engines/chromium/chromium_browser.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
 
 #include "base/diagnostics.h"
@@ -109,23 +106,9 @@ Result<void> StartupWait::waitFor(const std::function<bool()>& done, const std::
 
 Result<std::unique_ptr<ChromiumBrowser>> ChromiumBrowser::start(
     const std::vector<std::string>& argv, std::function<void()> lost, const std::string& logPath) {
-    std::unique_ptr<ChromiumBrowser> browser(new ChromiumBrowser(std::move(lost)));
-    UniqueFd standardError;
-    if (!logPath.empty()) {
-        auto log = BrowserLog::open(logPath);
-        int fds[2];
-        if (log && ::pipe2(fds, O_CLOEXEC) == 0) {
-            standardError = UniqueFd(fds[1]);
-            (*log)->follow(UniqueFd(fds[0]));
-            browser->log_ = std::move(*log);
-        }
-    }
-    BrowserEnd& end = browser->end_;
-    QUILL_TRY(process,
-              ChromiumProcess::start(
-                  argv, [&end](std::string what) { end.exited(what); }, std::move(standardError)));
-    browser->connect(std::move(process));
-    return browser;
+    // Started as the launcher starts it, and taken over at once.
+    QUILL_TRY(started, EarlyBrowser::start(argv, logPath));
+    return adopt(std::move(started), std::move(lost));
 }
 
 std::unique_ptr<ChromiumBrowser> ChromiumBrowser::adopt(EarlyBrowser early,

@@ -8,17 +8,12 @@
 // the bridge (chromium_page_traffic.h), and the window (chromium_window.h).
 #include "engines/chromium/chromium_platform.h"
 
-#include <glib.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "base/diagnostics.h"
-#include "config/url.h"
 #include "engines/chromium/browser_hand_offs.h"
 #include "engines/chromium/browser_launch.h"
 #include "engines/chromium/call_mark.h"
@@ -29,7 +24,6 @@
 #include "engines/chromium/chromium_window.h"
 #include "engines/chromium/host_scheme_requests.h"
 #include "engines/gtk/desktop_theme.h"
-#include "engines/gtk/gobject_ptr.h"
 #include "engines/gtk/main_loop.h"
 #include "shell/renderer_recovery.h"
 
@@ -66,7 +60,7 @@ class ChromiumPlatform final : public Platform, private PageListener {
         if (launchError_) return fail(*launchError_);
         if (auto up = browserUp(); !up) {
             // Why it could not show a window is in its own output.
-            return fail(up.error().message + " (its output: " + logPath_ + ")");
+            return fail(up.error().message + " (its output: " + plan_.logPath + ")");
         }
         return {};
     }
@@ -139,10 +133,6 @@ class ChromiumPlatform final : public Platform, private PageListener {
                                            configuration_.app.frontendOrigin,
                                            static_cast<int>(size.width),
                                            static_cast<int>(size.height), displayServer_}));
-        profile_ = plan.profileFolder;
-        logPath_ = plan.logPath;
-        framePath_ = plan.framePath;
-        launchFrame_ = plan.frame;
         if (plan.runningAsRoot) writeStandardErrorLine(kRootSandboxNotice);
         auto lost = [this] {
             // During start-up the waiting step reports it; afterwards the client
@@ -165,6 +155,7 @@ class ChromiumPlatform final : public Platform, private PageListener {
             QUILL_TRY(started, ChromiumBrowser::start(plan.argv, std::move(lost), plan.logPath));
             browser = std::move(started);
         }
+        plan_ = std::move(plan);
         browser_ = std::move(browser);
         PageListener& listener = *this;
         page_ = std::make_unique<ChromiumPage>(browser_->client(), listener, callMark_);
@@ -227,13 +218,13 @@ class ChromiumPlatform final : public Platform, private PageListener {
         QUILL_TRY(launchAnswers());
         window_ = std::make_unique<ChromiumWindow>(
             browser_->client(), pages(), desktop_, *theme_,
-            ChromiumWindow::Target{label_, bounds.windowId, page_->target(), page_->session(),
-                                   browser_->pid(), windowSpec.minInnerSize, windowSpec.innerSize,
-                                   launchFrame_,
-                                   [path = framePath_, kept = launchFrame_](WindowFrame measured) {
-                                       // For the next run's window, when it differs.
-                                       if (kept != measured) keepWindowFrame(path, measured);
-                                   }});
+            ChromiumWindow::Target{
+                label_, bounds.windowId, page_->target(), page_->session(), browser_->pid(),
+                windowSpec.minInnerSize, windowSpec.innerSize, plan_.frame,
+                [path = plan_.framePath, kept = plan_.frame](WindowFrame measured) {
+                    // For the next run's window, when it differs.
+                    if (kept != measured) keepWindowFrame(path, measured);
+                }});
         // Scripts, binding and interception are in place, and the page area has its
         // size: now the first page.
         QUILL_TRY(startup.waitFor([this] { return window_->startSizeSettled(); },
@@ -242,7 +233,7 @@ class ChromiumPlatform final : public Platform, private PageListener {
         // From now on what other processes hand the browser is refused; taken
         // after the first navigation, off its way. Without it the client still
         // works, as any browser on a profile does.
-        if (auto handOffs = BrowserHandOffs::take(profile_); handOffs) {
+        if (auto handOffs = BrowserHandOffs::take(plan_.profileFolder); handOffs) {
             handOffs_ = std::move(*handOffs);
         } else {
             writeStandardErrorLine("quillvane: hand-offs to the browser stay open: " +
@@ -314,10 +305,7 @@ class ChromiumPlatform final : public Platform, private PageListener {
     const config::ConfigurationBundle& configuration_;
     std::string executable_;
     std::optional<DisplayServer> displayServer_;
-    std::string logPath_;  // the browser's own output
-    std::string framePath_;
-    std::optional<WindowFrame> launchFrame_;  // the frame the browser's window was asked for with
-    std::string profile_;
+    BrowserLaunchPlan plan_;  // the running browser's: its profile, log and frame
     // Only the client's own top-level documents hold it (callRequestMark).
     std::string callMark_;
     std::optional<EarlyBrowser> early_;  // the launcher's, until the first start

@@ -46,7 +46,7 @@ ChromiumWindow::ChromiumWindow(devtools::Client& client, PageEvents& events,
         s.pageHeight = static_cast<std::int64_t>(std::ceil(target_.startInnerSize->height));
         s.width = s.pageWidth + target_.launchFrame->width;
         s.height = s.pageHeight + target_.launchFrame->height;
-        firstReadDone_ = true;
+        startSizeSettled_ = true;
     }
     read();
 }
@@ -121,7 +121,7 @@ void ChromiumWindow::read() {
             boundsRead(*bounds, viewport.value("clientWidth", 0),
                        viewport.value("clientHeight", 0));
         }
-        firstReadDone_ = true;
+        startSizeSettled_ = true;
         if (readAgain_) {
             readAgain_ = false;
             read();

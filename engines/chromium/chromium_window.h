@@ -62,7 +62,7 @@ class ChromiumWindow final : public BrowserWindowControl {
     // area was not the size asked for, the resize is sent (the host's answers
     // speak of the new size from then on). The first navigation waits for it, so
     // that the first document starts at that size.
-    bool startSizeSettled() const { return firstReadDone_; }
+    bool startSizeSettled() const { return startSizeSettled_; }
 
     // The page's title as the protocol reports it, for when the window's own
     // title cannot be read.
@@ -101,7 +101,7 @@ class ChromiumWindow final : public BrowserWindowControl {
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     guint readTimer_ = 0;
     bool reading_ = false, readAgain_ = false;
-    bool firstReadDone_ = false;
+    bool startSizeSettled_ = false;
     bool frameMeasured_ = false;
     std::optional<std::pair<std::int64_t, std::int64_t>> size_, position_;
     std::optional<double> scale_;

@@ -53,7 +53,7 @@ std::uint64_t commandLineDigest(const std::vector<std::string>& argv) {
         for (const char c : argument) {
             hash = (hash ^ static_cast<unsigned char>(c)) * kFnvPrime;
         }
-        hash = (hash ^ 0u) * kFnvPrime;  // the argument's end
+        hash *= kFnvPrime;  // the argument's end, as a zero byte
     }
     return hash;
 }
@@ -99,13 +99,12 @@ std::optional<EarlyBrowserHandOff> parseHandOff(std::string_view text) {
 Result<EarlyBrowser> EarlyBrowser::start(const std::vector<std::string>& argv,
                                          const std::string& logPath) {
     UniqueFd logFile, logOutput, standardError;
-    if (auto log = BrowserLog::open(logPath); log) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) == 0) {
-            logOutput = UniqueFd(fds[0]);
-            standardError = UniqueFd(fds[1]);
-            logFile = (*log)->releaseFile();
-        }
+    auto log = logPath.empty() ? nullptr : BrowserLog::open(logPath).value_or(nullptr);
+    int fds[2];
+    if (log && ::pipe2(fds, O_CLOEXEC) == 0) {
+        logOutput = UniqueFd(fds[0]);
+        standardError = UniqueFd(fds[1]);
+        logFile = log->releaseFile();
     }
     QUILL_TRY(spawned, spawnBrowser(argv, std::move(standardError)));
     return EarlyBrowser(std::move(spawned), std::move(logFile), std::move(logOutput),

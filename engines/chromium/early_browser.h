@@ -40,8 +40,9 @@ std::optional<EarlyBrowserHandOff> parseHandOff(std::string_view text);
 
 class EarlyBrowser {
   public:
-    // The launcher's side: starts `argv` with its output in a log at `logPath`
-    // (BrowserLog::open), or on our standard error when that cannot be opened.
+    // The launcher's side (and ChromiumBrowser::start's): starts `argv` with its
+    // output in a log at `logPath` (BrowserLog::open), or on our standard error
+    // when there is none or it cannot be opened.
     static Result<EarlyBrowser> start(const std::vector<std::string>& argv,
                                       const std::string& logPath);
     // The client's side: reads and removes the variable. nullopt when there is
